@@ -1,0 +1,10 @@
+# zarn_library(NAME DEPENDS ...): one layer of src/, built from every source file in its folder.
+function(zarn_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(zarn_${name} STATIC ${sources})
+  target_include_directories(zarn_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(zarn_${name} PRIVATE ${ZARN_WARNINGS})
+  target_link_libraries(zarn_${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE})
+  set_property(GLOBAL APPEND PROPERTY ZARN_LIBRARIES zarn_${name})
+endfunction()

@@ -1,0 +1,38 @@
+#include "base/text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace zarn::text {
+namespace {
+
+TEST(Text, CutsOnCharacterBoundaries) {
+  std::string s = "aé€😀";  // 1 + 2 + 3 + 4 bytes
+  EXPECT_EQ(truncate_bytes(s, 2), "a");
+  EXPECT_EQ(truncate_bytes(s, 3), "aé");
+  EXPECT_EQ(truncate_bytes(s, 9), "aé€");
+  EXPECT_EQ(truncate_chars(s, 3), "aé€");
+  EXPECT_EQ(char_count(s), 4u);
+  EXPECT_EQ(ceil_char_boundary(s, 2), 3u);
+}
+
+TEST(Text, ReplacesInvalidSequences) {
+  EXPECT_TRUE(is_valid_utf8("plain é \xEF\xBF\xBD"));
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));       // overlong
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));   // surrogate
+  EXPECT_EQ(to_valid_utf8("a\xE2\x82z"), "a\xEF\xBF\xBDz");
+}
+
+TEST(Text, UnicodeClassesAndCase) {
+  EXPECT_TRUE(is_alphanumeric(U'é'));
+  EXPECT_TRUE(is_numeric(U'٣'));
+  EXPECT_TRUE(is_whitespace(U'\u3000'));
+  EXPECT_FALSE(is_whitespace(U'\u200B'));
+  EXPECT_EQ(to_lower("ÀB"), "àb");
+  EXPECT_EQ(to_upper("straße"), "STRASSE");
+  EXPECT_EQ(trim("\u3000 x y \n"), "x y");
+  EXPECT_EQ(split_whitespace(" a  b\tc "), (std::vector<std::string_view>{"a", "b", "c"}));
+  EXPECT_EQ(split("a,,b", ','), (std::vector<std::string_view>{"a", "", "b"}));
+}
+
+}  // namespace
+}  // namespace zarn::text

@@ -1,0 +1,53 @@
+#include "support/sandbox.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace zarn::testing {
+namespace {
+
+fs::path make_temp_dir() {
+  std::string pattern = (fs::temp_directory_path() / "zarn-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  return fs::canonical(pattern);
+}
+
+}  // namespace
+
+void enter_sandbox_home() {
+  static TempDir home;
+  setenv("ZARN_HOME", home.path().c_str(), 1);
+  setenv("HOME", home.path().c_str(), 1);
+  setenv("XDG_DATA_HOME", (home.path() / ".local/share").c_str(), 1);
+  setenv("NO_COLOR", "1", 1);
+  unsetenv("ZARN_LOG");
+  unsetenv("ZARN_LOG_LEVEL");
+  unsetenv("ZARN_LOG_FORMAT");
+}
+
+TempDir::TempDir() : path_(make_temp_dir()) {}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+fs::path TempDir::write(std::string_view relative, std::string_view content) const {
+  fs::path target = path_ / relative;
+  fs::create_directories(target.parent_path());
+  std::ofstream(target, std::ios::binary) << content;
+  return target;
+}
+
+std::string TempDir::read(std::string_view relative) const {
+  std::ifstream in(path_ / relative, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+}  // namespace zarn::testing
