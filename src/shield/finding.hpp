@@ -47,7 +47,15 @@ inline constexpr std::array<FindingKindInfo, 12> kFindingKinds = {{
     {FindingKind::PublicIp, "PublicIp", "public-ip"},
 }};
 
-constexpr const FindingKindInfo& info(FindingKind kind) {
+static_assert(
+    [] {
+      for (size_t i = 0; i < kFindingKinds.size(); ++i)
+        if (static_cast<size_t>(kFindingKinds[i].kind) != i) return false;
+      return true;
+    }(),
+    "kFindingKinds is indexed by kind");
+
+constexpr const FindingKindInfo& kind_info(FindingKind kind) {
   return kFindingKinds[static_cast<size_t>(kind)];
 }
 

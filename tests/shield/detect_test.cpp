@@ -22,7 +22,8 @@ std::vector<std::string> found(std::string_view text, FindingKind kind, bool ski
 }
 
 void check(FindingKind kind, const std::vector<Case>& cases) {
-  for (const Case& c : cases) EXPECT_EQ(found(c.text, kind), c.found) << info(kind).name << ": " << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(found(c.text, kind), c.found) << kind_info(kind).name << ": " << c.text;
 }
 
 const std::string kToken40 = "Zq8Lr2Vn6Xw4Tb9Kc1Md7Hf3Jg5Ps0Yk8Ea2Uo6I";

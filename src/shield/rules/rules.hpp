@@ -1,6 +1,6 @@
 #pragma once
 // The detector's rules, one function each, and the byte classes they share. Every rule anchors on ASCII bytes
-// and appends its findings in text order. Internal to the shield.
+// and appends its findings in text order. Internal to the shield; pure, so any thread may run them.
 
 #include <string_view>
 #include <vector>

@@ -30,6 +30,12 @@ constexpr std::string_view kJwtStart = "eyJ";
 constexpr size_t kJwtMinBytes = 40;
 constexpr size_t kJwtDots = 2;
 
+bool is_key_body(std::string_view body) {
+  for (char c : body)
+    if (!is_upper(c) && !is_digit(c)) return false;
+  return true;
+}
+
 bool is_token_byte(char c) {
   return is_alnum(c) || c == '_';
 }
@@ -48,9 +54,7 @@ void find_aws_keys(std::string_view s, Findings& out) {
   for (size_t p = s.find(kAwsKeyPrefix); p != s.npos;) {
     size_t end = p + kAwsKeyBytes;
     bool key = end <= s.size() && right_boundary(s, end) &&
-               std::all_of(s.begin() + static_cast<ptrdiff_t>(p + kAwsKeyPrefix.size()),
-                           s.begin() + static_cast<ptrdiff_t>(end),
-                           [](char c) { return is_upper(c) || is_digit(c); });
+               is_key_body(s.substr(p + kAwsKeyPrefix.size(), end - p - kAwsKeyPrefix.size()));
     if (key) record(out, p, end, FindingKind::AwsKey);
     p = s.find(kAwsKeyPrefix, key ? end : p + kAwsKeyPrefix.size());
   }
