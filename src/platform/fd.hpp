@@ -4,6 +4,8 @@
 // child started by another thread never inherits one. An object is used by one thread at a time.
 
 #include <chrono>
+#include <cstddef>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -11,6 +13,8 @@
 #include "base/error.hpp"
 
 namespace zarn::platform {
+
+inline constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
 
 using Clock = std::chrono::steady_clock;
 // A point on the steady clock; none waits for ever.

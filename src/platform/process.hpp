@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
-#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,8 +29,6 @@ struct Command {
 };
 
 enum class Output : unsigned char { capture, discard, inherit };
-
-inline constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
 
 struct RunOptions {
   std::optional<std::string> input;  // written to its standard input, which is then closed
