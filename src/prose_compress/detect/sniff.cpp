@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/text.hpp"
+#include "prose_compress/scan.hpp"
 
 namespace zarn::prose_compress::detect {
 namespace {
@@ -21,16 +22,6 @@ constexpr std::array<std::string_view, 10> kCodeOpenings = {
 // Statements that open with a keyword and a bracket, white space allowed between them.
 constexpr std::array<std::pair<std::string_view, char>, 5> kControlStatements = {
     {{"if", '('}, {"for", '('}, {"while", '('}, {"switch", '('}, {"try", '{'}}};
-
-template <typename Pred>
-size_t span_chars(std::string_view s, size_t pos, Pred pred) {
-  while (pos < s.size()) {
-    size_t next = pos;
-    if (!pred(text::decode(s, next))) break;
-    pos = next;
-  }
-  return pos;
-}
 
 bool is_space(char32_t c) {
   return text::is_whitespace(c);

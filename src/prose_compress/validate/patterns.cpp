@@ -3,22 +3,13 @@
 #include <algorithm>
 
 #include "base/text.hpp"
+#include "prose_compress/scan.hpp"
 
 namespace zarn::prose_compress::validate {
 namespace {
 
 constexpr size_t kNone = std::string_view::npos;
 constexpr size_t kMaxHeadingMarks = 6;
-
-template <typename Pred>
-size_t span_chars(std::string_view s, size_t pos, Pred pred) {
-  while (pos < s.size()) {
-    size_t next = pos;
-    if (!pred(text::decode(s, next))) break;
-    pos = next;
-  }
-  return pos;
-}
 
 // The first line start at or after `pos`, or kNone.
 size_t next_line_start(std::string_view s, size_t pos) {
