@@ -7,28 +7,16 @@
 #include <optional>
 #include <string>
 
+#include "support/env_override.hpp"
 #include "support/log_capture.hpp"
 #include "support/sandbox.hpp"
 
 namespace zarn::utils {
 namespace {
 
+using testing::EnvOverride;
 using testing::LogCapture;
 using testing::TempDir;
-
-// Sets or unsets a variable for one scope, then puts back what the sandbox had.
-class EnvOverride {
-public:
-  EnvOverride(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value->c_str(), 1) : unsetenv(name);
-  }
-  ~EnvOverride() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-
-private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(HomeDir, TakesZarnHomeThenHomeThenThePasswordFile) {
   const std::string warning_tail = " is not an absolute path — ignoring, falling back to OS home dir";
