@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string_view>
+#include <variant>
 
 #include "base/error.hpp"
 #include "base/log.hpp"
@@ -21,54 +22,55 @@ using namespace internal;
 constexpr std::string_view kLogTarget = "zarn_core_lib::config";
 constexpr uint64_t kKibibyte = 1024;
 
+using Member = std::variant<fs::path ZarnConfig::*, uint64_t ZarnConfig::*, uint8_t ZarnConfig::*,
+                            bool ZarnConfig::*, std::string ZarnConfig::*,
+                            std::optional<std::string> ZarnConfig::*, std::vector<std::string> ZarnConfig::*>;
+
 struct Field {
   std::string_view key;
-  void (*read)(ZarnConfig&, const toml::node&, std::string_view);
+  Member member;
 };
 
 // In the order in which the unknown-key warning lists them.
 constexpr Field kFields[] = {
-    {"workspace_root", [](ZarnConfig& c, const toml::node& n,
-                          std::string_view k) { c.workspace_root = text_value(n, k, true); }},
-    {"max_file_size_kb",
-     [](ZarnConfig& c, const toml::node& n, std::string_view k) { c.max_file_size_kb = u64_value(n, k); }},
-    {"debounce_single_ms",
-     [](ZarnConfig& c, const toml::node& n, std::string_view k) { c.debounce_single_ms = u64_value(n, k); }},
-    {"debounce_batch_ms",
-     [](ZarnConfig& c, const toml::node& n, std::string_view k) { c.debounce_batch_ms = u64_value(n, k); }},
-    {"batch_threshold",
-     [](ZarnConfig& c, const toml::node& n, std::string_view k) { c.batch_threshold = u64_value(n, k); }},
-    {"max_context_tokens",
-     [](ZarnConfig& c, const toml::node& n, std::string_view k) { c.max_context_tokens = u64_value(n, k); }},
-    {"log_level",
-     [](ZarnConfig& c, const toml::node& n, std::string_view k) { c.log_level = text_value(n, k, true); }},
-    {"priority_paths", [](ZarnConfig& c, const toml::node& n,
-                          std::string_view k) { c.priority_paths = text_list_value(n, k); }},
-    {"depriority_paths", [](ZarnConfig& c, const toml::node& n,
-                            std::string_view k) { c.depriority_paths = text_list_value(n, k); }},
-    {"output_mode",
-     [](ZarnConfig& c, const toml::node& n, std::string_view k) { c.output_mode = text_value(n, k, true); }},
-    {"filter_secrets",
-     [](ZarnConfig& c, const toml::node& n, std::string_view k) { c.filter_secrets = bool_value(n, k); }},
-    {"exclude_patterns", [](ZarnConfig& c, const toml::node& n,
-                            std::string_view k) { c.exclude_patterns = text_list_value(n, k); }},
-    {"holdback_pct",
-     [](ZarnConfig& c, const toml::node& n, std::string_view k) { c.holdback_pct = u8_value(n, k); }},
-    {"ambient_seed",
-     [](ZarnConfig& c, const toml::node& n, std::string_view k) { c.ambient_seed = bool_value(n, k); }},
-    {"scope_gate",
-     [](ZarnConfig& c, const toml::node& n, std::string_view k) { c.scope_gate = text_value(n, k, true); }},
-    {"tests_gate",
-     [](ZarnConfig& c, const toml::node& n, std::string_view k) { c.tests_gate = text_value(n, k, true); }},
-    {"ambient_decay_after",
-     [](ZarnConfig& c, const toml::node& n, std::string_view k) { c.ambient_decay_after = u8_value(n, k); }},
-    {"stage_manifest",
-     [](ZarnConfig& c, const toml::node& n, std::string_view k) { c.stage_manifest = bool_value(n, k); }},
-    {"delivery_ignore", [](ZarnConfig& c, const toml::node& n,
-                           std::string_view k) { c.delivery_ignore = text_value(n, k, true); }},
-    {"query_stemming",
-     [](ZarnConfig& c, const toml::node& n, std::string_view k) { c.query_stemming = bool_value(n, k); }},
+    {"workspace_root", &ZarnConfig::workspace_root},
+    {"max_file_size_kb", &ZarnConfig::max_file_size_kb},
+    {"debounce_single_ms", &ZarnConfig::debounce_single_ms},
+    {"debounce_batch_ms", &ZarnConfig::debounce_batch_ms},
+    {"batch_threshold", &ZarnConfig::batch_threshold},
+    {"max_context_tokens", &ZarnConfig::max_context_tokens},
+    {"log_level", &ZarnConfig::log_level},
+    {"priority_paths", &ZarnConfig::priority_paths},
+    {"depriority_paths", &ZarnConfig::depriority_paths},
+    {"output_mode", &ZarnConfig::output_mode},
+    {"filter_secrets", &ZarnConfig::filter_secrets},
+    {"exclude_patterns", &ZarnConfig::exclude_patterns},
+    {"holdback_pct", &ZarnConfig::holdback_pct},
+    {"ambient_seed", &ZarnConfig::ambient_seed},
+    {"scope_gate", &ZarnConfig::scope_gate},
+    {"tests_gate", &ZarnConfig::tests_gate},
+    {"ambient_decay_after", &ZarnConfig::ambient_decay_after},
+    {"stage_manifest", &ZarnConfig::stage_manifest},
+    {"delivery_ignore", &ZarnConfig::delivery_ignore},
+    {"query_stemming", &ZarnConfig::query_stemming},
 };
+
+// Texts here also take a TOML date or time, as written.
+void read_field(ZarnConfig& config, const Field& field, const toml::node& node) {
+  std::visit(
+      [&](auto member) {
+        auto& out = config.*member;
+        using T = std::remove_reference_t<decltype(out)>;
+        if constexpr (std::is_same_v<T, uint64_t>) out = u64_value(node, field.key);
+        if constexpr (std::is_same_v<T, uint8_t>) out = u8_value(node, field.key);
+        if constexpr (std::is_same_v<T, bool>) out = bool_value(node, field.key);
+        if constexpr (std::is_same_v<T, std::vector<std::string>>) out = text_list_value(node, field.key);
+        if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, fs::path> ||
+                      std::is_same_v<T, std::optional<std::string>>)
+          out = text_value(node, field.key, true);
+      },
+      field.member);
+}
 
 const Field* find_field(std::string_view key) {
   for (const Field& field : kFields) {
@@ -90,7 +92,7 @@ std::string known_keys() {
 ZarnConfig deserialize_zarn_config(const toml::table& table) {
   ZarnConfig config;
   for (const auto& [key, value] : table) {
-    if (const Field* field = find_field(key.str())) field->read(config, value, key.str());
+    if (const Field* field = find_field(key.str())) read_field(config, *field, value);
   }
   return config;
 }
