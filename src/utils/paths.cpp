@@ -110,7 +110,8 @@ fs::path daemon_socket_dir() {
 }
 
 fs::path daemon_pipe_name(const fs::path& workspace_root) {
-  // The digits of the hash without leading zeros, as the daemon and its clients have always named it.
+  // The digits of the hash without leading zeros, as the daemon and its clients have always named it; a hash
+  // below 0x10000000 (one path in 2^36) gives fewer than eight, which both ends derive alike.
   std::string digits = fmt::format("{:x}", fnv1a(path_key(workspace_root)));
   return daemon_socket_dir() / fmt::format("zarn-{}.sock", digits.substr(0, kPipeHashDigits));
 }
