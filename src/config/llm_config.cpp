@@ -33,7 +33,7 @@ std::vector<fs::directory_entry> entries_of(const fs::path& folder) {
 }
 
 bool has_model_extension(const fs::path& file) {
-  const std::string& name = file.filename().native();
+  const std::string name = file.filename().native();
   size_t dot = name.rfind('.');
   return dot != std::string::npos && dot != 0 && std::string_view(name).substr(dot + 1) == kModelExtension;
 }
