@@ -1,23 +1,15 @@
 #include "utils/read_file.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "platform/fs.hpp"
 
 namespace zarn::utils {
 
 std::string read_file(const fs::path& path) {
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) throw Error::format("cannot read {}: Is a directory", path.native());
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error::format("cannot read {}: {}", path.native(), std::strerror(errno));
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw Error::format("cannot read {}: {}", path.native(), std::strerror(errno));
-  return bytes;
+  auto bytes = platform::read_file(path);
+  if (!bytes) throw Error::format("cannot read {}: No such file or directory", path.native());
+  return std::move(*bytes);
 }
 
 std::string read_utf8_file(const fs::path& path) {
