@@ -1,0 +1,51 @@
+#pragma once
+// Internal to the parser layer: the contract between the parse driver and the per-language extractors, and
+// the builders they share. An extractor receives one parsed file and appends what it finds to the
+// result's lists in the order it finds things; it never throws for any input, a construct that fits no rule
+// simply gives no Node. The driver then adds generic imports and makes fqns unique.
+//
+// A new language's extractor is one file with one function of the `Extractor` shape, declared here and
+// named in the grammar table of routes.cpp.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "parser/language.hpp"
+#include "parser/parse_result.hpp"
+#include "parser/syntax.hpp"
+
+namespace zarn::parser {
+
+// One parsed file as an extractor sees it.
+struct SourceFile {
+  TSNode root;
+  std::string_view text;  // the decoded source; node offsets index into it
+  std::string_view path;  // relative to the repository root, "/" separated
+  Language language;
+  std::string_view language_name;  // "typescript", ...
+};
+
+using Extractor = void (*)(const SourceFile& file, ParseResult& out);
+
+struct GrammarRoute {
+  const TSLanguage* (*grammar)();
+  Extractor extract;  // null: the language parses, but gives Nodes only from later routes
+};
+
+// The grammar and extractor of a language of the grammar route; none for the routes without a grammar
+// (Markdown, JSON manifests, components).
+std::optional<GrammarRoute> grammar_route(Language language);
+
+// The document, manifest and component routes, for the languages without a grammar of their own.
+ParseResult parse_without_grammar(const SourceFile& file);
+
+// Generic imports, for languages whose extractor records none: a walk over the whole tree.
+void collect_generic_imports(const SourceFile& file, std::vector<ImportRecord>& out);
+// True when the language has import node kinds, that is when the generic pass runs at all.
+bool has_generic_imports(Language language);
+
+// The id of a new Node: a fresh random UUID, different on every parse.
+std::string new_node_id();
+
+}  // namespace zarn::parser

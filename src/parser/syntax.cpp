@@ -1,0 +1,100 @@
+#include "parser/syntax.hpp"
+
+#include <fmt/core.h>
+
+#include "base/error.hpp"
+#include "base/text.hpp"
+
+namespace zarn::parser {
+namespace {
+
+struct ParserDeleter {
+  void operator()(TSParser* parser) const { ts_parser_delete(parser); }
+};
+
+// One parser a thread, made on first use. A parse always finishes (no timeout, no cancellation), so the
+// parser is idle again when `parse_tree` returns.
+TSParser* thread_parser() {
+  thread_local std::unique_ptr<TSParser, ParserDeleter> parser(ts_parser_new());
+  return parser.get();
+}
+
+}  // namespace
+
+Tree parse_tree(const TSLanguage* grammar, std::string_view text) {
+  TSParser* parser = thread_parser();
+  if (!ts_parser_set_language(parser, grammar)) {
+    throw Error::format("Incompatible language version {}. Expected minimum {}, maximum {}",
+                        ts_language_abi_version(grammar), TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION,
+                        TREE_SITTER_LANGUAGE_VERSION)
+        .context("Failed to set tree-sitter language");
+  }
+  Tree tree(ts_parser_parse_string(parser, nullptr, text.data(), static_cast<uint32_t>(text.size())));
+  if (!tree) {
+    ts_parser_reset(parser);
+    throw Error("Failed to parse file");
+  }
+  return tree;
+}
+
+std::string_view node_text(TSNode node, std::string_view source) {
+  const auto clamp = [&](uint32_t offset) {
+    return text::floor_char_boundary(source, std::min<size_t>(offset, source.size()));
+  };
+  const size_t start = clamp(ts_node_start_byte(node));
+  const size_t end = clamp(ts_node_end_byte(node));
+  return end > start ? source.substr(start, end - start) : std::string_view{};
+}
+
+std::optional<TSNode> field(TSNode node, std::string_view name) {
+  const TSNode child = ts_node_child_by_field_name(node, name.data(), static_cast<uint32_t>(name.size()));
+  if (ts_node_is_null(child)) return std::nullopt;
+  return child;
+}
+
+std::optional<TSNode> first_child_of_kind(TSNode node, std::string_view wanted) {
+  for (TSNode child : children(node))
+    if (kind(child) == wanted) return child;
+  return std::nullopt;
+}
+
+std::vector<TSNode> field_children(TSNode node, std::string_view name) {
+  std::vector<TSNode> out;
+  ChildRange range(node);
+  for (auto it = range.begin(); it != range.end(); ++it)
+    if (it.field_name() == name) out.push_back(*it);
+  return out;
+}
+
+std::optional<uint32_t> first_error_line(TSNode root) {
+  std::optional<uint32_t> line;
+  walk(root, [&](TSNode node) {
+    if (ts_node_is_error(node) || ts_node_is_missing(node)) {
+      line = start_line(node);
+      return Visit::stop;
+    }
+    return ts_node_has_error(node) ? Visit::descend : Visit::skip;
+  });
+  return line;
+}
+
+std::optional<TSNode> find_node_by_kind(TSNode start, std::string_view wanted, uint32_t max_depth) {
+  std::optional<TSNode> found;
+  walk(start, [&](TSNode node, uint32_t depth) {
+    if (kind(node) == wanted) {
+      found = node;
+      return Visit::stop;
+    }
+    return depth < max_depth ? Visit::descend : Visit::skip;
+  });
+  return found;
+}
+
+}  // namespace zarn::parser
+
+// The SQL grammar's scanner leaks a few bytes of state on every deserialisation; LeakSanitizer builds must
+// not report it. The symbol is read only by the sanitizer runtime, and lives here so that every program
+// that parses links it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:tree_sitter_sql_external_scanner_deserialize\n";
+}
