@@ -12,6 +12,7 @@
 #include "db/graph_db/graph_db.hpp"
 #include "db/graph_db/node_writes.hpp"
 #include "db/records.hpp"
+#include "db/sqlite/db_error.hpp"
 #include "support/sandbox.hpp"
 
 namespace zarn::db::testing {
