@@ -3,12 +3,12 @@
 // where it happened wrap it with `context`, so that the report reads from the outermost step inwards.
 // Absence is `std::optional`, never an `Error`.
 
+#include <fmt/core.h>
+
 #include <exception>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <fmt/core.h>
 
 namespace zarn {
 

@@ -65,10 +65,18 @@ std::optional<Json> try_parse(std::string_view text, ParseOptions options) {
   }
 }
 
-std::string compact(const Json& value) { return dump(value, -1); }
-std::string compact(const OrderedJson& value) { return dump(value, -1); }
-std::string pretty(const Json& value) { return dump(value, 2) + "\n"; }
-std::string pretty(const OrderedJson& value) { return dump(value, 2) + "\n"; }
+std::string compact(const Json& value) {
+  return dump(value, -1);
+}
+std::string compact(const OrderedJson& value) {
+  return dump(value, -1);
+}
+std::string pretty(const Json& value) {
+  return dump(value, 2) + "\n";
+}
+std::string pretty(const OrderedJson& value) {
+  return dump(value, 2) + "\n";
+}
 
 const Json& required(const Json& object, std::string_view key) {
   auto it = object.find(key);

@@ -2,11 +2,11 @@
 // JSON reading and writing with the rules every record of zarn follows: nesting is limited, records reject
 // duplicate keys, integers stay apart from floats, and writing never fails on bad UTF-8 (it is replaced).
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "base/json_fwd.hpp"
 

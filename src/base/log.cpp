@@ -12,7 +12,9 @@ std::shared_ptr<Sink>& current() {
 
 }  // namespace
 
-void install(std::shared_ptr<Sink> sink) { std::atomic_store(&current(), std::move(sink)); }
+void install(std::shared_ptr<Sink> sink) {
+  std::atomic_store(&current(), std::move(sink));
+}
 
 bool enabled(Level level, std::string_view target) {
   auto sink = std::atomic_load(&current());

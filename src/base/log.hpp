@@ -5,6 +5,8 @@
 // A target names the emitting module, `zarn_core_lib::<module path>` (`zarn_core` for the entry), and takes
 // part in filtering only. Each module keeps its own as `constexpr std::string_view kLogTarget`.
 
+#include <fmt/core.h>
+
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -12,8 +14,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <fmt/core.h>
 
 namespace zarn::log {
 

@@ -44,8 +44,9 @@ std::string map_case(std::string_view s, Map map) {
   }
   std::u16string mapped(wide.size() * 3 + 8, u'\0');
   UErrorCode status = U_ZERO_ERROR;
-  int32_t n = map(reinterpret_cast<UChar*>(mapped.data()), static_cast<int32_t>(mapped.size()),
-                  reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()), "", &status);
+  int32_t n =
+      map(reinterpret_cast<UChar*>(mapped.data()), static_cast<int32_t>(mapped.size()),
+          reinterpret_cast<const UChar*>(wide.data()), static_cast<int32_t>(wide.size()), "", &status);
   if (U_FAILURE(status)) return std::string(s);
   std::string out;
   out.reserve(static_cast<size_t>(n));
@@ -184,7 +185,9 @@ bool is_numeric(char32_t c) {
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-bool is_alphanumeric(char32_t c) { return is_alphabetic(c) || is_numeric(c); }
+bool is_alphanumeric(char32_t c) {
+  return is_alphabetic(c) || is_numeric(c);
+}
 
 bool is_whitespace(char32_t c) {
   if (c < 0x80) return is_ascii_whitespace(c) || c == 0x0B;
@@ -203,6 +206,19 @@ bool is_lowercase(char32_t c) {
 
 bool is_punctuation(char32_t c) {
   return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_P_MASK) != 0;
+}
+
+bool is_decimal_digit(char32_t c) {
+  if (c < 0x80) return is_ascii_digit(c);
+  return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+bool is_word_char(char32_t c) {
+  if (c < 0x80) return is_ascii_alnum(c) || c == '_';
+  constexpr uint32_t kWordCategories = U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK;
+  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & kWordCategories) != 0 ||
+         u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) ||
+         u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_JOIN_CONTROL);
 }
 
 std::string to_lower(std::string_view s) {
@@ -262,7 +278,9 @@ std::string_view trim_end(std::string_view s) {
   return s.substr(0, end);
 }
 
-std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
+std::string_view trim(std::string_view s) {
+  return trim_end(trim_start(s));
+}
 
 std::vector<std::string_view> split(std::string_view s, char separator) {
   std::vector<std::string_view> out;

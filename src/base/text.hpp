@@ -41,15 +41,28 @@ bool is_alphanumeric(char32_t c);
 bool is_whitespace(char32_t c);  // the White_Space property
 bool is_uppercase(char32_t c);
 bool is_lowercase(char32_t c);
-bool is_punctuation(char32_t c);  // general categories P*
-inline bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
-inline bool is_ascii_alpha(char32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-inline bool is_ascii_alnum(char32_t c) { return is_ascii_digit(c) || is_ascii_alpha(c); }
+bool is_punctuation(char32_t c);    // general categories P*
+bool is_decimal_digit(char32_t c);  // Nd, the `\d` of patterns
+// The `\w` of patterns: Alphabetic, marks, Nd, connector punctuation and the joiners.
+bool is_word_char(char32_t c);
+inline bool is_ascii_digit(char32_t c) {
+  return c >= '0' && c <= '9';
+}
+inline bool is_ascii_alpha(char32_t c) {
+  return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
+inline bool is_ascii_alnum(char32_t c) {
+  return is_ascii_digit(c) || is_ascii_alpha(c);
+}
 inline bool is_ascii_whitespace(char32_t c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
-inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-inline char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+inline char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+inline char ascii_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 
 // Full Unicode case mapping (one character may become several).
 std::string to_lower(std::string_view s);

@@ -4,16 +4,62 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "main/cli/parse.hpp"
+#include "main/commands/compress.hpp"
+#include "main/commands/setup.hpp"
+#include "main/logging/setup.hpp"
 
 namespace zarn::main {
+namespace {
 
-int dispatch(std::span<const std::string_view> args) {
-  if (args.size() == 1 && args[0] == "--version") {
-    std::fputs("zarn-core " ZARN_VERSION "\n", stdout);
-    return 0;
+template <typename... F>
+struct Cases : F... {
+  using F::operator()...;
+};
+
+void write_all(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void report(std::string_view report) {
+  write_all(stderr, "Error: " + std::string(report) + "\n");
+}
+
+}  // namespace
+
+int run_command(const Command& command) {
+  return std::visit(Cases{
+                        [](const Setup& c) { return commands::setup(c); },
+                        [](const Compress& c) {
+                          commands::compress(c.file.string(), c.level, c.llm);
+                          return 0;
+                        },
+                        // Each command's issue adds its case above this line.
+                        [](const auto& c) -> int {
+                          throw Error::format("the `{}` command is not built yet",
+                                              std::decay_t<decltype(c)>::kName);
+                        },
+                    },
+                    command);
+}
+
+int dispatch(std::span<const std::string_view> args, const Environment& env) {
+  auto parsed = cli::parse(args, env);
+  if (auto* exit = std::get_if<cli::Exit>(&parsed)) {
+    write_all(stdout, exit->out);
+    write_all(stderr, exit->err);
+    return exit->status;
   }
-  std::fputs("error: the command line is not built yet\n", stderr);
-  return 2;
+  const Cli& cli = std::get<Cli>(parsed);
+  logging::set_up_logging(cli.log_level, std::holds_alternative<Daemon>(cli.command), env);
+  try {
+    return run_command(cli.command);
+  } catch (const Error& e) {
+    report(e.report());
+  } catch (const std::exception& e) {
+    report(e.what());
+  }
+  return 1;
 }
 
 }  // namespace zarn::main

@@ -17,8 +17,8 @@ TEST(Text, CutsOnCharacterBoundaries) {
 
 TEST(Text, ReplacesInvalidSequences) {
   EXPECT_TRUE(is_valid_utf8("plain é \xEF\xBF\xBD"));
-  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));       // overlong
-  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));   // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));      // overlong
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));  // surrogate
   EXPECT_EQ(to_valid_utf8("a\xE2\x82z"), "a\xEF\xBF\xBDz");
 }
 

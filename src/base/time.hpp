@@ -1,0 +1,26 @@
+#pragma once
+// Clocks and time stamps. Wall-clock time is `SystemTime` (what log lines and stored stamps show);
+// deadlines and durations use the steady clock. Code that runs periodic passes takes `now` as an argument
+// instead of reading a clock, so tests control time. Any thread.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace zarn::time {
+
+using SystemClock = std::chrono::system_clock;
+using SystemTime = SystemClock::time_point;
+using SteadyClock = std::chrono::steady_clock;
+using Instant = SteadyClock::time_point;
+
+// "YYYY-MM-DDTHH:MM:SS.ffffffZ" in UTC, microseconds truncated (also before 1970).
+std::string format_utc_micros(SystemTime at);
+
+// Whole seconds and milliseconds since 1970-01-01 UTC, rounded towards the past.
+int64_t unix_seconds(SystemTime at);
+int64_t unix_millis(SystemTime at);
+SystemTime from_unix_seconds(int64_t seconds);
+SystemTime from_unix_millis(int64_t millis);
+
+}  // namespace zarn::time

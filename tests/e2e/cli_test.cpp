@@ -1,0 +1,78 @@
+// The real program's command line: exit statuses and which stream each answer goes to.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/zarn_run.hpp"
+
+namespace zarn {
+namespace {
+
+using ::testing::HasSubstr;
+
+using testing::ZarnResult;
+
+// Runs zarn-core with `args`; `env` adds variables for the run.
+ZarnResult run(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
+  return testing::zarn_run({.args = std::move(args), .env = std::move(env)});
+}
+
+TEST(CliRun, VersionAndHelpGoToStandardOutput) {
+  ZarnResult version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "zarn-core 3.2.0\n");
+  EXPECT_EQ(version.err, "");
+  ZarnResult help = run({"help", "impact"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_THAT(help.out, HasSubstr("Usage: zarn-core impact [OPTIONS] <FQN>"));
+}
+
+TEST(CliRun, CommandLineErrorsExitTwoWithNothingOnStandardOutput) {
+  const std::vector<std::vector<std::string>> lines = {
+      {},
+      {"skel", "x"},
+      {"index", "--log-level", "debug"},
+      {"index", "--watch=yes"},
+      {"impact", "F", "--depth=-1"},
+      {"flow", "A", "B", "C"},
+      {"setup", "--force", "-x"},
+  };
+  for (const auto& args : lines) {
+    ZarnResult r = run(args);
+    EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.out, "") << ::testing::PrintToString(args);
+    EXPECT_NE(r.err, "") << ::testing::PrintToString(args);
+  }
+}
+
+TEST(CliRun, SetupExplainsWhereItBelongs) {
+  ZarnResult r = run({"setup", "--force", "-x"});
+  EXPECT_EQ(r.err,
+            "`setup` is not a command of zarn-core.\n\nRun these in the project:\n  zarn-core init\n"
+            "  zarn-core setup-agents\n\nThe first builds the index and installs the git hooks.\n"
+            "`zarn-core setup-agents` alone is NOT enough — it writes agent\n"
+            "MCP entries only, and leaves the index, the daemon and the git hooks untouched.\n");
+}
+
+TEST(CliRun, CommandsNotBuiltEndWithTheErrorReport) {
+  ZarnResult r = run({"impact", "F"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: the `impact` command is not built yet\n");
+}
+
+TEST(CliRun, BadLogDirectivesAreNamedAndTheCommandStillRuns) {
+  ZarnResult r = run({"--log-level", "debug,llama=loud", "impact", "F"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, ::testing::StartsWith("ignoring `llama=loud`: error parsing level filter"));
+  EXPECT_THAT(r.err, HasSubstr("\nError: the `impact` command is not built yet\n"));
+  // A valid ZARN_LOG replaces the filter text, silently.
+  EXPECT_EQ(run({"--log-level", "llama=loud", "impact", "F"}, {{"ZARN_LOG", "warn"}}).err,
+            "Error: the `impact` command is not built yet\n");
+}
+
+}  // namespace
+}  // namespace zarn
