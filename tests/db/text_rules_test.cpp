@@ -61,6 +61,10 @@ TEST(StemTerm, AppliesTheFirstMatchingSuffixRule) {
 TEST(BuildFtsQueries, JoinWordsAsPrefixes) {
   EXPECT_EQ(build_fts_or_query("tokenizer"), "tokenizer*");
   EXPECT_EQ(build_fts_or_query("parse parse"), "parse* AND parse*");
+  EXPECT_EQ(build_fts_or_query("How does parse_file work?"), "parse_file* AND work*");
+  EXPECT_EQ(build_fts_or_query("what is the"), "what* OR is* OR the*");
+  EXPECT_EQ(build_fts_or_query_stemmed("what is the", true), "*");
+  EXPECT_EQ(build_fts_and_query("what is the", true), "what* OR is* OR the*");
   EXPECT_EQ(build_fts_or_query(""), "*");
   EXPECT_EQ(build_fts_or_query(" ... "), "*");
   EXPECT_EQ(build_fts_and_query("parsing queries", true), "(parsing* OR pars*) AND (queries* OR query*)");

@@ -4,14 +4,14 @@
 #include <cstdlib>
 
 #include "base/text.hpp"
+#include "utils/stop_words.hpp"
+#include "utils/words.hpp"
 
 namespace zarn::db {
 namespace {
 
 constexpr size_t kMinStemmableBytes = 6;
 constexpr size_t kMinStemBytes = 4;
-// Stemming stops at this many words: a long text finds enough without it.
-constexpr size_t kShortQueryWords = 26;
 constexpr std::string_view kNoWords = "*";
 
 struct SuffixRule {
@@ -20,18 +20,10 @@ struct SuffixRule {
 };
 constexpr SuffixRule kSuffixRules[] = {{"ies", "y"}, {"ing", ""}, {"ed", ""}, {"es", ""}, {"s", ""}};
 
-bool is_stop_word(std::string_view) {
-  return false;
-}
-
-bool is_short_query(std::string_view text) {
-  return text::split_whitespace(text).size() < kShortQueryWords;
-}
-
 std::vector<std::string> without_stop_words(const std::vector<std::string>& words) {
   std::vector<std::string> kept;
   std::copy_if(words.begin(), words.end(), std::back_inserter(kept),
-               [](const std::string& word) { return !is_stop_word(word); });
+               [](const std::string& word) { return !utils::is_stop_word(word); });
   return kept;
 }
 
@@ -86,7 +78,7 @@ std::string build_fts_or_query(std::string_view text) {
 std::string build_fts_and_query(std::string_view text, bool stemming) {
   const auto words = split_query_words(text);
   const auto kept = without_stop_words(words);
-  if (!kept.empty()) return join_terms(kept, " AND ", stemming && is_short_query(text));
+  if (!kept.empty()) return join_terms(kept, " AND ", stemming && utils::is_short_query(text));
   if (!words.empty()) return join_terms(words, " OR ", false);
   return std::string(kNoWords);
 }
@@ -94,7 +86,7 @@ std::string build_fts_and_query(std::string_view text, bool stemming) {
 std::string build_fts_or_query_stemmed(std::string_view text, bool stemming) {
   const auto kept = without_stop_words(split_query_words(text));
   if (kept.empty()) return std::string(kNoWords);
-  return join_terms(kept, " OR ", stemming && is_short_query(text));
+  return join_terms(kept, " OR ", stemming && utils::is_short_query(text));
 }
 
 bool stemming_enabled(const GraphDb& db) {

@@ -1,12 +1,12 @@
 #pragma once
 // Small pieces that the statements of the index share; not for other layers. Any thread.
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/time.hpp"
 #include "db/graph_db/nodes.hpp"
 
 namespace zarn::db {
@@ -40,8 +40,7 @@ inline int bind_each(Statement& statement, int first, const std::vector<std::str
 }
 
 inline int64_t unix_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return time::unix_seconds(time::SystemClock::now());
 }
 
 // The seven kinds of callable node, as an SQL list.
