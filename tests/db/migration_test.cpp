@@ -24,7 +24,8 @@ constexpr std::string_view kBefore6 =
     "CREATE TRIGGER nodes_ai AFTER INSERT ON nodes BEGIN INSERT INTO nodes_fts(rowid, name, fqn, docstring, "
     "signature) VALUES (new.rowid, new.name, new.fqn, new.docstring, new.signature); END;"
     "CREATE TRIGGER nodes_ad AFTER DELETE ON nodes BEGIN INSERT INTO nodes_fts(nodes_fts, rowid, name, fqn, "
-    "docstring, signature) VALUES ('delete', old.rowid, old.name, old.fqn, old.docstring, old.signature); END;"
+    "docstring, signature) VALUES ('delete', old.rowid, old.name, old.fqn, old.docstring, old.signature); "
+    "END;"
     "CREATE TRIGGER nodes_au AFTER UPDATE ON nodes BEGIN INSERT INTO nodes_fts(nodes_fts, rowid, name, fqn, "
     "docstring, signature) VALUES ('delete', old.rowid, old.name, old.fqn, old.docstring, old.signature); "
     "INSERT INTO nodes_fts(rowid, name, fqn, docstring, signature) VALUES (new.rowid, new.name, new.fqn, "
@@ -45,8 +46,10 @@ void fill(const GraphDb& db) {
   exec(db,
        "INSERT INTO edges (source_id, target_id, type, call_site_line) VALUES ('n2', 'n1', 'CALLS', 4);"
        "INSERT INTO sessions (id, started_at, last_active_at) VALUES ('s', 1, 1);"
-       "INSERT INTO observations (session_id, type, content, created_at) VALUES ('s', 'note', 'config loader', 1);"
-       "INSERT INTO file_changes (file_path, change_type, detected_at) VALUES ('src/config.rs', 'modified', 1);"
+       "INSERT INTO observations (session_id, type, content, created_at) VALUES ('s', 'note', 'config "
+       "loader', 1);"
+       "INSERT INTO file_changes (file_path, change_type, detected_at) VALUES ('src/config.rs', 'modified', "
+       "1);"
        "INSERT INTO tool_call_log (session_id, tool_name, created_at) VALUES ('s', 'search', 1);"
        "INSERT INTO lsp_edges (source_fqn, target_fqn, resolved_at) VALUES ('src/main.rs::main', 'x', 1);");
 }
@@ -68,12 +71,15 @@ void expect_current_with_rows(const GraphDb& db, const std::string& label) {
   SCOPED_TRACE(label);
   EXPECT_EQ(read_schema_version(db.pool()), "7");
   EXPECT_EQ(get_meta(db, "reindex_required"), "parser-3.2.0");
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' ESCAPE '\\'"),
-            40);
+  EXPECT_EQ(
+      count(db,
+            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' ESCAPE '\\'"),
+      40);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), 6);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM nodes"), 2);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM edges"), 1);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM observations WHERE content = 'config loader' AND source = 'agent'"), 1);
+  EXPECT_EQ(
+      count(db, "SELECT COUNT(*) FROM observations WHERE content = 'config loader' AND source = 'agent'"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM file_changes WHERE repo_alias = 'primary'"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM tool_call_log WHERE repo_alias = 'primary'"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM lsp_edges WHERE resolution = 'unknown'"), 1);
@@ -132,7 +138,8 @@ TEST(Migrations, DuplicateEdgesCollapseToTheirSmallestId) {
     add_nodes(db, {make_node("a", "alpha", "a.rs"), make_node("b", "beta", "b.rs")});
     exec(db, "DROP INDEX idx_edges_unique");
     Transaction tx(db.pool());
-    auto insert = tx->prepare("INSERT INTO edges (source_id, target_id, type, call_site_line) VALUES ('a', 'b', ?, ?)");
+    auto insert =
+        tx->prepare("INSERT INTO edges (source_id, target_id, type, call_site_line) VALUES ('a', 'b', ?, ?)");
     insert.bind_all("CALLS", std::nullopt).run();  // id 1 stays; the -1 below is its duplicate
     insert.bind_all("CALLS", -1).run();
     insert.bind_all("REFERENCES", 3).run();  // id 3 stays
@@ -143,7 +150,9 @@ TEST(Migrations, DuplicateEdgesCollapseToTheirSmallestId) {
   GraphDb db = GraphDb::open(path);
   EXPECT_TRUE(log.contains("edges: legacy index with duplicate rows detected, collapsing (one-time)"));
   EXPECT_TRUE(log.contains("edges: collapsed 45000 duplicate rows, uniqueness now enforced"));
-  EXPECT_EQ(db.connection()->prepare("SELECT group_concat(id) FROM (SELECT id FROM edges ORDER BY id)").scalar_text(),
+  EXPECT_EQ(db.connection()
+                ->prepare("SELECT group_concat(id) FROM (SELECT id FROM edges ORDER BY id)")
+                .scalar_text(),
             "1,3");
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_edges_unique'"), 1);
 }

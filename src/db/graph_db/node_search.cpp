@@ -31,11 +31,12 @@ std::vector<Node> find_symbols_in_matching_files(const GraphDb& db, std::string_
   const std::string needle = text::to_lower(without_dot_slashes(fragment));
   if (needle.size() < kMinFileFragmentBytes) return {};
   // The paths are matched in file_cache, one row a file, and the nodes then found through idx_nodes_file:
-  // scanning the paths of every node instead costs twenty times as much on a large index.
+  // scanning the paths of every node instead costs twenty times as much on a large index. The "+" keeps
+  // the planner off idx_nodes_type, which holds nearly every node.
   static const std::string sql = select_nodes(
       "FROM nodes WHERE file_path IN (SELECT file_path FROM file_cache WHERE lower(file_path) LIKE '%' || ? "
       "|| "
-      "'%') AND is_test = 0 AND type IN ('function','method','class','struct','interface','enum','trait') "
+      "'%') AND is_test = 0 AND +type IN ('function','method','class','struct','interface','enum','trait') "
       "ORDER BY start_line, file_path LIMIT ?");
   auto lease = db.connection();
   auto statement = lease->prepare(sql).bind_all(needle, limit);

@@ -2,10 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 #include "db/sqlite/db_error.hpp"
 
 namespace zarn::db {
 namespace {
+
+std::atomic<StatementObserver> g_observer{nullptr};
 
 const char* storage_class_name(int type) {
   switch (type) {
@@ -73,7 +77,14 @@ Statement& Statement::bind(int index, std::nullopt_t) {
   return *this;
 }
 
+void observe_statements(StatementObserver observer) {
+  g_observer.store(observer);
+}
+
 bool Statement::step() {
+  if (auto observer = g_observer.load(std::memory_order_relaxed); observer && !sqlite3_stmt_busy(stmt_)) {
+    observer(sqlite3_sql(stmt_));
+  }
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;

@@ -16,6 +16,10 @@ struct sqlite3_stmt;
 
 namespace zarn::db {
 
+// Sees the text of every statement as it starts to run; for tests that check query plans. Any thread.
+using StatementObserver = void (*)(std::string_view sql);
+void observe_statements(StatementObserver observer);
+
 class Statement {
 public:
   Statement(Statement&& other) noexcept;
