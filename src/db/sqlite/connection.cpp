@@ -39,6 +39,10 @@ Connection::Connection(const ConnectionOptions& options) : opened_at_(std::chron
     if (!options.read_only) execute("PRAGMA synchronous=NORMAL");
     execute("PRAGMA foreign_keys=ON");
     execute("PRAGMA recursive_triggers=ON");
+    // The schema script sets these once, but they belong to a connection: every pooled one gets them.
+    execute("PRAGMA cache_size=-64000");
+    execute("PRAGMA mmap_size=268435456");
+    execute("PRAGMA temp_store=MEMORY");
   } catch (...) {
     sqlite3_close_v2(handle_);
     throw;
