@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -140,6 +141,18 @@ TEST(Walker, AppliesTheCustomNamesEverywhereAndAboveGitignore) {
   plain.write("a.py", "x");
   plain.write("a.txt", "x");
   EXPECT_EQ(walked_files(plain.path()), (std::set<std::string>{".gitignore", ".ignore", "a.py"}));
+}
+
+TEST(Walker, ReadsTheSharedExcludeOfALinkedWorktree) {
+  GitRepo repo;
+  repo.write("tracked.c", "x");
+  repo.commit("first");
+  repo.write(".git/info/exclude", "*.ex\n");
+  TempDir place;
+  const fs::path worktree = place.path() / "wt";
+  repo.git({"worktree", "add", "--quiet", worktree.string()});
+  for (const char* file : {"a.ex", "b.c"}) std::ofstream(worktree / file) << "x";
+  EXPECT_EQ(walked_files(worktree), (std::set<std::string>{"b.c", "tracked.c"}));
 }
 
 TEST(Walker, WalksInByteOrderPrunesAndNeverLeavesTheRoot) {

@@ -72,8 +72,8 @@ void IgnoreStack::read(const fs::path& file, uint8_t rank, std::string lead, siz
     if (!text) return;
     IgnoreRules rules = IgnoreRules::parse(*text);
     if (!rules.empty()) sources_.push_back({std::move(rules), rank, std::move(lead), strip});
-  } catch (Error& e) {
-    on_error_(std::move(e).context("cannot read the ignore file " + file.string()));
+  } catch (const Error& e) {
+    on_error_(Error::format("cannot read the ignore file {}: {}", file.string(), e.what()));
   }
 }
 
