@@ -7,6 +7,7 @@
 // "/**" at the end, or alone) any run of whole folders, none included ("/**" at the end needs the "/", so a
 // folder's own path is not below it); `[abc]`, `[a-z]`, `[!a-z]` one character of a class; `{a,b}` one of the
 // alternatives (not nested). `**` next to other characters is an ordinary `*`. Matching is case-sensitive.
+// The gitignore flavour adds byte-wise matching, literal braces, POSIX classes and long runs of stars.
 // A compiled glob is immutable; any thread may match with it.
 
 #include <cstdint>
@@ -21,6 +22,10 @@ struct GlobOptions {
   bool literal_separator = false;          // `*`, `?` and classes never match "/"
   bool backslash_escape = false;           // "\" makes the next character ordinary; else it is one itself
   bool unclosed_class_is_literal = false;  // "[" without its "]" is an ordinary character, not an error
+  bool bytewise = false;                   // a character is one byte, not one UTF-8 code point
+  bool alternatives = true;                // `{a,b}`; else braces are ordinary characters
+  bool posix_classes = false;              // `[[:alpha:]]` and the other ASCII classes inside brackets
+  bool long_globstars = false;             // three or more stars as a whole component are `**` too
 };
 
 class Glob {

@@ -1,19 +1,45 @@
 // Turns a glob's text into the steps of a small automaton, with alternatives as splits.
 
+#include <array>
 #include <optional>
+#include <string>
 
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "utils/glob.hpp"
 
 namespace zarn::utils {
+namespace {
+
+using Range = std::pair<char32_t, char32_t>;
+struct PosixClass {
+  std::string_view name;
+  std::array<Range, 4> ranges;  // unused entries are {0, 0}
+};
+constexpr PosixClass kPosixClasses[] = {
+    {"alnum", {{{'0', '9'}, {'A', 'Z'}, {'a', 'z'}}}},
+    {"alpha", {{{'A', 'Z'}, {'a', 'z'}}}},
+    {"blank", {{{' ', ' '}, {'\t', '\t'}}}},
+    {"cntrl", {{{0x01, 0x1F}, {0x7F, 0x7F}}}},
+    {"digit", {{{'0', '9'}}}},
+    {"graph", {{{'!', '~'}}}},
+    {"lower", {{{'a', 'z'}}}},
+    {"print", {{{' ', '~'}}}},
+    {"punct", {{{'!', '/'}, {':', '@'}, {'[', '`'}, {'{', '~'}}}},
+    {"space", {{{'\t', '\r'}, {' ', ' '}}}},
+    {"upper", {{{'A', 'Z'}}}},
+    {"xdigit", {{{'0', '9'}, {'A', 'F'}, {'a', 'f'}}}},
+};
+
+}  // namespace
 
 class GlobCompiler {
 public:
   GlobCompiler(std::string_view pattern, GlobOptions options) : options_(options) {
     for (size_t pos = 0; pos < pattern.size();) {
       offsets_.push_back(pos);
-      chars_.push_back(text::decode(pattern, pos));
+      chars_.push_back(options.bytewise ? static_cast<unsigned char>(pattern[pos++])
+                                        : text::decode(pattern, pos));
     }
     offsets_.push_back(pattern.size());
     glob_.pattern_ = std::string(pattern);
@@ -46,8 +72,8 @@ private:
     while (!at_end()) {
       char32_t c = peek();
       if (in_alternatives && (c == ',' || c == '}')) return;
-      if (c == '}') return;  // the caller reports it
-      if (c == '{') {
+      if (c == '}' && options_.alternatives) return;  // the caller reports it
+      if (c == '{' && options_.alternatives) {
         if (in_alternatives) throw error("nested alternate groups are not allowed");
         alternatives();
       } else if (c == '*') {
@@ -87,7 +113,9 @@ private:
   void stars() {
     size_t start = i_;
     while (peek() == '*') ++i_;
-    if (i_ - start != 2 || !boundary_before(start) || !boundary_after(i_)) {
+    const size_t run = i_ - start;
+    const bool globstar = run == 2 || (run > 2 && options_.long_globstars);
+    if (!globstar || !boundary_before(start) || !boundary_after(i_)) {
       emit(Kind::star);
       return;
     }
@@ -116,6 +144,7 @@ private:
     bool first = true;
     while (!at_end() && (peek() != ']' || first)) {
       first = false;
+      if (options_.posix_classes && peek() == '[' && peek(1) == ':' && posix_class(chars)) continue;
       char32_t low = member();
       char32_t high = low;
       if (peek() == '-' && i_ + 1 < chars_.size() && peek(1) != ']') {
@@ -134,6 +163,26 @@ private:
     ++i_;
     emit(Kind::char_class, 0, static_cast<uint32_t>(glob_.classes_.size()));
     glob_.classes_.push_back(std::move(chars));
+  }
+
+  // "[:name:]" inside a class, up to the first "]": adds the ASCII ranges of that class. False, having
+  // consumed nothing, when no ":" stands before that "]": then "[" is an ordinary member.
+  bool posix_class(Glob::CharClass& chars) {
+    size_t close = i_ + 2;
+    while (close < chars_.size() && chars_[close] != ']') ++close;
+    if (close >= chars_.size()) throw error("unclosed character class; missing ']'", i_);
+    if (close < i_ + 3 || chars_[close - 1] != ':') return false;
+    std::string name;
+    for (size_t k = i_ + 2; k + 1 < close; ++k) name.push_back(static_cast<char>(chars_[k]));
+    for (const auto& [class_name, ranges] : kPosixClasses) {
+      if (name != class_name) continue;
+      for (const Range& range : ranges) {
+        if (range.second != 0) chars.ranges.push_back(range);
+      }
+      i_ = close + 1;
+      return true;
+    }
+    throw error("unknown character class name", i_);
   }
 
   char32_t member() {

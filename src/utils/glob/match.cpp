@@ -39,7 +39,7 @@ bool Glob::matches(std::string_view text) const {
 
   enter(enter, live, 0);
   for (size_t pos = 0; pos < text.size();) {
-    const char32_t c = text::decode(text, pos);
+    const char32_t c = options_.bytewise ? static_cast<unsigned char>(text[pos++]) : text::decode(text, pos);
     const bool crosses = c == '/' && options_.literal_separator;
     std::fill(next.begin(), next.end(), 0);
     bool any = false;
