@@ -37,6 +37,7 @@ void uninstall_hooks(const fs::path& hooks_dir);
 struct HookState {
   std::string_view name;
   bool installed = false;  // the hook is readable text that mentions "zarn"
+  bool operator==(const HookState&) const = default;
 };
 // The three hooks in their fixed order. Never fails: an unreadable hook is not installed.
 std::array<HookState, 3> hook_status(const fs::path& hooks_dir);
