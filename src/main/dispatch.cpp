@@ -6,6 +6,8 @@
 #include "base/error.hpp"
 #include "main/cli/parse.hpp"
 #include "main/commands/compress.hpp"
+#include "main/commands/hooks.hpp"
+#include "main/commands/merge_driver.hpp"
 #include "main/commands/setup.hpp"
 #include "main/logging/setup.hpp"
 
@@ -32,6 +34,14 @@ int run_command(const Command& command) {
                         [](const Setup& c) { return commands::setup(c); },
                         [](const Compress& c) {
                           commands::compress(c.file.string(), c.level, c.llm);
+                          return 0;
+                        },
+                        [](const Hooks& c) {
+                          commands::hooks(c);
+                          return 0;
+                        },
+                        [](const MergeDriver& c) {
+                          commands::merge_driver(c);
                           return 0;
                         },
                         // Each command's issue adds its case above this line.
