@@ -16,7 +16,7 @@ constexpr std::chrono::seconds kGitTimeout{10};
 
 std::optional<std::string> configured_hooks_path(const fs::path& repo_root) {
   platform::Command command = utils::git_command();
-  command.argv.insert(command.argv.end(), {"config", "--get", "core.hooksPath"});
+  command.argv.insert(command.argv.end(), {"config", "--type=path", "--get", "core.hooksPath"});
   command.cwd = repo_root;
   try {
     platform::ProcessResult result =
