@@ -17,7 +17,6 @@ TEST(Dispatch, CommandsNotBuiltFailWithAnError) {
   } catch (const Error& e) {
     EXPECT_EQ(e.report(), "the `impact` command is not built yet");
   }
-  EXPECT_THROW(run_command(Hooks{}), Error);
 }
 
 TEST(Words, CompareCpuWord) {

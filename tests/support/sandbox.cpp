@@ -24,6 +24,11 @@ void enter_sandbox_home() {
   setenv("HOME", home.path().c_str(), 1);
   setenv("XDG_DATA_HOME", (home.path() / ".local/share").c_str(), 1);
   setenv("NO_COLOR", "1", 1);
+  // A test run from a git hook inherits the variables that point git at the outer repository; the tests'
+  // own repositories must never see them.
+  for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY",
+                           "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_COMMON_DIR", "GIT_PREFIX"})
+    unsetenv(name);
   unsetenv("ZARN_LOG");
   unsetenv("ZARN_LOG_LEVEL");
   unsetenv("ZARN_LOG_FORMAT");
