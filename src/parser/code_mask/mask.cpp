@@ -2,6 +2,8 @@
 // starts there (a block comment, a line comment, a triple-quoted, raw, backtick or quoted string). Closers
 // are found by byte searches, so the pass is linear however the text nests.
 
+#include <array>
+
 #include "base/text.hpp"
 #include "parser/code_mask/blank.hpp"
 #include "parser/code_mask/profile.hpp"
@@ -123,16 +125,23 @@ private:
     return npos;
   }
 
-  size_t escaped_close(size_t i, char quote) const {
-    for (size_t j = i + 1; j < text_.size(); ++j) {
+  // A scan that found no closing quote fails the same way from every later quote of its kind that it
+  // passed over: each of those was escaped, so a scan from it walks in step with the failed one. Remembering
+  // where it stopped keeps a long line of escaped quotes linear.
+  size_t escaped_close(size_t i, char quote) {
+    size_t& unclosed_until = unclosed_until_[quote == '"' ? 0 : 1];
+    if (i < unclosed_until) return npos;
+    size_t j = i + 1;
+    for (; j < text_.size(); ++j) {
       if (text_[j] == '\\') {
         ++j;
       } else if (text_[j] == '\n') {
-        return npos;
+        break;
       } else if (text_[j] == quote) {
         return j;
       }
     }
+    unclosed_until = j;
     return npos;
   }
 
@@ -144,6 +153,7 @@ private:
   std::string_view text_;
   std::string out_;
   const MaskProfile& profile_;
+  std::array<size_t, 2> unclosed_until_{};  // double, single quotes
 };
 
 }  // namespace
