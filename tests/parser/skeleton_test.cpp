@@ -409,7 +409,7 @@ TEST(Skeleton, DetailedExcerptsEndWithTheirNotes) {
   }
 }
 
-TEST(Outline, KeepsAtMost24MembersThenNotesTheRest) {
+TEST(SkeletonOutline, KeepsAtMost24MembersThenNotesTheRest) {
   std::string body = "class Many {\n";
   for (int i = 1; i <= 30; ++i) body += "  int f" + std::to_string(i) + ";\n";
   body += "}\n";
@@ -419,7 +419,7 @@ TEST(Outline, KeepsAtMost24MembersThenNotesTheRest) {
   EXPECT_EQ(outline_type_body(body), expected);
 }
 
-TEST(Outline, DropsCommentsAndAttributesAndCollapsesBodies) {
+TEST(SkeletonOutline, DropsCommentsAndAttributesAndCollapsesBodies) {
   const std::string body =
       "@Entity\n"
       "public class User {\n"
@@ -449,7 +449,7 @@ TEST(Outline, DropsCommentsAndAttributesAndCollapsesBodies) {
             "}");
 }
 
-TEST(Outline, ABodyOpenedAfterTheLimitIsNotSkipped) {
+TEST(SkeletonOutline, ABodyOpenedAfterTheLimitIsNotSkipped) {
   std::string body = "struct S {\n";
   for (int i = 1; i <= 24; ++i) body += "  int f" + std::to_string(i) + ";\n";
   body += "  void g() {\n    x();\n  }\n}";
@@ -457,7 +457,7 @@ TEST(Outline, ABodyOpenedAfterTheLimitIsNotSkipped) {
   EXPECT_TRUE(outline.ends_with("  int f24;\n  }\n    // … 2 more\n}")) << outline;
 }
 
-TEST(Outline, DeepNestingIsOnePass) {
+TEST(SkeletonOutline, DeepNestingIsOnePass) {
   constexpr int kDepth = 100'000;
   std::string body = "class Deep {\n  void f() {\n";
   for (int i = 0; i < kDepth; ++i) body += "{\n";
@@ -474,7 +474,7 @@ TEST(Outline, DeepNestingIsOnePass) {
   EXPECT_EQ(render_skeleton(node, DetailLevel::Standard), "class Deep {\n  void f() { … }\n  int after;\n}");
 }
 
-TEST(Lines, FollowTheLineConvention) {
+TEST(SkeletonLines, FollowTheLineConvention) {
   using Lines = std::vector<std::string_view>;
   EXPECT_EQ(take_lines(5, "a\r\nb\n\nc\n"), (Lines{"a", "b", "", "c"}));
   EXPECT_EQ(take_lines(2, "a\nb\nc"), (Lines{"a", "b"}));
@@ -487,7 +487,7 @@ TEST(Lines, FollowTheLineConvention) {
   EXPECT_EQ(doc_comment_line("One\r\nTwo"), "/** One Two */\n");
 }
 
-TEST(View, PositionLineAndSaving) {
+TEST(SkeletonView, PositionLineAndSaving) {
   const db::Node node{.type = "function",
                       .name = "f",
                       .fqn = "a.c::f",
@@ -510,7 +510,7 @@ TEST(View, PositionLineAndSaving) {
   EXPECT_FLOAT_EQ(negative.token_reduction_pct, -200.0f);  // 3 lines against T = 1
 }
 
-TEST(View, CachedTextsServeTheirLevelsAsStored) {
+TEST(SkeletonView, CachedTextsServeTheirLevelsAsStored) {
   const db::Node node{.type = "function",
                       .name = "f",
                       .start_line = 1,
