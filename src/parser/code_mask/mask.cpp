@@ -1,0 +1,167 @@
+// The masking scan: one pass over the text, the first rule that applies at each position deciding what
+// starts there (a block comment, a line comment, a triple-quoted, raw, backtick or quoted string). Closers
+// are found by byte searches, so the pass is linear however the text nests.
+
+#include <array>
+
+#include "base/text.hpp"
+#include "parser/code_mask/blank.hpp"
+#include "parser/code_mask/profile.hpp"
+
+namespace zarn::parser::code_mask {
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+
+class Masker {
+public:
+  Masker(std::string_view text, const MaskProfile& profile) : text_(text), out_(text), profile_(profile) {}
+
+  std::string run() && {
+    for (size_t i = 0; i < text_.size();) i = step(i);
+    return std::move(out_);
+  }
+
+private:
+  // Masks what starts at `i` and returns where the scan goes on.
+  size_t step(size_t i) {
+    const std::string_view rest = text_.substr(i);
+    const char c = text_[i];
+    if (!profile_.block_open.empty() && rest.starts_with(profile_.block_open)) return block_comment(i);
+    for (std::string_view marker : profile_.line_comments) {
+      if (!marker.empty() && rest.starts_with(marker)) return line_comment(i + marker.size());
+    }
+    if (profile_.triple_quotes != TripleQuotes::None &&
+        (rest.starts_with(R"(""")") || (profile_.triple_quotes == TripleQuotes::Both &&
+                                        profile_.single_quotes && rest.starts_with("'''")))) {
+      return triple_quoted(i);
+    }
+    if (c == '"' && profile_.raw_strings) {
+      if (const auto hashes = raw_string_hashes(i)) return raw_string(i, *hashes);
+    }
+    if (c == '`' && profile_.backticks != Backticks::None) return backtick(i);
+    if (c == '"' || (c == '\'' && profile_.single_quotes)) return quoted(i);
+    return i + 1;
+  }
+
+  size_t block_comment(size_t i) {
+    const size_t from = i + profile_.block_open.size();
+    const size_t close = text_.find(profile_.block_close, from);
+    if (close == npos) return blank_to_end(from);
+    blank_range(out_, from, close);
+    return close + profile_.block_close.size();
+  }
+
+  size_t line_comment(size_t from) {
+    const size_t feed = text_.find('\n', from);
+    if (feed == npos) return blank_to_end(from);
+    blank_range(out_, from, feed);
+    return feed;
+  }
+
+  size_t triple_quoted(size_t i) {
+    const std::string_view delimiter = text_.substr(i, 3);
+    const size_t close = text_.find(delimiter, i + 3);
+    const size_t end = close == npos ? text_.size() : close;
+    blank_string_content(out_, text_, i + 3, end, profile_.interpolation, string_prefix(text_, i));
+    return close == npos ? text_.size() : close + 3;
+  }
+
+  // A double quote after "r" and any number of "#", the "r" not ending a longer word: r"..." or r#"..."#.
+  // Gives the number of "#" when the quote at `i` opens one.
+  std::optional<size_t> raw_string_hashes(size_t i) const {
+    size_t r = i;
+    while (r > 0 && text_[r - 1] == '#') --r;
+    if (r == 0 || text_[r - 1] != 'r') return std::nullopt;
+    const size_t before_r = r - 1;
+    if (before_r > 0) {
+      const char c = text_[before_r - 1];
+      if (c == '_' || text::is_ascii_alnum(static_cast<unsigned char>(c))) return std::nullopt;
+    }
+    return i - r;
+  }
+
+  size_t raw_string(size_t i, size_t hashes) {
+    const std::string closer = "\"" + std::string(hashes, '#');
+    const size_t close = text_.find(closer, i + 1);
+    if (close == npos) return blank_to_end(i + 1);
+    blank_range(out_, i + 1, close);
+    return close + closer.size();
+  }
+
+  size_t backtick(size_t i) {
+    const size_t close = text_.find('`', i + 1);
+    const size_t end = close == npos ? text_.size() : close;
+    const InterpolationStyle style = profile_.backticks == Backticks::Interpolated
+                                         ? InterpolationStyle::DollarBrace
+                                         : InterpolationStyle::None;
+    blank_string_content(out_, text_, i + 1, end, style, {});
+    return close == npos ? text_.size() : close + 1;
+  }
+
+  // A string closed on its own line (or, verbatim, anywhere later); otherwise the quote is an ordinary
+  // character.
+  size_t quoted(size_t i) {
+    const char quote = text_[i];
+    const std::string_view prefix = string_prefix(text_, i);
+    const bool verbatim = profile_.verbatim_strings && prefix.find('@') != npos;
+    const size_t close = verbatim ? verbatim_close(i, quote) : escaped_close(i, quote);
+    if (close == npos) return i + 1;
+    const InterpolationStyle style =
+        quote == '\'' && profile_.single_quotes_plain ? InterpolationStyle::None : profile_.interpolation;
+    blank_string_content(out_, text_, i + 1, close, style, prefix);
+    return close + 1;
+  }
+
+  size_t verbatim_close(size_t i, char quote) const {
+    for (size_t j = i + 1; j < text_.size(); ++j) {
+      if (text_[j] != quote) continue;
+      if (j + 1 < text_.size() && text_[j + 1] == quote) {
+        ++j;
+      } else {
+        return j;
+      }
+    }
+    return npos;
+  }
+
+  // A scan that found no closing quote fails the same way from every later quote of its kind that it
+  // passed over: each of those was escaped, so a scan from it walks in step with the failed one. Remembering
+  // where it stopped keeps a long line of escaped quotes linear.
+  size_t escaped_close(size_t i, char quote) {
+    size_t& unclosed_until = unclosed_until_[quote == '"' ? 0 : 1];
+    if (i < unclosed_until) return npos;
+    size_t j = i + 1;
+    for (; j < text_.size(); ++j) {
+      if (text_[j] == '\\') {
+        ++j;
+      } else if (text_[j] == '\n') {
+        break;
+      } else if (text_[j] == quote) {
+        return j;
+      }
+    }
+    unclosed_until = j;
+    return npos;
+  }
+
+  size_t blank_to_end(size_t from) {
+    blank_range(out_, from, text_.size());
+    return text_.size();
+  }
+
+  std::string_view text_;
+  std::string out_;
+  const MaskProfile& profile_;
+  std::array<size_t, 2> unclosed_until_{};  // double, single quotes
+};
+
+}  // namespace
+
+std::string mask_comments_and_strings(std::string_view text, std::string_view language) {
+  const std::optional<MaskProfile> profile = mask_profile(language);
+  if (!profile) return std::string(text);
+  return Masker(text, *profile).run();
+}
+
+}  // namespace zarn::parser::code_mask

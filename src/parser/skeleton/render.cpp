@@ -1,0 +1,71 @@
+#include <array>
+#include <utility>
+
+#include "parser/lines.hpp"
+#include "parser/skeleton/pieces.hpp"
+
+namespace zarn::parser::skeleton {
+namespace {
+
+// The language group of each `Node::language` text; every other language belongs to none.
+constexpr std::array<std::pair<std::string_view, GroupRule>, 18> kGroups{{
+    {"typescript", render_script},
+    {"javascript", render_script},
+    {"vue", render_script},
+    {"svelte", render_script},
+    {"astro", render_script},
+    {"c", render_c},
+    {"cpp", render_c},
+    {"swift", render_c},
+    {"java", render_jvm},
+    {"scala", render_jvm},
+    {"csharp", render_jvm},
+    {"kotlin", render_jvm},
+    {"groovy", render_jvm},
+    {"rust", render_rust},
+    {"go", render_go},
+    {"ruby", render_ruby},
+    {"elixir", render_ruby},
+    {"python", render_python},
+}};
+
+GroupRule group_of(std::string_view language) {
+  for (const auto& [name, rule] : kGroups) {
+    if (name == language) return rule;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string join_lines(std::string_view text, size_t count, std::string_view separator) {
+  std::string out;
+  size_t taken = 0;
+  for (std::string_view rest = text; taken < count;) {
+    const auto line = next_line(rest);
+    if (!line) break;
+    if (taken++ > 0) out += separator;
+    out += *line;
+  }
+  return out;
+}
+
+std::string render_skeleton(const db::Node& node, DetailLevel level) {
+  const GroupRule rule = group_of(node.language);
+  if (rule == nullptr) {
+    // Style sheets, documents, components and the languages without rules of their own.
+    if (node.signature) return *node.signature;
+    if (node.raw_body) {
+      if (const auto line = first_line(*node.raw_body)) return std::string(*line);
+    }
+    return node.name;
+  }
+  const Subject subject{.node = node,
+                        .level = level,
+                        .n = node.end_line >= node.start_line ? node.end_line - node.start_line : 0,
+                        .body = node.raw_body ? std::string_view(*node.raw_body) : std::string_view()};
+  if (auto text = rule(subject)) return std::move(*text);
+  return node.signature ? *node.signature : node.name;
+}
+
+}  // namespace zarn::parser::skeleton
