@@ -5,6 +5,7 @@
 
 #include "base/error.hpp"
 #include "main/cli/parse.hpp"
+#include "main/commands/compress.hpp"
 #include "main/commands/setup.hpp"
 #include "main/logging/setup.hpp"
 
@@ -29,6 +30,10 @@ void report(std::string_view report) {
 int run_command(const Command& command) {
   return std::visit(Cases{
                         [](const Setup& c) { return commands::setup(c); },
+                        [](const Compress& c) {
+                          commands::compress(c.file.string(), c.level, c.llm);
+                          return 0;
+                        },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",

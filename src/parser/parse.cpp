@@ -44,7 +44,7 @@ ParseResult parse_grammar(const GrammarRoute& route, const SourceFile& base, std
 }  // namespace
 
 std::string new_node_id() {
-  return new_uuid_v4();
+  return uuid::v4();
 }
 
 ParseResult parse_file(const std::filesystem::path& path, const std::filesystem::path& root) {
