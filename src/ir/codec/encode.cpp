@@ -1,12 +1,11 @@
 #include "ir/codec/encode.hpp"
 
-#include <blake3.h>
-
 #include <algorithm>
 #include <array>
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/hash.hpp"
 #include "ir/codec/json.hpp"
 #include "ir/codec/opcodes.hpp"
 #include "ir/normalize.hpp"
@@ -173,18 +172,7 @@ std::string_view ir_language_name(Language language) {
 }
 
 std::string content_hash(std::string_view bytes) {
-  blake3_hasher hasher;
-  blake3_hasher_init(&hasher);
-  blake3_hasher_update(&hasher, bytes.data(), bytes.size());
-  std::array<uint8_t, kHashDigits / 2> digest{};
-  blake3_hasher_finalize(&hasher, digest.data(), digest.size());
-  constexpr std::string_view kHex = "0123456789abcdef";
-  std::string hex;
-  for (const uint8_t byte : digest) {
-    hex += kHex[byte >> 4];
-    hex += kHex[byte & 0xF];
-  }
-  return hex;
+  return hash::blake3_hex(bytes).substr(0, kHashDigits);
 }
 
 ZarnIR encode(std::string_view source, Language language, std::string_view file_path,
