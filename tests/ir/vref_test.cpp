@@ -1,0 +1,47 @@
+#include "ir/vref.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace zarn::ir::vref {
+namespace {
+
+TEST(VrefCache, StoresReplacesAndComparesExactly) {
+  VrefCache cache;
+  EXPECT_EQ(cache.lookup("0123456789ab"), std::nullopt);
+  cache.store("0123456789ab", "function f", R"({"a":1})", "session");
+  cache.store("0123456789ab", "function g", "", "session");
+  EXPECT_EQ(cache.lookup("0123456789ab"), "function g");
+  EXPECT_EQ(cache.get_ir_json("0123456789ab"), "");
+  EXPECT_EQ(cache.lookup("0123456789AB"), std::nullopt);
+  EXPECT_EQ(cache.get_ir_json("0123456789AB"), std::nullopt);
+}
+
+TEST(VrefCache, KeepsABoundedNumberOfEntries) {
+  VrefCache cache;
+  constexpr size_t kStored = VrefCache::kShardCount * VrefCache::kEntriesPerShard * 2;
+  for (size_t i = 0; i < kStored; ++i) cache.store(std::to_string(i), "code", "", "s");
+  size_t kept = 0;
+  for (size_t i = 0; i < kStored; ++i) kept += cache.lookup(std::to_string(i)).has_value();
+  EXPECT_LE(kept, VrefCache::kShardCount * VrefCache::kEntriesPerShard);
+  EXPECT_TRUE(cache.lookup(std::to_string(kStored - 1)).has_value());  // the newest stays
+}
+
+TEST(VrefCache, ConcurrentStoresAndReads) {
+  VrefCache cache;
+  std::vector<std::jthread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&cache, t] {
+      for (int i = 0; i < 500; ++i) {
+        const std::string hash = std::to_string(t) + ":" + std::to_string(i % 50);
+        cache.store(hash, hash, "{}", "s");
+        EXPECT_EQ(cache.lookup(hash), hash);
+      }
+    });
+  }
+}
+
+}  // namespace
+}  // namespace zarn::ir::vref
