@@ -4,7 +4,7 @@
 #include <fmt/core.h>
 
 #include "base/text.hpp"
-#include "parser/declarations.hpp"
+#include "parser/extract_support.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -46,8 +46,8 @@ void extract_hcl(const SourceFile& file, ParseResult& out) {
     std::string name = block_name(labels);
     std::string fqn = fmt::format("{}::{}", file.path, name);
     db::Node block =
-        declarations::make_node(file, node, std::string(labels.front()), std::move(name), std::move(fqn));
-    block.signature = std::string(text::trim(declarations::first_line(node_text(node, file.text))));
+        support::make_node(file, node, std::string(labels.front()), std::move(name), std::move(fqn));
+    block.signature = std::string(text::trim(support::first_line(node_text(node, file.text))));
     block.is_exported = true;
     out.nodes.push_back(std::move(block));
     return Visit::skip;

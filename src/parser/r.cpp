@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/text.hpp"
-#include "parser/declarations.hpp"
+#include "parser/extract_support.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -29,14 +29,14 @@ bool is_assignment(TSNode node) {
 void extract_r(const SourceFile& file, ParseResult& out) {
   for (TSNode child : children(file.root)) {
     if (!is_assignment(child)) continue;
-    const std::optional<TSNode> target = declarations::child_at(child, 0);
-    const std::optional<TSNode> value = declarations::child_at(child, 2);
+    const std::optional<TSNode> target = support::child_at(child, 0);
+    const std::optional<TSNode> value = support::child_at(child, 2);
     if (!target || !value || kind(*value) != "function_definition") continue;
     const std::string_view name = node_text(*target, file.text);
-    if (!declarations::is_bounded_name(name)) continue;
-    db::Node node = declarations::make_node(file, child, "function", std::string(name),
-                                            fmt::format("{}::{}", file.path, name));
-    node.signature = std::string(text::trim(declarations::first_line(node_text(child, file.text))));
+    if (!support::is_bounded_name(name)) continue;
+    db::Node node = support::make_node(file, child, "function", std::string(name),
+                                       fmt::format("{}::{}", file.path, name));
+    node.signature = std::string(text::trim(support::first_line(node_text(child, file.text))));
     node.is_exported = true;
     out.nodes.push_back(std::move(node));
   }

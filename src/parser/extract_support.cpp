@@ -1,8 +1,8 @@
-#include "parser/declarations.hpp"
+#include "parser/extract_support.hpp"
 
 #include "base/text.hpp"
 
-namespace zarn::parser::declarations {
+namespace zarn::parser::support {
 
 db::Node make_node(const SourceFile& file, TSNode span, std::string type, std::string name, std::string fqn) {
   db::Node node;
@@ -35,4 +35,4 @@ std::string_view signature_before_brace(std::string_view text) {
   return text::trim(line);
 }
 
-}  // namespace zarn::parser::declarations
+}  // namespace zarn::parser::support

@@ -9,7 +9,7 @@
 
 #include "parser/extractors.hpp"
 
-namespace zarn::parser::declarations {
+namespace zarn::parser::support {
 
 // The functional languages and R refuse a definition whose name reaches this many bytes.
 inline constexpr size_t kMaxNameBytes = 199;
@@ -33,4 +33,4 @@ inline bool is_bounded_name(std::string_view name) {
   return !name.empty() && name.size() <= kMaxNameBytes;
 }
 
-}  // namespace zarn::parser::declarations
+}  // namespace zarn::parser::support
