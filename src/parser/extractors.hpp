@@ -37,6 +37,16 @@ struct GrammarRoute {
 // (Markdown, JSON manifests, components).
 std::optional<GrammarRoute> grammar_route(Language language);
 
+// The declaration extractors, one a language.
+void extract_rust(const SourceFile& file, ParseResult& out);
+void extract_go(const SourceFile& file, ParseResult& out);
+void extract_clojure(const SourceFile& file, ParseResult& out);
+void extract_haskell(const SourceFile& file, ParseResult& out);
+void extract_elixir(const SourceFile& file, ParseResult& out);
+void extract_r(const SourceFile& file, ParseResult& out);
+void extract_hcl(const SourceFile& file, ParseResult& out);
+void extract_dockerfile(const SourceFile& file, ParseResult& out);
+
 // The document, manifest and component routes, for the languages without a grammar of their own.
 ParseResult parse_without_grammar(const SourceFile& file);
 
