@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "base/error.hpp"
-#include "base/uuid.hpp"
 #include "parser/decode.hpp"
 #include "parser/extractors.hpp"
 #include "parser/relative_path.hpp"
@@ -42,10 +41,6 @@ ParseResult parse_grammar(const GrammarRoute& route, const SourceFile& base, std
 }
 
 }  // namespace
-
-std::string new_node_id() {
-  return new_uuid_v4();
-}
 
 ParseResult parse_file(const std::filesystem::path& path, const std::filesystem::path& root) {
   std::ifstream in(path, std::ios::binary);

@@ -21,20 +21,27 @@ TSParser* thread_parser() {
 
 }  // namespace
 
-Tree parse_tree(const TSLanguage* grammar, std::string_view text) {
+std::optional<Tree> try_parse_tree(const TSLanguage* grammar, std::string_view text,
+                                   std::string_view language_error) {
   TSParser* parser = thread_parser();
   if (!ts_parser_set_language(parser, grammar)) {
     throw Error::format("Incompatible language version {}. Expected minimum {}, maximum {}",
                         ts_language_abi_version(grammar), TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION,
                         TREE_SITTER_LANGUAGE_VERSION)
-        .context("Failed to set tree-sitter language");
+        .context(std::string(language_error));
   }
   Tree tree(ts_parser_parse_string(parser, nullptr, text.data(), static_cast<uint32_t>(text.size())));
   if (!tree) {
     ts_parser_reset(parser);
-    throw Error("Failed to parse file");
+    return std::nullopt;
   }
   return tree;
+}
+
+Tree parse_tree(const TSLanguage* grammar, std::string_view text, std::string_view language_error) {
+  std::optional<Tree> tree = try_parse_tree(grammar, text, language_error);
+  if (!tree) throw Error("Failed to parse file");
+  return std::move(*tree);
 }
 
 std::string_view node_text(TSNode node, std::string_view source) {

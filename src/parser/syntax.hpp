@@ -20,10 +20,16 @@ struct TreeDeleter {
 };
 using Tree = std::unique_ptr<TSTree, TreeDeleter>;
 
-// Parses the whole UTF-8 text with no previous tree on the calling thread's own parser. Throws "Failed to
-// set tree-sitter language" for a grammar outside the runtime's ABI versions and "Failed to parse file"
-// when the parser gives no tree.
-Tree parse_tree(const TSLanguage* grammar, std::string_view text);
+inline constexpr std::string_view kLanguageError = "Failed to set tree-sitter language";
+
+// Parses the whole UTF-8 text with no previous tree on the calling thread's own parser. Throws
+// `language_error` for a grammar outside the runtime's ABI versions and "Failed to parse file" when the
+// parser gives no tree.
+Tree parse_tree(const TSLanguage* grammar, std::string_view text,
+                std::string_view language_error = kLanguageError);
+// The same, with no tree as none.
+std::optional<Tree> try_parse_tree(const TSLanguage* grammar, std::string_view text,
+                                   std::string_view language_error = kLanguageError);
 
 // The node's bytes, clamped to the source and widened back to character boundaries; never fails.
 std::string_view node_text(TSNode node, std::string_view source);
