@@ -45,6 +45,9 @@ void collect_generic_imports(const SourceFile& file, std::vector<ImportRecord>& 
 // True when the language has import node kinds, that is when the generic pass runs at all.
 bool has_generic_imports(Language language);
 
+// The extractors of the grammar route, one file (or folder) each.
+void extract_js_ts(const SourceFile& file, ParseResult& out);
+
 // The id of a new Node: a fresh random UUID, different on every parse.
 std::string new_node_id();
 

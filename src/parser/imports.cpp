@@ -116,7 +116,8 @@ std::optional<std::string_view> find_import_source(TSNode import, const SourceFi
                                                    const ImportKinds& table, bool skip_name) {
   std::optional<std::string_view> found;
   const std::optional<TSNode> alias = skip_name ? field(import, "name") : std::nullopt;
-  walk(import, [&](TSNode node, uint32_t depth) {
+  walk(import, [&](TSNode node, const WalkPosition& at) {
+    const uint32_t depth = at.depth;
     if (depth == 0) return Visit::descend;
     const std::string_view k = kind(node);
     if (k.find("string") != std::string_view::npos) {

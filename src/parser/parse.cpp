@@ -34,6 +34,8 @@ ParseResult parse_grammar(const GrammarRoute& route, const SourceFile& base, std
   SourceFile file = base;
   file.root = ts_tree_root_node(tree.get());
   if (route.extract) route.extract(file, result);
+  if (file.language == Language::JavaScript || file.language == Language::JavaScriptJsx)
+    for (db::Node& node : result.nodes) node.language = result.language;
   if (result.imports.empty()) collect_generic_imports(file, result.imports);
   result.first_error_line = first_error_line(file.root);
   make_fqns_unique(result.nodes);

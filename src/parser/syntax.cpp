@@ -87,12 +87,12 @@ std::optional<uint32_t> first_error_line(TSNode root) {
 
 std::optional<TSNode> find_node_by_kind(TSNode start, std::string_view wanted, uint32_t max_depth) {
   std::optional<TSNode> found;
-  walk(start, [&](TSNode node, uint32_t depth) {
+  walk(start, [&](TSNode node, const WalkPosition& at) {
     if (kind(node) == wanted) {
       found = node;
       return Visit::stop;
     }
-    return depth < max_depth ? Visit::descend : Visit::skip;
+    return at.depth < max_depth ? Visit::descend : Visit::skip;
   });
   return found;
 }

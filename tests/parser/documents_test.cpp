@@ -1,24 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "parser/parse.hpp"
+#include "parser/parse_support.hpp"
 
 namespace zarn::parser {
 namespace {
 
-// "type|fqn" for each node, in order.
-std::vector<std::string> rows(const ParseResult& result) {
-  std::vector<std::string> out;
-  for (const db::Node& n : result.nodes) out.push_back(n.type + "|" + n.fqn);
-  return out;
-}
-
-const db::Node& named(const ParseResult& result, std::string_view name) {
-  for (const db::Node& n : result.nodes)
-    if (n.name == name) return n;
-  throw std::runtime_error("no node " + std::string(name));
-}
-
-using List = std::vector<std::string>;
+using namespace testing;
 
 TEST(Markdown, LinksStandUnderTheirInnermostSectionWithUniqueFqns) {
   const ParseResult r =
