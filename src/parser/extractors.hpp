@@ -47,6 +47,7 @@ bool has_generic_imports(Language language);
 
 // The extractors of the grammar route, one file (or folder) each.
 void extract_js_ts(const SourceFile& file, ParseResult& out);
+void extract_python(const SourceFile& file, ParseResult& out);
 
 // The id of a new Node: a fresh random UUID, different on every parse.
 std::string new_node_id();

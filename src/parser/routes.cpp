@@ -47,7 +47,7 @@ constexpr std::array<GrammarRoute, kLanguageCount> kRoutes{{
     {tree_sitter_tsx, extract_js_ts},         // TypeScriptTsx
     {tree_sitter_javascript, extract_js_ts},  // JavaScript
     {tree_sitter_javascript, extract_js_ts},  // JavaScriptJsx
-    {tree_sitter_python, nullptr},            // Python
+    {tree_sitter_python, extract_python},     // Python
     {tree_sitter_go, nullptr},                // Go
     {tree_sitter_rust, nullptr},              // Rust
     {tree_sitter_java, nullptr},              // Java
