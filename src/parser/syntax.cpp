@@ -73,6 +73,17 @@ std::vector<TSNode> field_children(TSNode node, std::string_view name) {
   return out;
 }
 
+std::vector<TSNode> next_siblings(const WalkPosition& at, bool of_parent, size_t max) {
+  std::vector<TSNode> out;
+  TSTreeCursor copy = ts_tree_cursor_copy(at.cursor);
+  if (!of_parent || ts_tree_cursor_goto_parent(&copy)) {
+    while (out.size() < max && ts_tree_cursor_goto_next_sibling(&copy))
+      out.push_back(ts_tree_cursor_current_node(&copy));
+  }
+  ts_tree_cursor_delete(&copy);
+  return out;
+}
+
 std::optional<uint32_t> first_error_line(TSNode root) {
   std::optional<uint32_t> line;
   walk(root, [&](TSNode node) {

@@ -110,7 +110,11 @@ struct WalkPosition {
   uint32_t depth;                          // the walk's root is at 0
   std::optional<TSNode> parent;            // none for the walk's root
   std::optional<TSNode> previous_sibling;  // named or anonymous; none for a first child and the root
+  const TSTreeCursor* cursor;              // at the node, for `next_siblings`
 };
+
+// Up to `max` siblings after the walk's current node, or after its parent when `of_parent`, in order.
+std::vector<TSNode> next_siblings(const WalkPosition& at, bool of_parent, size_t max);
 
 // Pre-order over the subtree of `root`, children in source order, with one cursor and no recursion.
 // `enter` takes the node, or the node and its `WalkPosition`, and decides whether to go below; `leave(node)`
@@ -126,7 +130,7 @@ void walk(TSNode root, Enter&& enter, Leave&& leave) {
     if constexpr (std::is_invocable_v<Enter, TSNode, const WalkPosition&>) {
       const WalkPosition position{static_cast<uint32_t>(ancestors.size()),
                                   ancestors.empty() ? std::nullopt : std::optional<TSNode>(ancestors.back()),
-                                  previous};
+                                  previous, cursor.get()};
       visit = enter(node, position);
     } else {
       visit = enter(node);
