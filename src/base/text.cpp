@@ -208,6 +208,19 @@ bool is_punctuation(char32_t c) {
   return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_P_MASK) != 0;
 }
 
+bool is_decimal_digit(char32_t c) {
+  if (c < 0x80) return is_ascii_digit(c);
+  return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+bool is_word_char(char32_t c) {
+  if (c < 0x80) return is_ascii_alnum(c) || c == '_';
+  constexpr uint32_t kWordCategories = U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK;
+  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & kWordCategories) != 0 ||
+         u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) ||
+         u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_JOIN_CONTROL);
+}
+
 std::string to_lower(std::string_view s) {
   if (all_ascii(s)) return ascii_to_lower(s);
   return map_case(s, u_strToLower);

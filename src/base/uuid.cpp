@@ -4,30 +4,36 @@
 #include <cstdint>
 #include <random>
 
-namespace zarn {
+namespace zarn::uuid {
+namespace {
 
-std::string new_uuid_v4() {
-  thread_local std::mt19937_64 generator = [] {
-    std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
-    return std::mt19937_64(seed);
-  }();
-  std::array<uint8_t, 16> bytes;
-  for (size_t i = 0; i < bytes.size(); i += 8) {
-    uint64_t word = generator();
-    for (size_t j = 0; j < 8; ++j, word >>= 8) bytes[i + j] = static_cast<uint8_t>(word);
+constexpr size_t kBytes = 16;
+constexpr size_t kVersionByte = 6;
+constexpr size_t kVariantByte = 8;
+constexpr bool kDashBefore[kBytes] = {false, false, false, false, true,  false, true,  false,
+                                      true,  false, true,  false, false, false, false, false};
+
+}  // namespace
+
+std::string v4() {
+  thread_local std::random_device source;  // getrandom underneath
+  std::array<uint8_t, kBytes> bytes;
+  for (size_t i = 0; i < kBytes; i += 4) {
+    uint32_t word = source();
+    for (size_t j = 0; j < 4; ++j) bytes[i + j] = static_cast<uint8_t>(word >> (8 * j));
   }
-  bytes[6] = (bytes[6] & 0x0F) | 0x40;  // version 4
-  bytes[8] = (bytes[8] & 0x3F) | 0x80;  // RFC 4122 variant
-  constexpr std::string_view kHex = "0123456789abcdef";
-  std::string out;
-  out.reserve(36);
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
-    out += kHex[bytes[i] >> 4];
-    out += kHex[bytes[i] & 0x0F];
+  bytes[kVersionByte] = (bytes[kVersionByte] & 0x0F) | 0x40;
+  bytes[kVariantByte] = (bytes[kVariantByte] & 0x3F) | 0x80;
+
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(36);
+  for (size_t i = 0; i < kBytes; ++i) {
+    if (kDashBefore[i]) text.push_back('-');
+    text.push_back(kDigits[bytes[i] >> 4]);
+    text.push_back(kDigits[bytes[i] & 0xF]);
   }
-  return out;
+  return text;
 }
 
-}  // namespace zarn
+}  // namespace zarn::uuid

@@ -1,11 +1,11 @@
 #pragma once
-// Random identifiers: UUID version 4 in the 36-character hyphenated lower-case form. Any thread; each
-// thread draws from its own generator, seeded once from the system's random source.
+// Random identifiers: UUID version 4 in its text form. Any thread may call it.
 
 #include <string>
 
-namespace zarn {
+namespace zarn::uuid {
 
-std::string new_uuid_v4();
+// "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx", lower-case hex, from the system's random source.
+std::string v4();
 
-}  // namespace zarn
+}  // namespace zarn::uuid

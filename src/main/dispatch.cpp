@@ -5,6 +5,9 @@
 
 #include "base/error.hpp"
 #include "main/cli/parse.hpp"
+#include "main/commands/compress.hpp"
+#include "main/commands/hooks.hpp"
+#include "main/commands/merge_driver.hpp"
 #include "main/commands/setup.hpp"
 #include "main/logging/setup.hpp"
 
@@ -29,6 +32,18 @@ void report(std::string_view report) {
 int run_command(const Command& command) {
   return std::visit(Cases{
                         [](const Setup& c) { return commands::setup(c); },
+                        [](const Compress& c) {
+                          commands::compress(c.file.string(), c.level, c.llm);
+                          return 0;
+                        },
+                        [](const Hooks& c) {
+                          commands::hooks(c);
+                          return 0;
+                        },
+                        [](const MergeDriver& c) {
+                          commands::merge_driver(c);
+                          return 0;
+                        },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",

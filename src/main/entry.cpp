@@ -1,14 +1,14 @@
 // The process entry: hand the arguments to the dispatcher and turn its result into the exit status.
 
-#include <csignal>
 #include <cstdio>
 #include <string_view>
 #include <vector>
 
 #include "main/dispatch.hpp"
+#include "platform/system.hpp"
 
 int main(int argc, char** argv) {
-  std::signal(SIGPIPE, SIG_IGN);  // a closed reader is a write error, not a death
+  zarn::platform::ignore_sigpipe();  // a closed reader is a write error, not a death
   std::vector<std::string_view> args(argv + 1, argv + argc);
   int status = zarn::main::dispatch(args);
   std::fflush(stdout);

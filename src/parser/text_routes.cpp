@@ -4,7 +4,7 @@
 namespace zarn::parser {
 
 std::string new_node_id() {
-  return new_uuid_v4();
+  return uuid::v4();
 }
 
 db::Node new_node(const SourceFile& file, std::string type, std::string name, std::string fqn) {

@@ -1,0 +1,28 @@
+#pragma once
+// A repository of a multi-repository workspace points to that workspace in `.zarn/parent_workspace.json`, so
+// that it can inherit the workspace's settings. The pointer counts only when the workspace lists the
+// repository. Any thread may call; it only reads files.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zarn::config {
+
+namespace fs = std::filesystem;
+
+// `.zarn/parent_workspace.json`: `workspace_config` names the workspace's `.zarn/workspace.json`, used as
+// written (a relative path resolves against the current folder).
+struct ParentRef {
+  std::string workspace_config;
+};
+
+// Throws `Error` unless `text` is one object with exactly one string `workspace_config` (other members are
+// skipped).
+ParentRef parse_parent_ref(std::string_view text);
+
+// The root of the workspace that lists `root`, as derived from `workspace_config` (two levels up, not made
+// canonical). Nothing on any problem; never logs.
+std::optional<fs::path> read_parent_ref(const fs::path& root);
+
+}  // namespace zarn::config

@@ -1,0 +1,52 @@
+#pragma once
+// A repository's settings, from `.zarn/zarn.toml` under its root, laid over those of its parent workspace,
+// the old `[index]` table of `<root>/zarn.toml` and the built-in defaults. Nothing is cached: every load
+// reads the files again, so an edit takes effect at the next load. Any thread may load.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zarn::config {
+
+namespace fs = std::filesystem;
+
+// `ZARN_OUTPUT_MODE` when set to valid UTF-8 (even empty), else "v2".
+std::string default_output_mode();
+
+// A value-initialised record is the default one; a loaded record holds its repository's root.
+struct ZarnConfig {
+  fs::path workspace_root = ".";
+  uint64_t max_file_size_kb = 512;  // 0: no cap
+  uint64_t debounce_single_ms = 80;
+  uint64_t debounce_batch_ms = 2000;
+  uint64_t batch_threshold = 10;
+  uint64_t max_context_tokens = 8000;
+  std::string log_level = "warn";
+  std::vector<std::string> priority_paths;
+  std::vector<std::string> depriority_paths;
+  std::string output_mode = default_output_mode();
+  bool filter_secrets = true;
+  uint8_t holdback_pct = 10;
+  bool ambient_seed = true;
+  std::string scope_gate = "advisory";
+  std::string tests_gate = "instruct";
+  uint8_t ambient_decay_after = 3;
+  bool stage_manifest = false;
+  std::vector<std::string> exclude_patterns;
+  std::optional<std::string> delivery_ignore;
+  bool query_stemming = true;
+
+  // The size above which files are skipped, in bytes (saturated); none when `max_file_size_kb` is 0.
+  std::optional<uint64_t> max_file_size_bytes() const;
+};
+
+// For each key the first source that has it wins: the own file; for the four index keys, the old `[index]`
+// table; the parent workspace's file (never `workspace_root`); for `output_mode`, `ZARN_OUTPUT_MODE`; the
+// default. An own file that is not valid TOML counts as empty, with a warning. Throws `Error` when the own
+// file exists but cannot be read, or when a known key of the merged settings holds a value of the wrong kind.
+ZarnConfig load_repo_config(const fs::path& root);
+
+}  // namespace zarn::config

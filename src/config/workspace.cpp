@@ -1,0 +1,155 @@
+// Loading a workspace: the root, each repository's folder, unique aliases and the workspace's identifier.
+
+#include "config/workspace.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "base/error.hpp"
+#include "base/hash.hpp"
+#include "base/log.hpp"
+#include "base/text.hpp"
+#include "utils/path_components.hpp"
+#include "utils/paths.hpp"
+#include "utils/read_file.hpp"
+
+namespace zarn::config {
+namespace {
+
+constexpr std::string_view kLogTarget = "zarn_core_lib::config::workspace";
+constexpr std::string_view kZarnDir = ".zarn";
+constexpr size_t kIdDigits = 16;
+constexpr size_t kAliasMinComponents = 2;
+constexpr size_t kAliasMaxComponents = 6;
+
+// The text in double quotes with backslashes, quotes and control characters escaped.
+std::string escaped_quoted(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+// An existing folder that is the root or not one of the root's ancestors.
+bool usable(const fs::path& candidate, const fs::path& root) {
+  std::error_code ec;
+  return fs::is_directory(candidate, ec) &&
+         (utils::same_components(candidate, root) || !utils::starts_with_components(root, candidate));
+}
+
+struct Layout {
+  fs::path root;
+  std::optional<fs::path> legacy_base;  // the `.zarn` folder, against which old files resolved their paths
+};
+
+Layout layout_of(const fs::path& config_path) {
+  fs::path folder = config_path.has_parent_path() ? config_path.parent_path() : fs::path(".");
+  Layout layout{folder, std::nullopt};
+  if (folder.filename() == kZarnDir) {
+    layout.root = utils::parent_of(folder).value_or(folder.has_root_directory() ? folder : fs::path("."));
+    layout.legacy_base = folder;
+  }
+  layout.root = utils::canonical_or_self(layout.root);
+  return layout;
+}
+
+std::optional<fs::path> resolve(const RepoConfig& repo, const Layout& layout, const fs::path& config_path) {
+  fs::path candidate = utils::canonical_or_self(layout.root / repo.path);
+  if (usable(candidate, layout.root)) return candidate;
+  if (layout.legacy_base) {
+    fs::path legacy = utils::canonical_or_self(*layout.legacy_base / repo.path);
+    if (usable(legacy, layout.root)) {
+      log::warn(
+          kLogTarget,
+          "workspace.json: repo '{}' path {} resolved to {} via the legacy .zarn-relative convention. Update "
+          "{}: paths are relative to the workspace root — use \".\" for the root itself. The legacy fallback "
+          "will be removed in a future release.",
+          repo.alias, escaped_quoted(repo.path), legacy.native(), config_path.native());
+      return legacy;
+    }
+  }
+  log::error(
+      kLogTarget,
+      "workspace.json: repo '{}' path {} does not resolve to a usable directory under {} — skipping it. A "
+      "path that resolves outside and ABOVE the workspace root is rejected: indexing it would pull in every "
+      "sibling project.",
+      repo.alias, escaped_quoted(repo.path), layout.root.native());
+  return std::nullopt;
+}
+
+// Repositories sharing an alias are told apart by their last folders: two, or more until they differ (at most
+// six).
+void widen_aliases(std::vector<ResolvedRepo>& repos) {
+  std::map<std::string, std::vector<size_t>> groups;
+  for (size_t i = 0; i < repos.size(); ++i) groups[repos[i].alias].push_back(i);
+  for (const auto& [alias, members] : groups) {
+    if (members.size() < 2) continue;
+    std::vector<std::vector<std::string>> names;
+    for (size_t i : members) {
+      std::vector<std::string>& parts = names.emplace_back();
+      for (const fs::path& part : repos[i].repo_path.relative_path()) {
+        if (!part.empty() && text::is_valid_utf8(part.native())) parts.push_back(part.native());
+      }
+    }
+    for (size_t k = kAliasMinComponents; k <= kAliasMaxComponents; ++k) {
+      std::vector<std::string> widened;
+      for (const auto& parts : names) {
+        size_t take = std::min(k, parts.size());
+        widened.push_back(text::join({parts.end() - static_cast<ptrdiff_t>(take), parts.end()}, "/"));
+      }
+      std::vector<std::string> sorted = widened;
+      std::sort(sorted.begin(), sorted.end());
+      if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end() && k < kAliasMaxComponents)
+        continue;
+      for (size_t m = 0; m < members.size(); ++m) repos[members[m]].alias = widened[m];
+      break;
+    }
+  }
+}
+
+std::string workspace_id(const fs::path& config_path) {
+  std::string canonical = text::to_valid_utf8(utils::canonical_or_self(config_path).native());
+  return "ws-" + hash::blake3_hex(canonical).substr(0, kIdDigits);
+}
+
+}  // namespace
+
+LoadedWorkspace load_workspace(const fs::path& config_path) {
+  WorkspaceConfig config = parse_workspace_config(utils::read_utf8_file(config_path));
+  const Layout layout = layout_of(config_path);
+  LoadedWorkspace workspace{
+      workspace_id(config_path), config.name, text::to_valid_utf8(config_path.native()), {}};
+  for (RepoConfig& repo : config.repos) {
+    std::optional<fs::path> path = resolve(repo, layout, config_path);
+    if (!path) continue;
+    workspace.repos.push_back(
+        {repo.alias, *path, utils::index_db_path(*path), std::move(repo.languages), std::move(repo.role)});
+  }
+  widen_aliases(workspace.repos);
+  return workspace;
+}
+
+}  // namespace zarn::config

@@ -1,0 +1,40 @@
+#include "db/graph_db/bookkeeping.hpp"
+
+#include "db/graph_db/query_internal.hpp"
+
+namespace zarn::db {
+
+std::optional<std::string> get_file_hash(const GraphDb& db, std::string_view file_path) {
+  return db.connection()
+      ->prepare("SELECT blake3_hash FROM file_cache WHERE file_path = ?")
+      .bind_all(file_path)
+      .scalar_text();
+}
+
+void upsert_file_cache(const GraphDb& db, std::string_view file_path, std::string_view hash,
+                       int64_t node_count) {
+  db.connection()
+      ->prepare(
+          "INSERT INTO file_cache (file_path, blake3_hash, last_indexed_at, node_count)\n"
+          "VALUES (?, ?, ?, ?)\n"
+          "ON CONFLICT(file_path) DO UPDATE SET\n"
+          "blake3_hash = excluded.blake3_hash,\n"
+          "last_indexed_at = excluded.last_indexed_at,\n"
+          "node_count = excluded.node_count")
+      .bind_all(file_path, hash, unix_now(), node_count)
+      .run();
+  db.clear_stats_cache();
+}
+
+std::optional<std::string> get_meta(const GraphDb& db, std::string_view key) {
+  return db.connection()->prepare("SELECT value FROM meta WHERE key = ?").bind_all(key).scalar_text();
+}
+
+void set_meta(const GraphDb& db, std::string_view key, std::string_view value) {
+  db.connection()
+      ->prepare("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)")
+      .bind_all(key, value)
+      .run();
+}
+
+}  // namespace zarn::db

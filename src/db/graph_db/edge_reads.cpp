@@ -1,0 +1,157 @@
+#include "db/graph_db/edges.hpp"
+#include "db/graph_db/query_internal.hpp"
+
+namespace zarn::db {
+namespace {
+
+constexpr std::string_view kFullNode =
+    "SELECT n.id, n.type, n.name, n.fqn, n.file_path, n.start_line, n.end_line,\n"
+    "n.signature, n.return_type, n.docstring,\n"
+    "n.is_exported, n.is_async, n.is_test, n.raw_body,\n"
+    "n.skeleton_standard, n.skeleton_minimal, n.language,\n";
+constexpr std::string_view kLightNode =
+    "SELECT n.id, n.type, n.name, n.fqn, n.file_path, n.start_line, n.end_line,\n"
+    "n.is_exported, n.is_async, n.is_test, n.language,\n";
+constexpr std::string_view kEdgeColumns =
+    "e.id as eid, e.source_id, e.target_id, e.type as etype,\ne.call_site_line, e.confidence\n";
+constexpr std::string_view kIncoming =
+    "FROM edges e JOIN nodes n ON e.source_id = n.id\nWHERE e.target_id = ?\n";
+constexpr std::string_view kOutgoing =
+    "FROM edges e JOIN nodes n ON e.target_id = n.id\nWHERE e.source_id = ?\n";
+constexpr std::string_view kEdgeOrder = "ORDER BY e.type, n.file_path, n.start_line, e.call_site_line, n.fqn";
+
+Edge edge_from_row(const Statement& row, int first) {
+  auto line = row.optional_integer(first + 4);
+  return Edge{.id = row.integer(first),
+              .source_id = row.text(first + 1),
+              .target_id = row.text(first + 2),
+              .type = row.text(first + 3),
+              .call_site_line = line ? std::optional<uint32_t>(static_cast<uint32_t>(*line)) : std::nullopt,
+              .confidence = static_cast<float>(row.real(first + 5))};
+}
+
+std::vector<Neighbor> full_neighbors(const GraphDb& db, std::string_view direction,
+                                     std::string_view node_id) {
+  auto lease = db.connection();
+  auto statement =
+      lease->prepare(std::string(kFullNode).append(kEdgeColumns).append(direction).append(kEdgeOrder))
+          .bind_all(node_id);
+  std::vector<Neighbor> neighbors;
+  if (!statement.step()) return neighbors;
+  const NodeColumns columns(statement);
+  const int eid = statement.column_index("eid");
+  do {
+    neighbors.push_back({node_from_row(statement, columns), edge_from_row(statement, eid)});
+  } while (statement.step());
+  return neighbors;
+}
+
+std::vector<Neighbor> light_neighbors(const GraphDb& db, std::string_view direction,
+                                      std::string_view node_id) {
+  auto lease = db.connection();
+  auto statement =
+      lease->prepare(std::string(kLightNode).append(kEdgeColumns).append(direction).append(kEdgeOrder))
+          .bind_all(node_id);
+  std::vector<Neighbor> neighbors;
+  while (statement.step()) {
+    Node node{.id = statement.text(0),
+              .type = statement.text(1),
+              .name = statement.text(2),
+              .fqn = statement.text(3),
+              .file_path = statement.text(4),
+              .start_line = static_cast<uint32_t>(statement.integer(5)),
+              .end_line = static_cast<uint32_t>(statement.integer(6)),
+              .is_exported = statement.integer(7) != 0,
+              .is_async = statement.integer(8) != 0,
+              .is_test = statement.integer(9) != 0,
+              .language = statement.text(10)};
+    neighbors.push_back({std::move(node), edge_from_row(statement, 11)});
+  }
+  return neighbors;
+}
+
+}  // namespace
+
+std::pair<int64_t, int64_t> get_degree(const GraphDb& db, std::string_view node_id) {
+  auto lease = db.connection();
+  auto count = [&](std::string_view sql) {
+    return lease->prepare(sql).bind_all(node_id).scalar_integer().value_or(0);
+  };
+  int64_t incoming = count("SELECT COUNT(*) FROM edges WHERE target_id = ?");
+  return {incoming, count("SELECT COUNT(*) FROM edges WHERE source_id = ?")};
+}
+
+std::vector<Neighbor> get_incoming_edges(const GraphDb& db, std::string_view node_id) {
+  return full_neighbors(db, kIncoming, node_id);
+}
+std::vector<Neighbor> get_outgoing_edges(const GraphDb& db, std::string_view node_id) {
+  return full_neighbors(db, kOutgoing, node_id);
+}
+std::vector<Neighbor> get_incoming_links(const GraphDb& db, std::string_view node_id) {
+  return light_neighbors(db, kIncoming, node_id);
+}
+std::vector<Neighbor> get_outgoing_links(const GraphDb& db, std::string_view node_id) {
+  return light_neighbors(db, kOutgoing, node_id);
+}
+
+std::vector<RelatedFile> get_related_files(const GraphDb& db, std::string_view file_path, int64_t limit) {
+  auto lease = db.connection();
+  auto statement =
+      lease
+          ->prepare(
+              "SELECT f, COALESCE(MIN(CASE WHEN kind = 'CALLS' THEN line END), MIN(line)) AS line, SUM(c) AS "
+              "weight FROM (\n"
+              "SELECT src.file_path AS f, e.call_site_line AS line, e.type AS kind, COUNT(*) AS c FROM edges "
+              "e JOIN "
+              "nodes tgt ON e.target_id = tgt.id JOIN nodes src ON e.source_id = src.id WHERE tgt.file_path "
+              "= ?1 AND "
+              "src.file_path != ?1 GROUP BY src.file_path, e.call_site_line, e.type\n"
+              "UNION ALL\n"
+              "SELECT tgt.file_path AS f, e.call_site_line AS line, e.type AS kind, COUNT(*) AS c FROM edges "
+              "e JOIN "
+              "nodes tgt ON e.target_id = tgt.id JOIN nodes src ON e.source_id = src.id WHERE src.file_path "
+              "= ?1 AND "
+              "tgt.file_path != ?1 GROUP BY tgt.file_path, e.call_site_line, e.type\n"
+              ") GROUP BY f ORDER BY weight DESC, f LIMIT ?2")
+          .bind_all(file_path, limit);
+  std::vector<RelatedFile> files;
+  while (statement.step()) {
+    files.push_back({statement.text(0), statement.optional_integer(1), statement.integer(2)});
+  }
+  return files;
+}
+
+std::vector<ExternalCallSite> get_external_call_sites(const GraphDb& db, std::string_view file_path) {
+  auto lease = db.connection();
+  auto statement =
+      lease
+          ->prepare(
+              "SELECT DISTINCT src.file_path, e.call_site_line, tgt.name FROM edges e JOIN nodes tgt ON "
+              "e.target_id = tgt.id JOIN nodes src ON e.source_id = src.id WHERE tgt.file_path = ? AND "
+              "src.file_path != ? ORDER BY src.file_path, e.call_site_line, tgt.name LIMIT 500")
+          .bind_all(file_path, file_path);
+  std::vector<ExternalCallSite> sites;
+  while (statement.step()) {
+    sites.push_back({statement.text(0), statement.optional_integer(1), statement.text(2)});
+  }
+  return sites;
+}
+
+std::vector<ImportTarget> load_import_targets(const GraphDb& db) {
+  auto lease = db.connection();
+  auto statement = lease->prepare(
+      "SELECT ns.file_path AS caller_file, nt.name AS imported_name,\n"
+      "nt.fqn AS target_fqn, nt.id AS target_id\n"
+      "FROM edges e\n"
+      "JOIN nodes ns ON e.source_id = ns.id\n"
+      "JOIN nodes nt ON e.target_id = nt.id\n"
+      "WHERE e.type = 'IMPORTS'\n"
+      "ORDER BY e.confidence DESC, caller_file, target_fqn, e.call_site_line");
+  std::vector<ImportTarget> targets;
+  while (statement.step()) {
+    targets.push_back({statement.text(0), statement.text(1), statement.text(2), statement.text(3)});
+  }
+  return targets;
+}
+
+}  // namespace zarn::db

@@ -1,0 +1,67 @@
+#pragma once
+// Relations between symbols: writing edges, removing a file with everything that hangs off its nodes, and
+// the reads around one node or one file. Edge reads come ordered by edge type, the far node's file and
+// start line, then call-site line, since ids are random. Writers join the calling thread's open
+// `Transaction`. Any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "db/graph_db/graph_db.hpp"
+#include "db/records.hpp"
+
+namespace zarn::db {
+
+// An edge with the node at its far end.
+struct Neighbor {
+  Node node;
+  Edge edge;  // with its id
+};
+
+struct RelatedFile {
+  std::string file_path;
+  std::optional<int64_t> line;  // the first call line between the files, else the first line of any edge
+  int64_t weight;               // edges between the files, both directions
+};
+
+struct ExternalCallSite {
+  std::string file_path;  // of the caller
+  std::optional<int64_t> line;
+  std::string target_name;
+};
+
+struct ImportTarget {
+  std::string caller_file;
+  std::string imported_name;
+  std::string target_fqn;
+  std::string target_id;
+};
+
+// A duplicate is a silent no-op; a missing end node fails with the foreign-key error.
+void insert_edge(const GraphDb& db, const Edge& edge);
+// In chunks of 500, each one transaction retried twice (after 200 and 400 ms); edges with a missing end node
+// are skipped. A third failure is thrown, and the chunks before it stay.
+void insert_edges(const GraphDb& db, const std::vector<Edge>& edges);
+// Deletes the file's nodes (their edges in both directions, embeddings and full-text rows go with them) and
+// its file_cache row; returns the ids of the nodes that were in it.
+std::vector<std::string> delete_file(const GraphDb& db, std::string_view file_path);
+
+// (incoming, outgoing), edges of every type.
+std::pair<int64_t, int64_t> get_degree(const GraphDb& db, std::string_view node_id);
+std::vector<Neighbor> get_incoming_edges(const GraphDb& db, std::string_view node_id);
+std::vector<Neighbor> get_outgoing_edges(const GraphDb& db, std::string_view node_id);
+// The same, for graph walks: the far node without signature, return type, docstring, body or skeletons.
+std::vector<Neighbor> get_incoming_links(const GraphDb& db, std::string_view node_id);
+std::vector<Neighbor> get_outgoing_links(const GraphDb& db, std::string_view node_id);
+// Other files linked to this one by edges either way, heaviest first.
+std::vector<RelatedFile> get_related_files(const GraphDb& db, std::string_view file_path, int64_t limit);
+// Distinct (calling file, line, target name) of edges from other files into this one; at most 500.
+std::vector<ExternalCallSite> get_external_call_sites(const GraphDb& db, std::string_view file_path);
+// Every IMPORTS edge as (importing file, imported name, target fqn, target id), surest first.
+std::vector<ImportTarget> load_import_targets(const GraphDb& db);
+
+}  // namespace zarn::db

@@ -1,0 +1,100 @@
+#include "db/graph_db/fts_query.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/text.hpp"
+#include "utils/stop_words.hpp"
+#include "utils/words.hpp"
+
+namespace zarn::db {
+namespace {
+
+constexpr size_t kMinStemmableBytes = 6;
+constexpr size_t kMinStemBytes = 4;
+constexpr std::string_view kNoWords = "*";
+
+struct SuffixRule {
+  std::string_view suffix;
+  std::string_view replacement;
+};
+constexpr SuffixRule kSuffixRules[] = {{"ies", "y"}, {"ing", ""}, {"ed", ""}, {"es", ""}, {"s", ""}};
+
+std::vector<std::string> without_stop_words(const std::vector<std::string>& words) {
+  std::vector<std::string> kept;
+  std::copy_if(words.begin(), words.end(), std::back_inserter(kept),
+               [](const std::string& word) { return !utils::is_stop_word(word); });
+  return kept;
+}
+
+std::string join_terms(const std::vector<std::string>& words, std::string_view separator, bool stemming) {
+  std::vector<std::string> terms;
+  for (const std::string& word : words) terms.push_back(stem_term(word, stemming));
+  return text::join(terms, separator);
+}
+
+}  // namespace
+
+std::vector<std::string> split_query_words(std::string_view input) {
+  std::vector<std::string> words;
+  for (std::string_view piece : text::split_whitespace(input)) {
+    size_t start = 0;
+    size_t pos = 0;
+    auto close = [&](size_t end) {
+      if (end > start) words.push_back(text::to_lower(piece.substr(start, end - start)));
+    };
+    while (pos < piece.size()) {
+      const size_t at = pos;
+      const char32_t c = text::decode(piece, pos);
+      if (c != '_' && !text::is_alphanumeric(c)) {
+        close(at);
+        start = pos;
+      }
+    }
+    close(piece.size());
+  }
+  return words;
+}
+
+std::string stem_term(std::string_view word, bool stemming) {
+  const std::string plain = std::string(word) + "*";
+  if (!stemming || word.size() < kMinStemmableBytes ||
+      !std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+    return plain;
+  }
+  for (const SuffixRule& rule : kSuffixRules) {
+    if (!word.ends_with(rule.suffix)) continue;
+    const std::string_view base = word.substr(0, word.size() - rule.suffix.size());
+    if (base.size() < kMinStemBytes) return plain;
+    return "(" + plain + " OR " + std::string(base) + std::string(rule.replacement) + "*)";
+  }
+  return plain;
+}
+
+std::string build_fts_or_query(std::string_view text) {
+  return build_fts_and_query(text, false);
+}
+
+std::string build_fts_and_query(std::string_view text, bool stemming) {
+  const auto words = split_query_words(text);
+  const auto kept = without_stop_words(words);
+  if (!kept.empty()) return join_terms(kept, " AND ", stemming && utils::is_short_query(text));
+  if (!words.empty()) return join_terms(words, " OR ", false);
+  return std::string(kNoWords);
+}
+
+std::string build_fts_or_query_stemmed(std::string_view text, bool stemming) {
+  const auto kept = without_stop_words(split_query_words(text));
+  if (kept.empty()) return std::string(kNoWords);
+  return join_terms(kept, " OR ", stemming && utils::is_short_query(text));
+}
+
+bool stemming_enabled(const GraphDb& db) {
+  const char* value = std::getenv("ZARN_QUERY_STEMMING");
+  if (!value || !text::is_valid_utf8(value)) return db.query_stemming();
+  const std::string_view setting(value);
+  return !(setting == "0" || text::equals_ignore_ascii_case(setting, "false") ||
+           text::equals_ignore_ascii_case(setting, "off"));
+}
+
+}  // namespace zarn::db

@@ -1,0 +1,31 @@
+#pragma once
+// Turning free text into FTS5 match texts, and the switch for query stemming. A match text is the lone "*"
+// (nothing to search) or lower-case words each followed by "*", joined by " AND " or " OR ", with
+// parentheses; words are never quoted. Pure but for the environment read of `stemming_enabled`; any thread.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/graph_db/graph_db.hpp"
+
+namespace zarn::db {
+
+// Pieces between white space and every character that is neither alphanumeric nor '_', lower-cased, with
+// repeats: "How does parse_file work?" gives how, does, parse_file, work.
+std::vector<std::string> split_query_words(std::string_view text);
+// "{word}*", or "({word}* OR {stem}*)" when stemming is on and a suffix rule (ies, ing, ed, es, s) leaves a
+// stem of at least 4 letters of a word of 6 or more, all 'a' to 'z'.
+std::string stem_term(std::string_view word, bool stemming);
+// The words that are not stop words, each a prefix, joined with AND; only stop words: all of them joined with
+// OR; no word: "*".
+std::string build_fts_or_query(std::string_view text);
+// As `build_fts_or_query`, with stemmed terms; queries of 26 words or more are not stemmed.
+std::string build_fts_and_query(std::string_view text, bool stemming);
+// The stemmed terms of the words that are not stop words, joined with OR; none: "*".
+std::string build_fts_or_query_stemmed(std::string_view text, bool stemming);
+// ZARN_QUERY_STEMMING when set ("0", "false" and "off" in any case turn stemming off, anything else on),
+// else the handle's own flag.
+bool stemming_enabled(const GraphDb& db);
+
+}  // namespace zarn::db

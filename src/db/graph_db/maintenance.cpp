@@ -1,0 +1,72 @@
+#include "db/graph_db/maintenance.hpp"
+
+#include "db/graph_db/schema_internal.hpp"
+
+namespace zarn::db {
+namespace {
+
+constexpr std::string_view kLogTarget = "zarn_core_lib::db::graph_db";
+constexpr int kSqliteCorrupt = 11;
+constexpr int kSqliteNotADb = 26;
+
+}  // namespace
+
+void rebuild_fts(const GraphDb& db) {
+  Transaction tx(db.pool());
+  tx->execute("DROP TABLE IF EXISTS nodes_fts");
+  tx->execute(nodes_fts_statements().front());
+  tx->execute("INSERT INTO nodes_fts(nodes_fts) VALUES('rebuild')");
+  tx.commit();
+}
+
+void checkpoint_truncate(const GraphDb& db) {
+  db.connection()->execute("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+void optimize(const GraphDb& db) {
+  auto lease = db.connection();
+  lease->execute("PRAGMA optimize");
+  lease->execute("ANALYZE");
+}
+
+DbHealth health_from_error(const std::exception& error) {
+  if (const auto* db_error = dynamic_cast<const DbError*>(&error)) {
+    int primary = db_error->primary_code();
+    return primary == kSqliteCorrupt || primary == kSqliteNotADb ? DbHealth::Corrupt : DbHealth::Unavailable;
+  }
+  return DbHealth::Unavailable;
+}
+
+DbHealth probe_health(const GraphDb& db) {
+  if (db.pool().closed()) return DbHealth::Unavailable;
+  try {
+    ConnectionOptions options = db.pool().options().connection;
+    options.create = false;
+    Connection connection(options);
+    connection.prepare("SELECT name FROM nodes NOT INDEXED LIMIT 1").step();
+    return DbHealth::Healthy;
+  } catch (const std::exception& e) {
+    return health_from_error(e);
+  }
+}
+
+bool is_healthy(const GraphDb& db) {
+  return probe_health(db) == DbHealth::Healthy;
+}
+
+void clear_all(const GraphDb& db) {
+  with_schema_retry("clear_all", [&] {
+    Transaction tx(db.pool());
+    for (std::string_view sql : {"DELETE FROM edges", "DELETE FROM nodes", "DELETE FROM file_cache"}) {
+      tx->execute(sql);
+    }
+    tx.commit();
+  });
+  db.clear_stats_cache();
+}
+
+void log_schema_retry_success(std::string_view label, int attempt) {
+  log::warn(kLogTarget, "{}: succeeded on attempt {} after a transient schema error", label, attempt);
+}
+
+}  // namespace zarn::db

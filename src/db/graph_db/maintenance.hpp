@@ -1,0 +1,62 @@
+#pragma once
+// Upkeep of an open index: the full-text table, the write-ahead log, the planner's statistics, the health
+// probe, the retry of steps that race a schema being created, and emptying the code graph. Any thread.
+
+#include <chrono>
+#include <string_view>
+#include <thread>
+#include <type_traits>
+
+#include "base/log.hpp"
+#include "db/graph_db/graph_db.hpp"
+#include "db/sqlite/db_error.hpp"
+
+namespace zarn::db {
+
+enum class DbHealth { Healthy, Corrupt, Unavailable };
+
+// Drops, creates and refills `nodes_fts` in one transaction: node writes never meet a missing table.
+void rebuild_fts(const GraphDb& db);
+// Copies the write-ahead log into the file and empties it.
+void checkpoint_truncate(const GraphDb& db);
+// "PRAGMA optimize", then "ANALYZE".
+void optimize(const GraphDb& db);
+
+// Reads the first row of `nodes`, bypassing every index, on a fresh connection that never creates the
+// file. Corrupt only when SQLite says the file is damaged or no database: that verdict makes the caller
+// delete the index, memory included. Never throws.
+DbHealth probe_health(const GraphDb& db);
+bool is_healthy(const GraphDb& db);
+// The verdict for a failure: `Corrupt` for SQLITE_CORRUPT (any extended form) and SQLITE_NOTADB.
+DbHealth health_from_error(const std::exception& error);
+
+// Empties edges, nodes and file_cache in one transaction; every other table keeps its rows.
+void clear_all(const GraphDb& db);
+
+void log_schema_retry_success(std::string_view label, int attempt);
+
+// Runs `step` up to three times while it fails with "no such table:" (another process is creating the
+// schema), waiting 20 ms times the attempt between tries; any other error, or the third, is thrown.
+template <typename Step>
+std::invoke_result_t<Step&> with_schema_retry(std::string_view label, Step&& step) {
+  constexpr int kAttempts = 3;
+  constexpr auto kPause = std::chrono::milliseconds(20);
+  for (int attempt = 1;; ++attempt) {
+    try {
+      if constexpr (std::is_void_v<std::invoke_result_t<Step&>>) {
+        step();
+        if (attempt > 1) log_schema_retry_success(label, attempt);
+        return;
+      } else {
+        auto result = step();
+        if (attempt > 1) log_schema_retry_success(label, attempt);
+        return result;
+      }
+    } catch (const DbError& e) {
+      if (attempt == kAttempts || !e.message().starts_with("no such table:")) throw;
+    }
+    std::this_thread::sleep_for(kPause * attempt);
+  }
+}
+
+}  // namespace zarn::db

@@ -1,0 +1,101 @@
+// Opening an index database, and the upkeep that every normal open runs.
+
+#include <system_error>
+
+#include "base/log.hpp"
+#include "db/graph_db/graph_db.hpp"
+#include "db/graph_db/schema.hpp"
+#include "db/graph_db/search_text.hpp"
+
+namespace zarn::db {
+namespace {
+
+constexpr std::string_view kLogTarget = "zarn_core_lib::db::graph_db";
+constexpr std::string_view kSkeletonGeneration = "2";
+
+PoolOptions read_write_options(const fs::path& path) {
+  return {.connection = {.path = path, .read_only = false, .busy_timeout = std::chrono::seconds(10)},
+          .max_connections = 4,
+          .idle_timeout = std::chrono::seconds(60)};
+}
+
+PoolOptions read_only_options(const fs::path& path) {
+  return {.connection = {.path = path, .read_only = true, .busy_timeout = std::chrono::seconds(5)},
+          .max_connections = 1,
+          .idle_timeout = std::chrono::seconds(600)};
+}
+
+std::optional<std::string> read_skeleton_generation(const GraphDb& db) {
+  try {
+    return db.connection()->prepare("SELECT value FROM meta WHERE key = 'skeleton_generation'").scalar_text();
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+// Skeletons rendered by an older generation of the renderer are cleared; they are rendered again on demand.
+void clear_stale_skeletons(const GraphDb& db) {
+  if (read_skeleton_generation(db) == kSkeletonGeneration) return;
+  int64_t cleared = 0;
+  try {
+    cleared = db.connection()
+                  ->prepare(
+                      "UPDATE nodes SET skeleton_standard = NULL, skeleton_minimal = NULL\n"
+                      "WHERE skeleton_standard IS NOT NULL OR skeleton_minimal IS NOT NULL")
+                  .run();
+  } catch (const Error&) {
+  }
+  try {
+    db.connection()
+        ->prepare("INSERT OR REPLACE INTO meta (key, value) VALUES ('skeleton_generation', ?)")
+        .bind_all(kSkeletonGeneration)
+        .run();
+  } catch (const Error& e) {
+    log::warn(kLogTarget, "Skeleton cache invalidation failed (non-fatal): {}", e.what());
+    return;
+  }
+  if (cleared > 0) {
+    log::info(kLogTarget,
+              "Cleared {} cached skeletons written by an older generation —{}they rebuild on demand", cleared,
+              std::string(18, ' '));
+  }
+}
+
+}  // namespace
+
+GraphDb GraphDb::connect(const fs::path& path) {
+  if (fs::path folder = path.parent_path(); !folder.empty()) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) throw Error(ec.message()).context(fmt::format("Cannot create directory {}", folder.string()));
+  }
+  std::unique_ptr<Pool> pool;
+  try {
+    pool = std::make_unique<Pool>(read_write_options(path));
+  } catch (Error& e) {
+    throw std::move(e).context(fmt::format("Cannot open DB at {}", path.string()));
+  }
+  ensure_schema(*pool);
+  return wrap(path, false, std::move(pool));
+}
+
+GraphDb GraphDb::open(const fs::path& path) {
+  GraphDb db = connect(path);
+  clear_stale_skeletons(db);
+  try {
+    backfill_search_text(db);
+  } catch (const Error& e) {
+    log::warn(kLogTarget, "search_text backfill failed (non-fatal): {}", e.what());
+  }
+  return db;
+}
+
+GraphDb GraphDb::open_read_only(const fs::path& path) {
+  try {
+    return wrap(path, true, std::make_unique<Pool>(read_only_options(path)));
+  } catch (Error& e) {
+    throw std::move(e).context(fmt::format("Cannot open DB read-only at {}", path.string()));
+  }
+}
+
+}  // namespace zarn::db

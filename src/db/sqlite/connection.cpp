@@ -1,0 +1,100 @@
+#include "db/sqlite/connection.hpp"
+
+#include <sqlite3.h>
+
+#include "db/sqlite/db_error.hpp"
+
+namespace zarn::db {
+namespace {
+
+// Statements built at run time (placeholder lists) are not cached; this bounds the cache all the same.
+constexpr size_t kMaxCachedStatements = 256;
+
+[[noreturn]] void fail(sqlite3* db) {
+  throw DbError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+struct Connection::CachedStatement {
+  sqlite3_stmt* stmt = nullptr;
+  bool in_use = false;
+  ~CachedStatement() { sqlite3_finalize(stmt); }
+};
+
+Connection::Connection(const ConnectionOptions& options) : opened_at_(std::chrono::steady_clock::now()) {
+  int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  flags |= options.read_only ? SQLITE_OPEN_READONLY
+                             : SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
+  int rc = sqlite3_open_v2(options.path.c_str(), &handle_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    DbError error(handle_ ? sqlite3_extended_errcode(handle_) : rc,
+                  handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc));
+    sqlite3_close_v2(handle_);
+    throw error;
+  }
+  try {
+    sqlite3_busy_timeout(handle_, static_cast<int>(options.busy_timeout.count()));
+    execute("PRAGMA journal_mode=WAL");
+    if (!options.read_only) execute("PRAGMA synchronous=NORMAL");
+    execute("PRAGMA foreign_keys=ON");
+    execute("PRAGMA recursive_triggers=ON");
+    // The schema script sets these once, but they belong to a connection: every pooled one gets them.
+    execute("PRAGMA cache_size=-64000");
+    execute("PRAGMA mmap_size=268435456");
+    execute("PRAGMA temp_store=MEMORY");
+  } catch (...) {
+    sqlite3_close_v2(handle_);
+    throw;
+  }
+}
+
+Connection::~Connection() {
+  cache_.clear();
+  sqlite3_close_v2(handle_);
+}
+
+void Connection::execute(std::string_view sql) {
+  std::string text(sql);
+  if (sqlite3_exec(handle_, text.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) fail(handle_);
+}
+
+Statement Connection::prepare(std::string_view sql) {
+  auto found = cache_.find(std::string(sql));
+  if (found == cache_.end()) {
+    if (cache_.size() >= kMaxCachedStatements) return prepare_once(sql);
+    auto entry = std::make_unique<CachedStatement>();
+    if (sqlite3_prepare_v3(handle_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &entry->stmt, nullptr) != SQLITE_OK) {
+      fail(handle_);
+    }
+    if (!entry->stmt) throw Error::format("no statement in: {}", sql);
+    found = cache_.emplace(std::string(sql), std::move(entry)).first;
+  }
+  CachedStatement& entry = *found->second;
+  // The same text may be in use already, by a caller further up this thread's stack.
+  if (entry.in_use) return prepare_once(sql);
+  entry.in_use = true;
+  return Statement(entry.stmt, &entry.in_use);
+}
+
+Statement Connection::prepare_once(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+    fail(handle_);
+  }
+  if (!stmt) throw Error::format("no statement in: {}", sql);
+  return Statement(stmt, nullptr);
+}
+
+int64_t Connection::changes() const {
+  return sqlite3_changes64(handle_);
+}
+int64_t Connection::last_insert_rowid() const {
+  return sqlite3_last_insert_rowid(handle_);
+}
+bool Connection::in_transaction() const {
+  return sqlite3_get_autocommit(handle_) == 0;
+}
+
+}  // namespace zarn::db

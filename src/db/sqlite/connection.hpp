@@ -1,0 +1,55 @@
+#pragma once
+// One SQLite connection with the settings every connection to an index needs, and a cache of its prepared
+// statements. A connection is used by one thread at a time: the pool hands it out through a `Lease`.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "db/sqlite/statement.hpp"
+
+struct sqlite3;
+
+namespace zarn::db {
+
+struct ConnectionOptions {
+  std::filesystem::path path;
+  bool read_only = false;
+  bool create = true;  // ignored when read-only
+  std::chrono::milliseconds busy_timeout{10'000};
+};
+
+class Connection {
+public:
+  // Opens the file and sets WAL journaling, foreign keys and recursive triggers (so that the rows that
+  // "INSERT OR REPLACE" removes fire their delete triggers), and synchronous=NORMAL when writable. A file
+  // that is no database fails here, at the first pragma. Throws `DbError`.
+  explicit Connection(const ConnectionOptions& options);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Runs a script of statements that take no parameters, ignoring their rows.
+  void execute(std::string_view sql);
+  // A statement from this connection's cache, prepared on first use. Use it for fixed texts.
+  Statement prepare(std::string_view sql);
+  // A statement of its own, finalized after use: for texts built at run time.
+  Statement prepare_once(std::string_view sql);
+
+  int64_t changes() const;
+  int64_t last_insert_rowid() const;
+  bool in_transaction() const;
+  std::chrono::steady_clock::time_point opened_at() const { return opened_at_; }
+
+private:
+  struct CachedStatement;
+
+  sqlite3* handle_ = nullptr;
+  std::chrono::steady_clock::time_point opened_at_;
+  std::unordered_map<std::string, std::unique_ptr<CachedStatement>> cache_;
+};
+
+}  // namespace zarn::db

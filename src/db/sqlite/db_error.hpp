@@ -1,0 +1,24 @@
+#pragma once
+// A failure that SQLite itself reported, with its extended result code, so that callers can tell a damaged
+// file from a busy one. Failures of our own around SQLite (a pool that timed out or was closed) are plain
+// `Error`s. Plain value: any thread.
+
+#include <string>
+
+#include "base/error.hpp"
+
+namespace zarn::db {
+
+class DbError : public Error {
+public:
+  DbError(int code, std::string message) : Error(std::move(message)), code_(code) {}
+
+  // The extended result code, such as 267 (SQLITE_CORRUPT_VTAB); its low eight bits are the primary code.
+  int code() const { return code_; }
+  int primary_code() const { return code_ & 0xff; }
+
+private:
+  int code_;
+};
+
+}  // namespace zarn::db

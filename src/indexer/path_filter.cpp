@@ -1,0 +1,46 @@
+#include "indexer/path_filter.hpp"
+
+#include <algorithm>
+
+#include "base/log.hpp"
+#include "parser/relative_path.hpp"
+#include "utils/path_components.hpp"
+
+namespace zarn::indexer::incremental {
+namespace {
+
+constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
+
+bool under_excluded_path(const PathRules& rules, const fs::path& path) {
+  return std::any_of(
+      rules.excluded_paths.begin(), rules.excluded_paths.end(),
+      [&path](const fs::path& excluded) { return utils::starts_with_components(path, excluded); });
+}
+
+bool is_secret(const PathRules& rules, const fs::path& path) {
+  if (!rules.security_filter) return false;
+  const std::string relative = parser::relative_path(path, rules.root);
+  if (!rules.security_filter->is_excluded(relative)) return false;
+  log::debug(kLogTarget, "SecurityFilter excluded: {}", relative);
+  return true;
+}
+
+}  // namespace
+
+bool is_excluded_by_patterns(const PathRules& rules, const fs::path& path) {
+  if (!rules.exclude_globs) return false;
+  const std::string relative = parser::relative_path(path, rules.root);
+  if (!rules.exclude_globs->matches(relative)) return false;
+  log::debug(kLogTarget, "exclude_patterns excluded: {}", relative);
+  return true;
+}
+
+std::vector<fs::path> filter_indexable_files(const PathRules& rules, std::vector<fs::path> paths) {
+  if (rules.excluded_paths.empty() && !rules.exclude_globs && !rules.security_filter) return paths;
+  std::erase_if(paths, [&rules](const fs::path& path) {
+    return under_excluded_path(rules, path) || is_excluded_by_patterns(rules, path) || is_secret(rules, path);
+  });
+  return paths;
+}
+
+}  // namespace zarn::indexer::incremental

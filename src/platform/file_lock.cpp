@@ -1,0 +1,71 @@
+#include "platform/file_lock.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+namespace zarn::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr mode_t kLockFileMode = 0600;
+// A timed wait retries; the pause doubles from the first to the last.
+constexpr auto kFirstRetry = 1ms;
+constexpr auto kLastRetry = 50ms;
+
+Fd open_lock_file(const fs::path& path) {
+  Fd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kLockFileMode));
+  if (!fd) throw system_error("cannot open the lock file " + path.string(), errno);
+  return fd;
+}
+
+// True when taken; false when another holds it and `wait` is false.
+bool lock(const Fd& fd, bool wait, const fs::path& path) {
+  struct flock request {};
+  request.l_type = F_WRLCK;
+  request.l_whence = SEEK_SET;  // l_start and l_len 0: the whole file; l_pid must be 0
+  for (;;) {
+    if (fcntl(fd.get(), wait ? F_OFD_SETLKW : F_OFD_SETLK, &request) == 0) return true;
+    if (errno == EINTR) continue;
+    if (!wait && (errno == EAGAIN || errno == EACCES)) return false;
+    throw system_error("cannot lock " + path.string(), errno);
+  }
+}
+
+}  // namespace
+
+std::optional<FileLock> FileLock::try_acquire(const fs::path& path) {
+  Fd fd = open_lock_file(path);
+  if (!lock(fd, false, path)) return std::nullopt;
+  return FileLock(std::move(fd));
+}
+
+std::optional<FileLock> FileLock::acquire(const fs::path& path,
+                                          std::optional<std::chrono::milliseconds> timeout) {
+  Fd fd = open_lock_file(path);
+  if (!timeout) {
+    lock(fd, true, path);
+    return FileLock(std::move(fd));
+  }
+  // A blocking lock has no timeout, so a timed wait polls.
+  auto until = Clock::now() + *timeout;
+  for (Clock::duration pause = kFirstRetry;; pause = std::min<Clock::duration>(pause * 2, kLastRetry)) {
+    if (lock(fd, false, path)) return FileLock(std::move(fd));
+    auto now = Clock::now();
+    if (now >= until) return std::nullopt;
+    std::this_thread::sleep_for(std::min<Clock::duration>(pause, until - now));
+  }
+}
+
+void FileLock::set_note(std::string_view text) {
+  if (ftruncate(fd_.get(), 0) != 0 ||
+      pwrite(fd_.get(), text.data(), text.size(), 0) != ssize_t(text.size())) {
+    throw system_error("cannot write the lock file's note", errno);
+  }
+}
+
+}  // namespace zarn::platform

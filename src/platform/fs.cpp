@@ -1,0 +1,143 @@
+#include "platform/fs.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace zarn::platform {
+namespace {
+
+constexpr mode_t kPrivateFolderMode = 0700;
+constexpr mode_t kOthersBits = 0077;
+constexpr size_t kReadChunk = 64 * 1024;
+
+FileType type_of(mode_t mode) {
+  if (S_ISREG(mode)) return FileType::regular;
+  if (S_ISDIR(mode)) return FileType::folder;
+  if (S_ISLNK(mode)) return FileType::symlink;
+  return FileType::other;
+}
+
+FileType type_of_entry(const dirent& entry, int dir_fd) {
+  switch (entry.d_type) {
+    case DT_REG:
+      return FileType::regular;
+    case DT_DIR:
+      return FileType::folder;
+    case DT_LNK:
+      return FileType::symlink;
+    case DT_UNKNOWN:
+      break;  // some file systems do not say
+    default:
+      return FileType::other;
+  }
+  struct stat st {};
+  if (fstatat(dir_fd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return FileType::other;
+  return type_of(st.st_mode);
+}
+
+// "/a/b/" as "/a/b": a trailing separator would make the kernel follow a link in the last component.
+fs::path without_trailing_separator(const fs::path& path) {
+  std::string text = path.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+bool create_folder(const fs::path& path, unsigned mode) {
+  if (mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return true;
+  int err = errno;
+  struct stat st {};
+  if (err == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  throw system_error("cannot create the folder " + path.string(), err);
+}
+
+void ensure_private_folder(const fs::path& folder) {
+  fs::path path = without_trailing_separator(folder);
+  if (mkdir(path.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) {
+    throw system_error("cannot create the folder " + path.string(), errno);
+  }
+  check_private_folder(path);
+}
+
+void check_private_folder(const fs::path& folder) {
+  fs::path path = without_trailing_separator(folder);
+  // Checked through a descriptor, so that what is checked is what was opened.
+  Fd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || fstat(fd.get(), &st) != 0) {
+    throw system_error("refusing " + path.string() + ": not a folder of ours", errno);
+  }
+  if (st.st_uid != geteuid()) {
+    throw Error::format("refusing {}: it belongs to user {}, not to us ({}); remove it", path.string(),
+                        st.st_uid, geteuid());
+  }
+  if ((st.st_mode & kOthersBits) != 0 || (st.st_mode & S_IRWXU) != S_IRWXU) {
+    throw Error::format("refusing {}: its mode is {:o}, not 700; remove it or run chmod 700 on it",
+                        path.string(), st.st_mode & 07777);
+  }
+}
+
+std::optional<std::string> read_file(const fs::path& path, size_t max_bytes) {
+  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    throw system_error("cannot open " + path.string(), errno);
+  }
+  std::string text;
+  struct stat st {};
+  if (fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) text.reserve(std::min<size_t>(st.st_size, max_bytes));
+  char buffer[kReadChunk];
+  for (;;) {
+    ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    if (n == 0) return text;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw system_error("cannot read " + path.string(), errno);
+    }
+    if (static_cast<size_t>(n) > max_bytes - text.size()) {
+      throw Error::format("{} is larger than {} bytes", path.string(), max_bytes);
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+std::optional<FileInfo> file_info(const fs::path& path, Links links) {
+  struct stat st {};
+  int rc = links == Links::follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
+  if (rc != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    throw system_error("cannot read the metadata of " + path.string(), errno);
+  }
+  constexpr int64_t kNanosPerSecond = 1'000'000'000;
+  return FileInfo{type_of(st.st_mode), static_cast<uint64_t>(st.st_size),
+                  static_cast<int64_t>(st.st_mtim.tv_sec) * kNanosPerSecond + st.st_mtim.tv_nsec};
+}
+
+std::vector<FolderEntry> list_folder(const fs::path& path) {
+  Fd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) throw system_error("cannot open the folder " + path.string(), errno);
+  DIR* dir = fdopendir(fd.get());
+  if (dir == nullptr) throw system_error("cannot read the folder " + path.string(), errno);
+  fd.release();  // the stream owns it now
+  std::vector<FolderEntry> entries;
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..")
+      entries.push_back({std::string(name), type_of_entry(*entry, dirfd(dir))});
+    errno = 0;
+  }
+  int err = errno;
+  closedir(dir);
+  if (err != 0) throw system_error("cannot read the folder " + path.string(), err);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  return entries;
+}
+
+}  // namespace zarn::platform

@@ -1,0 +1,52 @@
+#pragma once
+// Folder and file helpers that need system calls: private folders that both ends of a local socket check,
+// reading whole files with a cap, metadata, and listings in a stable order. Any thread may call them.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/fd.hpp"
+
+namespace zarn::platform {
+
+namespace fs = std::filesystem;
+
+// Creates the folder with `mode` (less the umask). False when it already was a folder.
+bool create_folder(const fs::path& path, unsigned mode);
+
+// Makes sure that `path` is a real folder (no link), owned by us, that no one else may enter or change.
+// Throws otherwise, naming the fault: someone else could read or plant what we keep there.
+void check_private_folder(const fs::path& path);
+// Creates `path` 0700 if it is missing (its parent must exist), then checks it as above.
+void ensure_private_folder(const fs::path& path);
+
+// The whole file; none when it does not exist. Throws when it holds more than `max_bytes` or cannot be read.
+std::optional<std::string> read_file(const fs::path& path, size_t max_bytes = kNoLimit);
+
+enum class FileType : unsigned char { regular, folder, symlink, other };
+
+struct FileInfo {
+  FileType type = FileType::other;
+  uint64_t size = 0;
+  int64_t mtime_ns = 0;  // since the epoch
+  bool is_regular() const { return type == FileType::regular; }
+};
+
+enum class Links : unsigned char { follow, no_follow };
+
+// None when nothing is there (or a link leads nowhere, when followed).
+std::optional<FileInfo> file_info(const fs::path& path, Links links = Links::follow);
+
+struct FolderEntry {
+  std::string name;
+  FileType type = FileType::other;  // of the entry itself: a link is a symlink
+};
+
+// The entries but "." and "..", sorted by name as bytes. Throws when the folder cannot be read.
+std::vector<FolderEntry> list_folder(const fs::path& path);
+
+}  // namespace zarn::platform

@@ -1,0 +1,70 @@
+#include "platform/system.hpp"
+
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/fd.hpp"
+
+namespace zarn::platform {
+namespace {
+
+constexpr uint64_t kBytesPerKiB = 1024;
+
+}  // namespace
+
+unsigned processor_count() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int n = CPU_COUNT(&set);
+    if (n > 0) return static_cast<unsigned>(n);
+  }
+  unsigned n = std::thread::hardware_concurrency();
+  return n > 0 ? n : 1;
+}
+
+std::optional<MemoryInfo> memory_info() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::optional<uint64_t> total, available;
+  for (std::string line; std::getline(meminfo, line);) {  // "MemTotal:       16316412 kB"
+    std::istringstream fields(line);
+    std::string key;
+    uint64_t kib = 0;
+    if (!(fields >> key >> kib)) continue;
+    if (key == "MemTotal:") total = kib * kBytesPerKiB;
+    if (key == "MemAvailable:") available = kib * kBytesPerKiB;
+  }
+  if (!total || !available) return std::nullopt;
+  return MemoryInfo{*total, *available};
+}
+
+int current_pid() {
+  return getpid();
+}
+
+std::optional<std::string> get_env(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return value;
+}
+
+void set_env(const std::string& name, const std::string& value) {
+  if (setenv(name.c_str(), value.c_str(), 1) != 0) throw system_error("cannot set " + name, errno);
+}
+
+void unset_env(const std::string& name) {
+  if (unsetenv(name.c_str()) != 0) throw system_error("cannot unset " + name, errno);
+}
+
+void ignore_sigpipe() {
+  signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace zarn::platform

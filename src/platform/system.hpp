@@ -1,0 +1,31 @@
+#pragma once
+// Facts about the machine and this process, and the environment. Any thread may read; the environment and
+// signal dispositions change only at start-up (or in a test), before other threads run.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zarn::platform {
+
+// The processors this process may run on (its affinity), at least 1.
+unsigned processor_count();
+
+struct MemoryInfo {
+  uint64_t total_bytes = 0;
+  uint64_t available_bytes = 0;  // what can be used without swapping
+};
+// None where the kernel does not tell.
+std::optional<MemoryInfo> memory_info();
+
+int current_pid();
+
+std::optional<std::string> get_env(const std::string& name);
+void set_env(const std::string& name, const std::string& value);
+void unset_env(const std::string& name);
+
+// A write to a closed pipe or socket then fails with EPIPE instead of killing the process.
+void ignore_sigpipe();
+
+}  // namespace zarn::platform

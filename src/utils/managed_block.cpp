@@ -1,0 +1,60 @@
+#include "utils/managed_block.hpp"
+
+#include "base/text.hpp"
+
+namespace zarn::utils {
+namespace {
+
+std::string_view without_leading_newlines(std::string_view text) {
+  return text.substr(std::min(text.find_first_not_of('\n'), text.size()));
+}
+
+// The text from `from` on without `blocks`, each dropped with the blank space in front of it.
+std::string text_outside(std::string_view text, std::span<const BlockSpan> blocks, size_t from) {
+  std::string out;
+  for (const BlockSpan& block : blocks) {
+    out += text::trim_end(text.substr(from, block.begin - from));
+    from = block.end;
+  }
+  out += text.substr(from);
+  return out;
+}
+
+}  // namespace
+
+std::vector<BlockSpan> find_managed_blocks(std::string_view text, const BlockMarkers& markers) {
+  std::vector<BlockSpan> blocks;
+  size_t start = text.find(markers.start);
+  while (start != std::string_view::npos) {
+    const size_t end = text.find(markers.end, start + markers.start.size());
+    if (end == std::string_view::npos) break;
+    // The start marker nearest the end marker opens the block.
+    for (size_t later = text.find(markers.start, start + 1); later != std::string_view::npos && later < end;
+         later = text.find(markers.start, later + 1)) {
+      start = later;
+    }
+    blocks.push_back({start, end + markers.end.size()});
+    start = text.find(markers.start, blocks.back().end);
+  }
+  return blocks;
+}
+
+std::string remove_managed_blocks(std::string_view text, std::span<const BlockSpan> blocks) {
+  return text_outside(text, blocks, 0);
+}
+
+PlacedBlock place_managed_block(std::string_view text, std::span<const BlockSpan> blocks,
+                                std::string_view block) {
+  const bool replaced = !blocks.empty();
+  const std::string_view before = text::trim_end(replaced ? text.substr(0, blocks.front().begin) : text);
+  const std::string after =
+      replaced ? text_outside(text, blocks.subspan(1), blocks.front().end) : std::string();
+  PlacedBlock placed{.text = std::string(before), .replaced = replaced};
+  if (!before.empty()) placed.text += '\n';
+  placed.text += block;
+  placed.text += '\n';
+  if (!text::trim(after).empty()) placed.text += without_leading_newlines(after);
+  return placed;
+}
+
+}  // namespace zarn::utils

@@ -1,0 +1,153 @@
+#include "config/workspace.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/error.hpp"
+#include "config/parent_ref.hpp"
+#include "support/log_capture.hpp"
+#include "support/sandbox.hpp"
+
+namespace zarn::config {
+namespace {
+
+using testing::LogCapture;
+using testing::TempDir;
+using Strings = std::vector<std::string>;
+
+TEST(WorkspaceConfig, ParsesRecordsByNameOrPosition) {
+  WorkspaceConfig config = parse_workspace_config(R"({"workspace_id": "w", "repos": [
+      {"alias": "a", "path": ".", "role": null, "extra": 1},
+      ["b", "b", ["rust"], ""]], "cross_repo_links": [["http", "a", "b"]]})");
+  EXPECT_EQ(config.name, "w");
+  ASSERT_EQ(config.repos.size(), 2u);
+  EXPECT_EQ(config.repos[0].role, "provider");
+  EXPECT_EQ(config.repos[1].languages, Strings{"rust"});
+  EXPECT_EQ(config.repos[1].role, "");
+  EXPECT_EQ(config.cross_repo_links.size(), 1u);
+
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case errors[] = {
+      {R"({"name": "w", "workspace_id": "v", "repos": []})", "duplicate field `name`"},
+      {R"({"name": "w"})", "missing field `repos`"},
+      {R"({"name": "w", "repos": [{"alias": "a"}]})", "missing field `path`"},
+      {R"({"name": "w", "repos": [["a", "b"]]})",
+       "invalid length 2, expected struct RepoConfig with 4 elements"},
+      {R"({"name": 3, "repos": []})", "invalid type: integer, expected a string"},
+      {R"("w")", "invalid type: string, expected struct WorkspaceConfig"},
+  };
+  for (const Case& c : errors) {
+    try {
+      parse_workspace_config(c.text);
+      ADD_FAILURE() << c.text;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+  }
+  EXPECT_THROW(parse_workspace_config(R"({"name": "w", "repos": []} x)"), Error);
+}
+
+TEST(LoadWorkspace, ResolvesRepositoriesFromTheRootAndRefusesItsAncestors) {
+  TempDir dir;
+  const fs::path ws = dir.path() / "ws";
+  fs::create_directories(ws / "api");
+  fs::create_directories(dir.path() / "sibling");
+  dir.write("ws/file.txt", "");
+  const fs::path config = dir.write("ws/.zarn/workspace.json", R"({"name": "demo", "repos": [
+      {"alias": "root", "path": "."}, {"alias": "api", "path": "api", "languages": ["go"]},
+      {"alias": "sib", "path": "../sibling"}, {"alias": "up", "path": ".."},
+      {"alias": "file", "path": "file.txt"}, {"alias": "gone", "path": "missing"}]})");
+  LogCapture logs;
+  LoadedWorkspace workspace = load_workspace(config);
+  EXPECT_EQ(workspace.name, "demo");
+  EXPECT_EQ(workspace.config_path, config.native());
+  ASSERT_EQ(workspace.repos.size(), 4u);
+  EXPECT_EQ(workspace.repos[0].repo_path, ws);
+  EXPECT_EQ(workspace.repos[1].index_db_path, ws / "api/.zarn/index.db");
+  EXPECT_EQ(workspace.repos[1].languages, Strings{"go"});
+  EXPECT_EQ(workspace.repos[2].repo_path, dir.path() / "sibling");
+  // ".." is above the root, but from the old base (the .zarn folder) it is the root itself.
+  EXPECT_EQ(workspace.repos[3].repo_path, ws);
+  ASSERT_EQ(logs.messages(log::Level::warn).size(), 1u);
+  EXPECT_EQ(
+      logs.messages(log::Level::warn)[0],
+      "workspace.json: repo 'up' path \"..\" resolved to " + ws.native() +
+          " via the legacy .zarn-relative convention. Update " + config.native() +
+          ": paths are relative to the workspace root — use \".\" for the root itself. The legacy fallback "
+          "will be removed in a future release.");
+  auto errors = logs.messages(log::Level::error);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0],
+            "workspace.json: repo 'file' path \"file.txt\" does not resolve to a usable directory under " +
+                ws.native() +
+                " — skipping it. A path that resolves outside and ABOVE the workspace root is rejected: "
+                "indexing it "
+                "would pull in every sibling project.");
+
+  // The identifier follows the file, however its path is spelled.
+  EXPECT_TRUE(workspace.id.starts_with("ws-"));
+  EXPECT_EQ(workspace.id.size(), 19u);
+  EXPECT_EQ(load_workspace(ws / "api/../.zarn/workspace.json").id, workspace.id);
+}
+
+TEST(LoadWorkspace, WithoutAZarnFolderRefusesAncestorsAtOnce) {
+  TempDir dir;
+  const fs::path config =
+      dir.write("ws/workspace.json", R"({"name": "w", "repos": [{"alias": "up", "path": ".."}]})");
+  LogCapture logs;
+  EXPECT_TRUE(load_workspace(config).repos.empty());
+  EXPECT_EQ(logs.messages(log::Level::warn).size(), 0u);
+  EXPECT_EQ(logs.messages(log::Level::error).size(), 1u);
+  EXPECT_THROW(load_workspace(dir.path() / "missing.json"), Error);
+}
+
+TEST(LoadWorkspace, WidensSharedAliasesUntilTheyDiffer) {
+  TempDir dir;
+  for (const char* p : {"w/billing/api", "w/search/api", "a/x/svc/api", "b/x/svc/api", "w/web"})
+    fs::create_directories(dir.path() / p);
+  const fs::path config = dir.write("workspace.json", R"({"name": "w", "repos": [
+      {"alias": "api", "path": "w/billing/api"}, {"alias": "api", "path": "w/search/api"},
+      {"alias": "svc", "path": "a/x/svc/api"}, {"alias": "svc", "path": "b/x/svc/api"},
+      {"alias": "web", "path": "w/web"}]})");
+  Strings aliases;
+  for (const ResolvedRepo& repo : load_workspace(config).repos) aliases.push_back(repo.alias);
+  EXPECT_EQ(aliases, (Strings{"billing/api", "search/api", "a/x/svc/api", "b/x/svc/api", "web"}));
+}
+
+TEST(ParentRef, NamesTheWorkspaceThatListsTheRepository) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "ws/repo");
+  fs::create_directories(dir.path() / "ws/other");
+  const fs::path config =
+      dir.write("ws/.zarn/workspace.json", R"({"name": "w", "repos": [{"alias": "r", "path": "repo"}]})");
+  const std::string spelled = (dir.path() / "ws/repo/../.zarn/workspace.json").native();
+  struct Case {
+    const char* repo;
+    std::string json;
+    std::optional<fs::path> expected;
+  };
+  const Case cases[] = {
+      {"repo", R"({"workspace_config": ")" + spelled + R"(", "extra": true})", dir.path() / "ws/repo/.."},
+      {"other", R"({"workspace_config": ")" + config.native() + R"("})", std::nullopt},  // not listed
+      {"repo", R"({"workspace_config": ")" + config.native() + R"(", "workspace_config": "x"})",
+       std::nullopt},
+      {"repo", R"({"workspace_config": 3})", std::nullopt},
+      {"repo", R"({"workspace_config": ")" + (dir.path() / "nope/.zarn/workspace.json").native() + R"("})",
+       std::nullopt},
+      {"repo", "not json", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    dir.write(std::string("ws/") + c.repo + "/.zarn/parent_workspace.json", c.json);
+    EXPECT_EQ(read_parent_ref(dir.path() / "ws" / c.repo), c.expected) << c.json;
+  }
+  // A workspace file inside the repository's own .zarn folder makes it its own parent.
+  dir.write("solo/.zarn/workspace.json", R"({"name": "s", "repos": [{"alias": "s", "path": "."}]})");
+  dir.write("solo/.zarn/parent_workspace.json",
+            R"({"workspace_config": ")" + (dir.path() / "solo/.zarn/workspace.json").native() + R"("})");
+  EXPECT_EQ(read_parent_ref(dir.path() / "solo"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zarn::config

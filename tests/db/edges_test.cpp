@@ -1,0 +1,134 @@
+#include "db/graph_db/edges.hpp"
+
+#include <gtest/gtest.h>
+
+#include "db/graph_db/stats.hpp"
+#include "fixture.hpp"
+
+namespace zarn::db::testing {
+namespace {
+
+class EdgeTest : public IndexTest {
+protected:
+  void SetUp() override {
+    add_nodes(db, {make_node("a1", "handler", "a.rs", 5), make_node("a2", "helper", "a.rs", 20),
+                   make_node("b1", "parse", "b.rs", 1), make_node("b2", "render", "b.rs", 40),
+                   make_node("c1", "main", "c.rs", 1)});
+  }
+};
+
+TEST_F(EdgeTest, BulkInsertSkipsMissingEndsAndDuplicates) {
+  insert_edges(db, {make_edge("a1", "b1"), make_edge("a1", "b1"), make_edge("a1", "ghost"),
+                    make_edge("a1", "b1", "CALLS", 3), make_edge("a1", "b1", "IMPORTS")});
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM edges"), 3);
+  EXPECT_NO_THROW(insert_edge(db, make_edge("a1", "b1")));
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM edges"), 3);
+  EXPECT_THROW(insert_edge(db, make_edge("a1", "ghost")), DbError);
+}
+
+TEST_F(EdgeTest, NullAndMinusOneLinesAreTheSameEdge) {
+  insert_edge(db, make_edge("a1", "b1", "CALLS", std::nullopt));
+  db.connection()->execute(
+      "INSERT OR IGNORE INTO edges (source_id, target_id, type, call_site_line) "
+      "VALUES ('a1', 'b1', 'CALLS', -1)");
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM edges"), 1);
+}
+
+TEST_F(EdgeTest, ManyEdgesGoInChunksAndAnEmptyListTouchesNothing) {
+  get_stats(db);
+  insert_edges(db, {});
+  EXPECT_TRUE(db.cached_stats(kStatsFreshness).has_value());
+  std::vector<Edge> edges;
+  for (uint32_t line = 0; line < 1201; ++line) edges.push_back(make_edge("a1", "b1", "CALLS", line));
+  insert_edges(db, edges);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM edges"), 1201);
+  EXPECT_FALSE(db.cached_stats(kStatsFreshness).has_value());
+}
+
+TEST_F(EdgeTest, ConfidenceIsStoredWidenedAndReadNarrowed) {
+  Edge edge = make_edge("a1", "b1");
+  edge.confidence = 0.9f;
+  insert_edges(db, {edge});
+  EXPECT_EQ(db.connection()->prepare("SELECT CAST(confidence AS TEXT) FROM edges").scalar_text(),
+            "0.899999976158142");
+  auto out = get_outgoing_edges(db, "a1");
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].edge.confidence, 0.9f);
+  EXPECT_EQ(out[0].edge.call_site_line, std::nullopt);
+  EXPECT_EQ(out[0].node.id, "b1");
+}
+
+TEST_F(EdgeTest, NeighboursComeInAStableOrder) {
+  insert_edges(db, {make_edge("c1", "a1", "CALLS", 9), make_edge("b2", "a1", "CALLS", 2),
+                    make_edge("b1", "a1", "CALLS", 7), make_edge("b1", "a1", "CALLS", 3),
+                    make_edge("c1", "a1", "IMPORTS")});
+  std::vector<std::string> order;
+  for (const Neighbor& n : get_incoming_edges(db, "a1")) {
+    order.push_back(n.edge.type + ":" + n.node.id + ":" + std::to_string(n.edge.call_site_line.value_or(0)));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"CALLS:b1:3", "CALLS:b1:7", "CALLS:b2:2", "CALLS:c1:9",
+                                             "IMPORTS:c1:0"}));
+  auto links = get_incoming_links(db, "a1");
+  ASSERT_EQ(links.size(), 5u);
+  EXPECT_EQ(links[0].node.fqn, "b.rs::parse");
+  EXPECT_EQ(links[0].edge, get_incoming_edges(db, "a1")[0].edge);
+  EXPECT_EQ(get_degree(db, "a1"), (std::pair<int64_t, int64_t>(5, 0)));
+  EXPECT_TRUE(get_outgoing_links(db, "a1").empty());
+}
+
+TEST_F(EdgeTest, DeletingAFileTakesItsEdgesBothWays) {
+  insert_edges(db, {make_edge("c1", "b1"), make_edge("b2", "a1"), make_edge("a1", "a2")});
+  EXPECT_EQ(delete_file(db, "b.rs"), (std::vector<std::string>{"b1", "b2"}));
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM edges"), 1);
+  EXPECT_EQ(get_degree(db, "c1").second, 0);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM file_cache WHERE file_path = 'b.rs'"), 0);
+  db.connection()->execute("INSERT INTO file_cache VALUES ('empty.rs', 'h', 1, 0)");
+  EXPECT_TRUE(delete_file(db, "empty.rs").empty());
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM file_cache WHERE file_path = 'empty.rs'"), 0);
+}
+
+TEST_F(EdgeTest, RelatedFilesAndExternalCallSites) {
+  insert_edges(db, {make_edge("a1", "b1", "CALLS", 12), make_edge("a1", "b2", "CALLS", 30),
+                    make_edge("c1", "a2", "CALLS", 7), make_edge("c1", "a1", "IMPORTS")});
+  auto related = get_related_files(db, "a.rs", 10);
+  ASSERT_EQ(related.size(), 2u);
+  EXPECT_EQ(related[0].file_path, "b.rs");
+  EXPECT_EQ(related[0].line, 12);
+  EXPECT_EQ(related[0].weight, 2);
+  EXPECT_EQ(related[1].file_path, "c.rs");
+  EXPECT_EQ(related[1].line, 7);
+  EXPECT_EQ(related[1].weight, 2);
+  auto sites = get_external_call_sites(db, "a.rs");
+  ASSERT_EQ(sites.size(), 2u);
+  EXPECT_EQ(sites[0].file_path, "c.rs");
+  EXPECT_EQ(sites[0].line, std::nullopt);  // the import carries no line: absent, not 0
+  EXPECT_EQ(sites[0].target_name, "handler");
+  EXPECT_EQ(sites[1].line, 7);
+}
+
+TEST_F(EdgeTest, RelatedFileWithoutLinesHasNoLine) {
+  insert_edges(db, {make_edge("c1", "a1", "IMPORTS")});
+  auto related = get_related_files(db, "c.rs", 10);
+  ASSERT_EQ(related.size(), 1u);
+  EXPECT_EQ(related[0].line, std::nullopt);
+}
+
+TEST_F(EdgeTest, ImportTargetsAndStaleDependents) {
+  Edge sure = make_edge("c1", "a1", "IMPORTS");
+  Edge unsure = make_edge("c1", "b1", "IMPORTS");
+  unsure.confidence = 0.5f;
+  insert_edges(db, {unsure, sure, make_edge("a2", "a1")});
+  auto targets = load_import_targets(db);
+  ASSERT_EQ(targets.size(), 2u);
+  EXPECT_EQ(targets[0].target_id, "a1");
+  EXPECT_EQ(targets[0].caller_file, "c.rs");
+  EXPECT_EQ(targets[0].imported_name, "handler");
+  EXPECT_EQ(targets[0].target_fqn, "a.rs::handler");
+  db.connection()->execute("INSERT INTO stale_refs VALUES ('a2', 5, 'dependency_changed')");
+  mark_dependents_stale(db, {"a1", "b1"});
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM stale_refs"), 2);
+  EXPECT_EQ(count(db, "SELECT stale_since FROM stale_refs WHERE node_id = 'a2'"), 5);
+}
+
+}  // namespace
+}  // namespace zarn::db::testing

@@ -1,0 +1,75 @@
+#include "platform/file_lock.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "support/sandbox.hpp"
+
+namespace zarn::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(FileLock, ExcludesAnotherHolderInTheSameProcess) {
+  testing::TempDir dir;
+  fs::path path = dir.path() / "index.lock";
+  {
+    std::optional<FileLock> first = FileLock::try_acquire(path);
+    ASSERT_TRUE(first);
+    first->set_note("indexer 42");
+    EXPECT_FALSE(FileLock::try_acquire(path));
+    auto start = Clock::now();
+    EXPECT_FALSE(FileLock::acquire(path, 100ms));
+    EXPECT_GE(Clock::now() - start, 100ms);
+  }
+  EXPECT_TRUE(FileLock::try_acquire(path));
+  EXPECT_EQ(dir.read("index.lock"), "indexer 42");
+}
+
+TEST(FileLock, AKilledHolderInAnotherProcessReleasesIt) {
+  testing::TempDir dir;
+  fs::path path = dir.path() / "index.lock";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    std::optional<FileLock> lock = FileLock::try_acquire(path);
+    char taken = lock ? 'y' : 'n';
+    [[maybe_unused]] ssize_t n = write(ready[1], &taken, 1);
+    pause();
+    _exit(0);
+  }
+  char taken = 0;
+  ASSERT_EQ(read(ready[0], &taken, 1), 1);
+  EXPECT_EQ(taken, 'y');
+  EXPECT_FALSE(FileLock::try_acquire(path));
+  EXPECT_FALSE(FileLock::acquire(path, 50ms));
+
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_TRUE(FileLock::acquire(path, 2s));
+  close(ready[0]);
+  close(ready[1]);
+}
+
+TEST(FileLock, WaitsForTheHolderToLetGo) {
+  testing::TempDir dir;
+  fs::path path = dir.path() / "lock";
+  std::optional<FileLock> first = FileLock::try_acquire(path);
+  ASSERT_TRUE(first);
+  std::jthread releaser([&] {
+    std::this_thread::sleep_for(50ms);
+    first.reset();
+  });
+  EXPECT_TRUE(FileLock::acquire(path, 5s));
+  releaser.join();
+  EXPECT_TRUE(FileLock::acquire(path, std::nullopt));
+}
+
+}  // namespace
+}  // namespace zarn::platform

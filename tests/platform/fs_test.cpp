@@ -1,0 +1,86 @@
+#include "platform/fs.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/sandbox.hpp"
+
+namespace zarn::platform {
+namespace {
+
+TEST(PrivateFolder, CreatesAndAcceptsOnlyAFolderOfOursThatNoOneElseMayEnter) {
+  testing::TempDir dir;
+  fs::path sockets = dir.path() / "zarn-sockets";
+  ensure_private_folder(sockets.string() + "/");
+  EXPECT_EQ(fs::status(sockets).permissions(), fs::perms::owner_all);
+  ensure_private_folder(sockets);  // again: it is there and fine
+  check_private_folder(sockets);
+
+  chmod(sockets.c_str(), 0750);
+  EXPECT_THROW(check_private_folder(sockets), Error);
+  chmod(sockets.c_str(), 0700);
+
+  // A link to a good folder is refused, with or without a trailing separator.
+  fs::create_directory_symlink(sockets, dir.path() / "link");
+  EXPECT_THROW(check_private_folder(dir.path() / "link"), Error);
+  EXPECT_THROW(ensure_private_folder(dir.path().string() + "/link/"), Error);
+
+  dir.write("file", "x");
+  EXPECT_THROW(ensure_private_folder(dir.path() / "file"), Error);
+  EXPECT_THROW(check_private_folder(dir.path() / "missing"), Error);
+}
+
+TEST(PrivateFolder, RefusesAFolderOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand a folder to another user";
+  testing::TempDir dir;
+  fs::path other = dir.path() / "other";
+  ASSERT_TRUE(create_folder(other, 0700));
+  ASSERT_EQ(chown(other.c_str(), 65534, 65534), 0);
+  EXPECT_THROW(ensure_private_folder(other), Error);
+}
+
+TEST(Files, ReadWithACapAndMetadata) {
+  testing::TempDir dir;
+  fs::path file = dir.write("a.txt", std::string(100, 'x'));
+  EXPECT_EQ(read_file(file, 100)->size(), 100u);
+  EXPECT_THROW(read_file(file, 99), Error);
+  EXPECT_FALSE(read_file(dir.path() / "missing"));
+  EXPECT_FALSE(read_file(dir.path() / "a.txt/below"));
+
+  std::optional<FileInfo> info = file_info(file);
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->is_regular());
+  EXPECT_EQ(info->size, 100u);
+  const timespec kWhen{1'700'000'000, 123'456'789};
+  const timespec times[2] = {kWhen, kWhen};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  EXPECT_EQ(file_info(file)->mtime_ns, 1'700'000'000'123'456'789);
+  EXPECT_FALSE(file_info(dir.path() / "missing"));
+
+  fs::create_symlink(dir.path() / "missing", dir.path() / "dangling");
+  EXPECT_FALSE(file_info(dir.path() / "dangling"));
+  EXPECT_EQ(file_info(dir.path() / "dangling", Links::no_follow)->type, FileType::symlink);
+}
+
+TEST(Files, ListsAFolderSortedByBytes) {
+  testing::TempDir dir;
+  dir.write("b", "");
+  dir.write("B", "");
+  dir.write("sub/x", "");
+  fs::create_symlink("b", dir.path() / "a-link");
+  std::vector<FolderEntry> entries = list_folder(dir.path());
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "a-link", "b", "sub"}));
+  EXPECT_EQ(entries[1].type, FileType::symlink);
+  EXPECT_EQ(entries[3].type, FileType::folder);
+  EXPECT_THROW(list_folder(dir.path() / "missing"), Error);
+
+  EXPECT_TRUE(create_folder(dir.path() / "new", 0755));
+  EXPECT_FALSE(create_folder(dir.path() / "new", 0755));
+  EXPECT_THROW(create_folder(dir.path() / "b", 0755), Error);
+}
+
+}  // namespace
+}  // namespace zarn::platform
