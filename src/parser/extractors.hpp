@@ -55,6 +55,14 @@ void collect_generic_imports(const SourceFile& file, std::vector<ImportRecord>& 
 // True when the language has import node kinds, that is when the generic pass runs at all.
 bool has_generic_imports(Language language);
 
+// The extractors of the grammar route, one file (or folder) each.
+void extract_js_ts(const SourceFile& file, ParseResult& out);
+void extract_python(const SourceFile& file, ParseResult& out);
+// The languages without a walker of their own, by one list of callable and type kinds.
+void extract_generic(const SourceFile& file, ParseResult& out);
+// Shell functions at the top level of a script.
+void extract_shell(const SourceFile& file, ParseResult& out);
+
 // The id of a new Node: a fresh random UUID, different on every parse.
 std::string new_node_id();
 

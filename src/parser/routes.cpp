@@ -43,11 +43,11 @@ namespace {
 
 // In the order of `Language`; the component, document and manifest languages have no grammar.
 constexpr std::array<GrammarRoute, kLanguageCount> kRoutes{{
-    {tree_sitter_typescript, nullptr},             // TypeScript
-    {tree_sitter_tsx, nullptr},                    // TypeScriptTsx
-    {tree_sitter_javascript, nullptr},             // JavaScript
-    {tree_sitter_javascript, nullptr},             // JavaScriptJsx
-    {tree_sitter_python, nullptr},                 // Python
+    {tree_sitter_typescript, extract_js_ts},       // TypeScript
+    {tree_sitter_tsx, extract_js_ts},              // TypeScriptTsx
+    {tree_sitter_javascript, extract_js_ts},       // JavaScript
+    {tree_sitter_javascript, extract_js_ts},       // JavaScriptJsx
+    {tree_sitter_python, extract_python},          // Python
     {tree_sitter_go, extract_go},                  // Go
     {tree_sitter_rust, extract_rust},              // Rust
     {tree_sitter_java, nullptr},                   // Java
@@ -55,27 +55,27 @@ constexpr std::array<GrammarRoute, kLanguageCount> kRoutes{{
     {tree_sitter_c, nullptr},                      // C
     {tree_sitter_cpp, nullptr},                    // Cpp
     {tree_sitter_ruby, nullptr},                   // Ruby
-    {tree_sitter_bash, nullptr},                   // Bash
-    {tree_sitter_kotlin, nullptr},                 // Kotlin
-    {tree_sitter_scala, nullptr},                  // Scala
-    {tree_sitter_swift, nullptr},                  // Swift
-    {tree_sitter_dart, nullptr},                   // Dart
+    {tree_sitter_bash, extract_shell},             // Bash
+    {tree_sitter_kotlin, extract_generic},         // Kotlin
+    {tree_sitter_scala, extract_generic},          // Scala
+    {tree_sitter_swift, extract_generic},          // Swift
+    {tree_sitter_dart, extract_generic},           // Dart
     {tree_sitter_elixir, extract_elixir},          // Elixir
     {tree_sitter_haskell, extract_haskell},        // Haskell
-    {tree_sitter_ocaml, nullptr},                  // OCaml
-    {tree_sitter_lua, nullptr},                    // Lua
+    {tree_sitter_ocaml, extract_generic},          // OCaml
+    {tree_sitter_lua, extract_generic},            // Lua
     {tree_sitter_r, extract_r},                    // R
-    {tree_sitter_php, nullptr},                    // Php
-    {tree_sitter_zig, nullptr},                    // Zig
+    {tree_sitter_php, extract_generic},            // Php
+    {tree_sitter_zig, extract_generic},            // Zig
     {tree_sitter_hcl, extract_hcl},                // HCL
-    {tree_sitter_objc, nullptr},                   // ObjC
+    {tree_sitter_objc, extract_generic},           // ObjC
     {tree_sitter_dockerfile, extract_dockerfile},  // Dockerfile
     {tree_sitter_clojure, extract_clojure},        // Clojure
-    {tree_sitter_fsharp, nullptr},                 // FSharp
+    {tree_sitter_fsharp, extract_generic},         // FSharp
     {tree_sitter_sql, nullptr},                    // Sql
-    {tree_sitter_powershell, nullptr},             // PowerShell
-    {tree_sitter_groovy, nullptr},                 // Groovy
-    {tree_sitter_julia, nullptr},                  // Julia
+    {tree_sitter_powershell, extract_generic},     // PowerShell
+    {tree_sitter_groovy, extract_generic},         // Groovy
+    {tree_sitter_julia, extract_generic},          // Julia
     {nullptr, nullptr},                            // Vue
     {nullptr, nullptr},                            // Svelte
     {nullptr, nullptr},                            // Astro
