@@ -184,7 +184,8 @@ void collect_generic_imports(const SourceFile& file, std::vector<ImportRecord>& 
     if (recorded && ts_node_start_byte(node) < ts_node_end_byte(*recorded) && out.back().module == *source)
       return Visit::descend;
     recorded = node;
-    out.push_back({.module = std::move(*source), .file_path = std::string(file.path), .line = start_line(node)});
+    out.push_back(
+        {.module = std::move(*source), .file_path = std::string(file.path), .line = start_line(node)});
     return Visit::descend;
   });
 }
