@@ -32,8 +32,8 @@ void BodyScan::bare_calls() {
     const uint32_t line = lines.at(m.groups[0]->start);
     std::vector<const CallableEntry*> candidates;
     if (same_file != indexes_.same_file_callables.end()) {
-      for (const CallableEntry& entry : same_file->second) {
-        if (entry.name == name) candidates.push_back(&entry);
+      if (const auto named = same_file->second.find(name); named != same_file->second.end()) {
+        for (const CallableEntry& entry : named->second) candidates.push_back(&entry);
       }
     }
     narrow(candidates, m);

@@ -42,7 +42,9 @@ struct ImportTargetRef {
 };
 
 struct CallResolverIndexes {
-  std::unordered_map<std::string_view, std::vector<CallableEntry>> same_file_callables;
+  // File to name to the callables of that name in the file, in list order.
+  std::unordered_map<std::string_view, std::unordered_map<std::string_view, std::vector<CallableEntry>>>
+      same_file_callables;
   std::unordered_map<std::string_view, std::vector<std::string_view>> callables_by_name;  // to fqns
   IdByFqn id_by_fqn;
   MembersByContainer members_by_container;
