@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/text.hpp"
+#include "parser/component_blocks.hpp"
 #include "platform/fs.hpp"
 
 namespace zarn::indexer::call_resolver {
@@ -67,35 +68,13 @@ std::vector<RazorBlock> find_razor_code_blocks(std::string_view text) {
         at = text.find(marker, after);
         continue;
       }
-      const auto close = matching_brace(text, open);
+      const auto close = parser::matching_brace(text, open);
       if (!close) break;
       blocks.push_back({at, *close});
       at = text.find(marker, *close);
     }
   }
   return blocks;
-}
-
-std::optional<size_t> matching_brace(std::string_view text, size_t open) {
-  size_t depth = 0;
-  for (size_t i = open; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"' || c == '\'') {
-      for (++i; i < text.size() && text[i] != c; ++i) {
-        if (text[i] == '\\') ++i;
-      }
-    } else if (text.substr(i).starts_with("//")) {
-      i = std::min(text.find('\n', i), text.size());
-    } else if (text.substr(i).starts_with("/*")) {
-      const size_t end = text.find("*/", i + 2);
-      i = end == std::string_view::npos ? text.size() : end + 1;
-    } else if (c == '{') {
-      ++depth;
-    } else if (c == '}' && depth > 0 && --depth == 0) {
-      return i;
-    }
-  }
-  return std::nullopt;
 }
 
 std::optional<std::string> read_source_text(const std::filesystem::path& path) {

@@ -38,11 +38,6 @@ struct RazorBlock {
 // the marker and its "{".
 std::vector<RazorBlock> find_razor_code_blocks(std::string_view text);
 
-// The offset of the "}" that closes the "{" at `open`; none when the text ends first. Braces inside quoted
-// runs (a backslash escapes the next character) and inside // and /* */ comments do not count, so that an
-// apostrophe in a comment opens no string.
-std::optional<size_t> matching_brace(std::string_view text, size_t open);
-
 // The whole file when it can be read and is UTF-8; none otherwise, without a log line.
 std::optional<std::string> read_source_text(const std::filesystem::path& path);
 
