@@ -140,6 +140,14 @@ TEST_F(ImportEdges, RustCratePathsAndModules) {
                                   edge_text("src/main.rs::main", "src/net/wire.rs::Client", 1, 0.8)}));
 }
 
+TEST_F(ImportEdges, RustWorkspaceMembersFromCargoToml) {
+  dir.write("Cargo.toml", "[workspace]\nmembers = [\"crates/proto\"]\n");
+  store("crates/proto/wire.rs", "pub struct Frame;\n", {node("crates/proto/wire.rs", "Frame", 1)});
+  store("src/main.rs", "use proto::wire;\n\nfn main() {}\n", {node("src/main.rs", "main", 3)});
+  EXPECT_EQ(resolve_and_store(parsed_imports("src/main.rs", "src/main.rs#main")), 1u);
+  EXPECT_EQ(import_edges(), List{edge_text("src/main.rs::main", "crates/proto/wire.rs::Frame", 1, 0.8)});
+}
+
 TEST_F(ImportEdges, ADatabaseErrorEndsTheWholeFile) {
   store("lib.py", "x", {node("lib.py", "helper", 1)});
   const SymbolResolver resolver(root, db);
