@@ -1,12 +1,9 @@
-// Cleaning a gathered doc comment block into a docstring: markers off each line, magic comments and help
-// keywords dropped, C# XML documentation resolved to its prose, licence headers refused, the length bounded
-// and secrets masked.
+#include "parser/doc_comment_clean.hpp"
 
 #include <algorithm>
 #include <array>
 
 #include "base/text.hpp"
-#include "parser/doc_comment.hpp"
 #include "parser/lines.hpp"
 #include "shield/mask.hpp"
 
