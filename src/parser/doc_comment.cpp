@@ -13,7 +13,8 @@
 namespace zarn::parser {
 namespace {
 
-enum class Anchor { node, template_parent, dart_parents };
+// The node whose previous siblings are searched: the declaration, or a wrapper around it.
+enum class Anchor { node, template_parent, dart_parents, fsharp_declaration };
 
 struct LanguageStyle {
   std::string_view language;
@@ -33,7 +34,7 @@ constexpr std::array<LanguageStyle, 19> kStyles{{
     {"swift", DocCommentStyle::Slash},
     {"kotlin", DocCommentStyle::Slash},
     {"groovy", DocCommentStyle::Slash},
-    {"fsharp", DocCommentStyle::Slash},
+    {"fsharp", DocCommentStyle::Slash, Anchor::fsharp_declaration},
     {"csharp", DocCommentStyle::XmlDoc},
     {"ruby", DocCommentStyle::Hash},
     {"bash", DocCommentStyle::Hash},
@@ -88,6 +89,7 @@ uint32_t anchor_level(const SiblingTrail& trail, Anchor anchor) {
     return parent ? kind(*parent) : std::string_view{};
   };
   if (anchor == Anchor::template_parent && parent_kind(level) == "template_declaration") --level;
+  if (anchor == Anchor::fsharp_declaration && parent_kind(level) == "declaration_expression") --level;
   if (anchor == Anchor::dart_parents)
     while (level > 0 && contains(kDartWrapperKinds, parent_kind(level))) --level;
   if (!trail.has_previous_sibling(level) && level > 0 && contains(kStatementListKinds, parent_kind(level)))

@@ -7,8 +7,10 @@
 namespace zarn::parser {
 namespace {
 
-constexpr std::array<std::string_view, 6> kCommentKinds{
-    "comment", "line_comment", "block_comment", "doc_comment", "multiline_comment", "documentation_comment"};
+// F# writes its doc comments as "xml_doc", a kind no other grammar has.
+constexpr std::array<std::string_view, 7> kCommentKinds{
+    "xml_doc",     "comment",           "line_comment",         "block_comment",
+    "doc_comment", "multiline_comment", "documentation_comment"};
 constexpr std::array<std::string_view, 11> kDecorationKinds{
     "modifier",         "modifiers",         "attribute",        "decorator",
     "annotation",       "marker_annotation", "attribute_list",   "attribute_item",

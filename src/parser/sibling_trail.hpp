@@ -42,7 +42,7 @@ private:
 };
 
 // The comment kinds of the grammars: "comment", "line_comment", "block_comment", "doc_comment",
-// "multiline_comment" and "documentation_comment".
+// "multiline_comment", "documentation_comment", and F#'s "xml_doc".
 bool is_comment_kind(std::string_view kind);
 // Kinds that stand between a doc comment and its declaration: modifiers, attributes, annotations,
 // decorators, access specifiers and region markers.

@@ -43,6 +43,11 @@ TEST(DocComments, EachStyleGivesItsText) {
       {"m.ml", "(** Adds two. *)\nlet add a b = a + b\n", "add", "Adds two."},
       {"m.ml", "(*** Banner. *)\nlet add a b = a + b\n", "add", std::nullopt},
       {"m.kt", "/** Kotlin docs. */\nfun top() {}\n", "top", "Kotlin docs."},
+      {"m.fs", "/// Adds.\nlet add a b = a + b\nmodule M =\n  /// Inner.\n  let f x = x\n", "f", "Inner."},
+      {"m.fs", "/// Adds.\nlet add a b = a + b\n", "add", "Adds."},
+      {"a.dart", "class A {\n  /// Dart.\n  @override\n  String toString() {\n    return '';\n  }\n}\n",
+       "toString", "Dart."},
+      {"b.php", "<?php\nclass B {\n  /** PHP. */\n  public function m() {}\n}\n", "m", "PHP."},
       // Languages with readers of their own, or none, get nothing from this one.
       {"m.py", "# Comment.\ndef f(): pass\n", "f", std::nullopt},
   };
