@@ -127,7 +127,7 @@ std::vector<std::string_view> gather(const SiblingTrail& trail, uint32_t level, 
 std::optional<std::string> extract_doc_comment(TSNode node, const SiblingTrail& trail,
                                                std::string_view source, std::string_view language) {
   const LanguageStyle* style = style_of(language);
-  if (!style || !ts_node_eq(trail.node(trail.top()), node)) return std::nullopt;
+  if (!style || !trail.stands_at(node)) return std::nullopt;
   std::vector<std::string_view> comments =
       gather(trail, anchor_level(trail, style->anchor), source, style->style);
   if (style->style == DocCommentStyle::Lua) {

@@ -19,6 +19,8 @@ public:
   // Call from the walk's `enter` for every node entered, before anything reads the trail.
   void enter(TSNode node, const WalkPosition& at);
 
+  // True when `node` is the node entered last.
+  bool stands_at(TSNode node) const { return top_ < levels_.size() && ts_node_eq(levels_[top_].node, node); }
   // Levels count from the walk's root (0) to the node entered last.
   uint32_t top() const { return top_; }
   TSNode node(uint32_t level) const { return levels_[level].node; }
