@@ -62,6 +62,10 @@ void extract_python(const SourceFile& file, ParseResult& out);
 void extract_generic(const SourceFile& file, ParseResult& out);
 // Shell functions at the top level of a script.
 void extract_shell(const SourceFile& file, ParseResult& out);
+// The body-scoped walks (body_walk.hpp): types and the members of their bodies.
+void extract_java(const SourceFile& file, ParseResult& out);
+void extract_ruby(const SourceFile& file, ParseResult& out);
+void extract_csharp(const SourceFile& file, ParseResult& out);
 
 // The id of a new Node: a fresh random UUID, different on every parse.
 std::string new_node_id();
