@@ -1,0 +1,59 @@
+#pragma once
+// IMPORTS edges that per-file resolution cannot give on its own. A file's imports resolve only onto
+// nodes already stored, so a batch resolves them after all its files are stored, and the full index and
+// the checkout sync reconcile every indexable file against the complete graph. Saving a file deletes its
+// nodes and with them the IMPORTS edges into it from other files; those are held before the delete and
+// re-attached, by fqn, to the nodes that replace them. The caller holds the index lock; runs on the
+// calling thread, and joins its open transaction.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/graph_db/graph_db.hpp"
+#include "indexer/path_filter.hpp"
+#include "indexer/symbol_resolver.hpp"
+#include "parser/parse_result.hpp"
+
+namespace zarn::indexer::incremental {
+
+// The imports of one stored file, kept from the parse that stored it; each record's `source_id` is the id
+// of the file's first node in parse order.
+struct FileImports {
+  std::string relative_path;
+  std::vector<parser::ImportRecord> records;
+};
+
+// Resolves and inserts the kept imports of a batch whose files are all stored now, in list order. A file
+// that fails logs WARN "Failed to resolve imports for {}: {}" or "Failed to insert import edges for {}: {}"
+// and the others go on. Returns the number of edges handed to the insert.
+uint64_t store_import_edges(const db::GraphDb& db, const symbol_resolver::SymbolResolver& resolver,
+                            const std::vector<FileImports>& files);
+
+// Parses every indexable file of the root again (the walk, then `filter_indexable_files` with `rules`) and
+// inserts the IMPORTS edges that resolve now, from each file's stored node that was first in parse order.
+// Returns the number of edges handed to the insert, existing ones included. Throws only when the root
+// cannot be listed; a file that fails to parse, has no stored node or fails to resolve is passed over.
+uint64_t reconcile_imports(const db::GraphDb& db, const PathRules& rules);
+
+// An IMPORTS edge from another file into a file that is about to be saved again.
+struct HeldImport {
+  std::string source_id;
+  std::string target_fqn;
+  std::optional<uint32_t> call_site_line;
+  float confidence = 1.0f;
+
+  bool operator==(const HeldImport&) const = default;
+};
+
+// The IMPORTS edges into `relative_path`'s nodes from other files; read them before the old rows go.
+std::vector<HeldImport> hold_incoming_imports(const db::GraphDb& db, std::string_view relative_path);
+// Points the held edges at the nodes that now carry their fqns and inserts them; an edge of a file or
+// folder import (confidence below 1.0) only when its node is still exported, and none whose fqn is gone.
+// Returns the number of edges handed to the insert.
+uint64_t reattach_imports(const db::GraphDb& db, std::string_view relative_path,
+                          const std::vector<HeldImport>& held);
+
+}  // namespace zarn::indexer::incremental

@@ -1,0 +1,97 @@
+// Resolving imports against the complete graph: the kept imports of a batch, and every indexable file
+// parsed again.
+
+#include <algorithm>
+#include <tuple>
+
+#include "base/error.hpp"
+#include "base/log.hpp"
+#include "db/graph_db/edges.hpp"
+#include "db/graph_db/nodes.hpp"
+#include "indexer/import_reconcile.hpp"
+#include "indexer/walk.hpp"
+#include "parser/parse.hpp"
+#include "parser/relative_path.hpp"
+
+namespace zarn::indexer::incremental {
+namespace {
+
+constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
+
+// The stored node that imports start from: the one holding the fqn of the file's first node in parse
+// order; when the stored rows predate this parse, the first by start line, then id.
+std::string import_source_id(const std::vector<db::Node>& parsed, std::vector<db::Node> stored) {
+  if (!parsed.empty()) {
+    const auto same = std::find_if(stored.begin(), stored.end(),
+                                   [&](const db::Node& node) { return node.fqn == parsed.front().fqn; });
+    if (same != stored.end()) return same->id;
+  }
+  return std::min_element(stored.begin(), stored.end(),
+                          [](const db::Node& a, const db::Node& b) {
+                            return std::tie(a.start_line, a.id) < std::tie(b.start_line, b.id);
+                          })
+      ->id;
+}
+
+}  // namespace
+
+uint64_t store_import_edges(const db::GraphDb& db, const symbol_resolver::SymbolResolver& resolver,
+                            const std::vector<FileImports>& files) {
+  uint64_t total = 0;
+  for (const FileImports& file : files) {
+    if (file.records.empty()) continue;
+    std::vector<db::Edge> edges;
+    try {
+      edges = symbol_resolver::resolve_import_edges(resolver, file.relative_path, file.records);
+    } catch (const Error& e) {
+      log::warn(kLogTarget, "Failed to resolve imports for {}: {}", file.relative_path, e.message());
+      continue;
+    }
+    try {
+      db::insert_edges(db, edges);
+      total += edges.size();
+    } catch (const Error& e) {
+      log::warn(kLogTarget, "Failed to insert import edges for {}: {}", file.relative_path, e.message());
+    }
+  }
+  return total;
+}
+
+uint64_t reconcile_imports(const db::GraphDb& db, const PathRules& rules) {
+  const std::vector<fs::path> files = filter_indexable_files(rules, list_workspace_files(rules.root));
+  const symbol_resolver::SymbolResolver resolver(rules.root, db);
+  uint64_t total = 0;
+  for (const fs::path& file : files) {
+    parser::ParseResult parsed;
+    std::vector<db::Node> stored;
+    const std::string relative = parser::relative_path(file, rules.root);
+    try {
+      parsed = parser::parse_file(file, rules.root);
+      if (parsed.imports.empty()) continue;
+      stored = db::get_nodes_by_file(db, relative);
+    } catch (const Error&) {
+      continue;
+    }
+    if (stored.empty()) continue;
+    const std::string source_id = import_source_id(parsed.nodes, std::move(stored));
+    for (parser::ImportRecord& record : parsed.imports) record.source_id = source_id;
+
+    std::vector<db::Edge> edges;
+    try {
+      edges = symbol_resolver::resolve_import_edges(resolver, relative, parsed.imports);
+    } catch (const Error& e) {
+      log::debug(kLogTarget, "reconcile_imports: {} failed: {}", relative, e.message());
+      continue;
+    }
+    if (edges.empty()) continue;
+    try {
+      db::insert_edges(db, edges);
+      total += edges.size();
+    } catch (const Error&) {
+      // Reconciliation only adds what it can; the edges the batch stored stay either way.
+    }
+  }
+  return total;
+}
+
+}  // namespace zarn::indexer::incremental
