@@ -1,7 +1,8 @@
 #pragma once
 // The graph-wide derived data of one repository, brought up to date after its nodes and edges changed: one
-// fixed sequence of passes, run inline by a sync that holds the index lock or by the trailing refresh under
-// its own lock. The full index runs a longer list of its own. Runs on the calling thread.
+// fixed sequence of passes (call edges, callback registrations, Razor bindings, term statistics), run inline
+// by a sync that holds the index lock or by the trailing refresh under its own lock. The full index runs a
+// longer list of its own. Runs on the calling thread, outside any open transaction.
 
 #include <filesystem>
 #include <stop_token>

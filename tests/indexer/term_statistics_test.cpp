@@ -77,10 +77,21 @@ TEST_F(TermStatisticsTest, AFailedCorpusWriteKeepsTheOldFiguresAndStillStoresVec
   EXPECT_EQ(vector_of("n1"), R"({"alpha":1})");
 }
 
-TEST_F(TermStatisticsTest, DerivedPassesLogTheirOutcome) {
+// The passes' own lines, without those the passes write on their own targets.
+std::vector<std::string> refresh_lines(const testing::LogCapture& logs, log::Level level) {
+  std::vector<std::string> lines;
+  for (const auto& r : logs.records()) {
+    if (r.level == level && r.target == "zarn_core_lib::indexer::incremental") lines.push_back(r.message);
+  }
+  return lines;
+}
+
+TEST_F(TermStatisticsTest, DerivedPassesRunInOrderWhateverFails) {
   testing::LogCapture logs;
   run_derived_passes(db, dir.path());
-  EXPECT_EQ(logs.messages(log::Level::debug), std::vector<std::string>{"Refreshed 0 TF-IDF embeddings"});
+  EXPECT_EQ(refresh_lines(logs, log::Level::debug),
+            (std::vector<std::string>{"Refreshed 0 CALLS edges", "Refreshed 0 TF-IDF embeddings"}));
+  EXPECT_TRUE(refresh_lines(logs, log::Level::warn).empty());
 
   // A stop asked for before they start leaves them all for the next refresh.
   std::stop_source stopped;
@@ -91,9 +102,12 @@ TEST_F(TermStatisticsTest, DerivedPassesLogTheirOutcome) {
 
   db.close();
   run_derived_passes(db, dir.path());
-  const std::vector<std::string> warnings = logs.messages(log::Level::warn);
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_TRUE(warnings[0].starts_with("TF-IDF embedding refresh failed: ")) << warnings[0];
+  const std::vector<std::string> warnings = refresh_lines(logs, log::Level::warn);
+  ASSERT_EQ(warnings.size(), 4u);
+  EXPECT_TRUE(warnings[0].starts_with("CallResolver failed during refresh: ")) << warnings[0];
+  EXPECT_TRUE(warnings[1].starts_with("Callback-registration pass failed during refresh: ")) << warnings[1];
+  EXPECT_TRUE(warnings[2].starts_with("Razor markup binding pass failed during refresh: ")) << warnings[2];
+  EXPECT_TRUE(warnings[3].starts_with("TF-IDF embedding refresh failed: ")) << warnings[3];
 }
 
 }  // namespace
