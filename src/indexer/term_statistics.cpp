@@ -1,0 +1,70 @@
+#include "indexer/term_statistics.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/log.hpp"
+#include "base/time.hpp"
+#include "db/sqlite/transaction.hpp"
+#include "indexer/embedder.hpp"
+#include "utils/top_terms.hpp"
+
+namespace zarn::indexer::incremental {
+namespace {
+
+constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
+
+std::vector<embedder::SymbolRow> read_symbol_rows(const db::GraphDb& db) {
+  auto lease = db.connection();
+  auto statement = lease->prepare("SELECT id, name, signature, docstring, file_path, raw_body FROM nodes");
+  std::vector<embedder::SymbolRow> rows;
+  while (statement.step()) {
+    rows.push_back({statement.text(0), statement.text(1), statement.optional_text(2),
+                    statement.optional_text(3), statement.optional_text(4), statement.optional_text(5)});
+  }
+  return rows;
+}
+
+void store_corpus(const db::GraphDb& db, const utils::TfidfCorpus& corpus) {
+  db::Transaction tx(db.pool());
+  tx->prepare("DELETE FROM tfidf_df").run();
+  auto insert = tx->prepare("INSERT OR REPLACE INTO tfidf_df (term, df) VALUES (?, ?)");
+  for (const auto& [term, df] : corpus.df) insert.bind_all(term, df).run();
+  tx->prepare("INSERT OR REPLACE INTO meta (key, value) VALUES ('tfidf_doc_count', ?)")
+      .bind_all(std::to_string(corpus.doc_count))
+      .run();
+  tx.commit();
+}
+
+void store_vectors(const db::GraphDb& db, const std::vector<embedder::SymbolRow>& rows,
+                   const std::vector<std::string>& vectors) {
+  const int64_t now = time::unix_seconds(time::SystemClock::now());
+  db::Transaction tx(db.pool());
+  auto insert = tx->prepare(
+      "INSERT OR REPLACE INTO node_embeddings (node_id, vector_json, updated_at) VALUES (?, ?, ?)");
+  for (size_t i = 0; i < rows.size(); ++i) insert.bind_all(rows[i].id, vectors[i], now).run();
+  tx.commit();
+}
+
+}  // namespace
+
+uint64_t rebuild_term_statistics(const db::GraphDb& db) {
+  const std::vector<embedder::SymbolRow> rows = read_symbol_rows(db);
+  if (rows.empty()) return 0;
+
+  // Only the stored form of each vector is kept, made as the vector is.
+  std::vector<std::string> vectors(rows.size());
+  const utils::TfidfCorpus corpus = embedder::build_tfidf(
+      rows, [&](size_t row, utils::TermMap&& vector) { vectors[row] = utils::top_terms(vector); });
+
+  try {
+    store_corpus(db, corpus);
+  } catch (const std::exception& e) {
+    log::warn(kLogTarget, "Failed to persist TF-IDF corpus stats: {}", e.what());
+  }
+  store_vectors(db, rows, vectors);
+  return rows.size();
+}
+
+}  // namespace zarn::indexer::incremental
