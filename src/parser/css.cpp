@@ -60,7 +60,7 @@ void extract_css(const SourceFile& file, ParseResult& out) {
     const std::string_view k = kind(node);
     if (k == "rule_set") {
       std::optional<TSNode> selectors = field(node, "selectors");
-      if (!selectors && ts_node_child_count(node) > 0) selectors = ts_node_child(node, 0);
+      if (!selectors) selectors = child_at(node, 0);
       if (selectors)
         push_css_node("rule", collapse_whitespace(node_text(*selectors, file.text)), node, file, out);
       return Visit::descend;
