@@ -6,22 +6,28 @@
 #include <array>
 
 #include "base/text.hpp"
-#include "parser/declarations.hpp"
+#include "parser/body_walk.hpp"
 #include "parser/lines.hpp"
-#include "parser/tables.hpp"
 
 namespace zarn::parser {
 namespace {
 
-constexpr std::array<std::string_view, 3> kTypeKinds{"struct_specifier", "class_specifier", "enum_specifier"};
+constexpr std::array<std::string_view, 3> kTypes{"struct_specifier", "class_specifier", "enum_specifier"};
+constexpr std::array<std::string_view, 1> kBodies{"field_declaration_list"};
+constexpr std::array<std::string_view, 1> kCallables{"function_definition"};
+constexpr std::array<std::string_view, 1> kLeaves{"function_declarator"};  // prototypes
 
-// The Node that contains the functions met in the walk: the module, or a type with its member list.
-struct Parent {
-  std::optional<TSNode> type;  // none for the module
-  TSNode members{};            // the type's "field_declaration_list": the only child of the type walked
-  std::string id;
-  std::string fqn;
-};
+constexpr BodyWalkRules rules_for(std::string_view language) {
+  return {.language = language,
+          .type_kinds = kTypes,
+          .body_kinds = kBodies,
+          .first_body_only = true,
+          .callable_kinds = kCallables,
+          .leaf_kinds = kLeaves,
+          .walk_other_kinds_in_types = true};
+}
+constexpr BodyWalkRules kC = rules_for("c");
+constexpr BodyWalkRules kCpp = rules_for("cpp");
 
 // The path between the quotes of a `#include "..."`; none for an `#include <...>`.
 std::optional<std::string> quoted_include(TSNode include, std::string_view source) {
@@ -45,50 +51,19 @@ void collect_c_includes(const SourceFile& file, std::vector<ImportRecord>& out) 
   });
 }
 
-void walk_c_cpp(const SourceFile& file, Parent module, ParseResult& out) {
-  std::vector<Parent> parents{std::move(module)};
-  const auto enter = [&](TSNode node, const WalkPosition& at) {
-    const Parent& parent = parents.back();
-    if (parent.type && at.parent && ts_node_eq(*at.parent, *parent.type) && !ts_node_eq(node, parent.members))
-      return Visit::skip;
-    const std::string_view k = kind(node);
-    if (contains(kTypeKinds, k)) {
-      std::optional<db::Node> type = type_node(node, file.text, file.path, file.language_name);
-      if (!type) return Visit::skip;
-      const std::optional<TSNode> members = first_child_of_kind(node, "field_declaration_list");
-      if (members) parents.push_back({node, *members, type->id, type->fqn});
-      out.nodes.push_back(std::move(*type));
-      return members ? Visit::descend : Visit::skip;
-    }
-    if (k == "function_definition") {
-      if (std::optional<db::Node> function =
-              function_node(node, file.text, file.path, file.language_name, parent.fqn)) {
-        out.relations.push_back(
-            {.source_id = parent.id, .target_id = function->id, .type = std::string(kContains)});
-        out.nodes.push_back(std::move(*function));
-      }
-      return Visit::skip;
-    }
-    return k == "function_declarator" ? Visit::skip : Visit::descend;
-  };
-  const auto leave = [&](TSNode node) {
-    if (parents.back().type && ts_node_eq(*parents.back().type, node)) parents.pop_back();
-  };
-  walk(file.root, enter, leave);
-}
-
 }  // namespace
 
 void extract_c_cpp(const SourceFile& file, ParseResult& out) {
   collect_c_includes(file, out.imports);
-  db::Node module = new_node(file.path, file.language_name, "module", std::string(file_name(file.path)),
+  const BodyWalkRules& rules = file.language == Language::Cpp ? kCpp : kC;
+  db::Node module = new_node(file.path, rules.language, "module", std::string(file_name(file.path)),
                              std::string(file.path));
   module.start_line = 1;
   module.end_line = end_line(file.root);
   module.is_exported = true;
-  Parent parent{.type = std::nullopt, .id = module.id, .fqn = module.fqn};
+  MemberParent parent{module.id, module.fqn};
   out.nodes.push_back(std::move(module));
-  walk_c_cpp(file, std::move(parent), out);
+  body_walk(file.root, file.text, file.path, rules, std::move(parent), out);
 }
 
 }  // namespace zarn::parser

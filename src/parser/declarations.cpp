@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/text.hpp"
+#include "parser/doc_comment.hpp"
 #include "parser/lines.hpp"
 #include "parser/tables.hpp"
 
@@ -51,7 +52,7 @@ std::string function_name(TSNode node, std::string_view source) {
   if (k == "init_declaration") return "init";
   if (k == "deinit_declaration") return "deinit";
   if (k == "subscript_declaration") return "subscript";
-  if (k == "operator_signature") return operator_name(node, source);
+  if (k == "operator_signature" || k == "operator_declaration") return operator_name(node, source);
   if (k == "constructor_signature" || k == "factory_constructor_signature" ||
       k == "constant_constructor_signature") {
     std::vector<std::string> parts;
@@ -201,6 +202,7 @@ bool is_exported_declaration(TSNode node, std::string_view source, std::string_v
 
 std::optional<db::Node> function_node(TSNode node, std::string_view source, std::string_view path,
                                       std::string_view language, std::optional<std::string_view> parent_fqn,
+                                      const SiblingTrail& trail,
                                       const std::optional<SignatureAnchor>& anchor) {
   std::string name = function_name(node, source);
   if (!is_bounded_name(name, kMaxNameBytes)) return std::nullopt;
@@ -232,11 +234,12 @@ std::optional<db::Node> function_node(TSNode node, std::string_view source, std:
   }
   n.is_exported = is_exported_declaration(node, source, n.name);
   n.is_async = first_child_of_kind(node, "async").has_value();
+  n.docstring = extract_doc_comment(node, trail, source, language);
   return n;
 }
 
 std::optional<db::Node> type_node(TSNode node, std::string_view source, std::string_view path,
-                                  std::string_view language) {
+                                  std::string_view language, const SiblingTrail& trail) {
   std::optional<TSNode> name_node = field(node, "name");
   if (!name_node) name_node = first_child_of_kind(node, "identifier");
   if (!name_node) name_node = first_child_of_kind(node, "simple_name");
@@ -252,6 +255,7 @@ std::optional<db::Node> type_node(TSNode node, std::string_view source, std::str
   n.signature = declaration_signature(node, source);
   n.raw_body = std::string(node_text(node, source));
   n.is_exported = is_exported_declaration(node, source, n.name);
+  n.docstring = extract_doc_comment(node, trail, source, language);
   return n;
 }
 

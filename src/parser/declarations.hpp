@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "parser/extractors.hpp"
+#include "parser/sibling_trail.hpp"
 
 namespace zarn::parser {
 
@@ -22,13 +23,21 @@ struct SignatureAnchor {
 inline constexpr size_t kSignatureBodySiblings = 3;
 
 // A callable: "function", "method" (with a parent fqn), "constructor" or "destructor". A Dart signature
-// kind given its anchor spans from the anchor to its body.
+// kind given its anchor spans from the anchor to its body. `trail` is the walk that stands at `node`; it
+// finds the doc comment above.
 std::optional<db::Node> function_node(TSNode node, std::string_view source, std::string_view path,
                                       std::string_view language, std::optional<std::string_view> parent_fqn,
+                                      const SiblingTrail& trail,
                                       const std::optional<SignatureAnchor>& anchor = std::nullopt);
 // A type: "interface", "enum", "struct" or "class", always named under the file.
 std::optional<db::Node> type_node(TSNode node, std::string_view source, std::string_view path,
-                                  std::string_view language);
+                                  std::string_view language, const SiblingTrail& trail);
+
+// A C# property that has a body (an expression body, or an accessor with a block or expression body);
+// none for an auto-property.
+std::optional<db::Node> csharp_property_node(TSNode node, std::string_view source, std::string_view path,
+                                             std::optional<std::string_view> parent_fqn,
+                                             const SiblingTrail& trail);
 
 bool is_dart_signature_kind(std::string_view kind);
 // "operator" and the operator: the child in field "operator", else the child after the keyword.

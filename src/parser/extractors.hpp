@@ -65,6 +65,10 @@ void extract_python(const SourceFile& file, ParseResult& out);
 void extract_generic(const SourceFile& file, ParseResult& out);
 // Shell functions at the top level of a script.
 void extract_shell(const SourceFile& file, ParseResult& out);
+// The body-scoped walks (body_walk.hpp): types and the members of their bodies.
+void extract_java(const SourceFile& file, ParseResult& out);
+void extract_ruby(const SourceFile& file, ParseResult& out);
+void extract_csharp(const SourceFile& file, ParseResult& out);
 
 // What the routes share in the Nodes they make. A name outside the bounds of its extractor gives no Node.
 inline constexpr std::string_view kContains = "CONTAINS";

@@ -68,13 +68,15 @@ std::optional<SignatureAnchor> anchor_of(TSNode node, const WalkPosition& at) {
 
 void extract_generic(const SourceFile& file, ParseResult& out) {
   std::vector<Parent> parents;
+  SiblingTrail trail;
   const auto enter = [&](TSNode node, const WalkPosition& at) {
+    trail.enter(node, at);
     const std::string_view k = kind(node);
     if (contains(kCallableKinds, k)) {
       const Parent* parent = parents.empty() ? nullptr : &parents.back();
       std::optional<db::Node> n = function_node(
           node, file.text, file.path, file.language_name,
-          parent ? std::optional<std::string_view>(parent->fqn) : std::nullopt, anchor_of(node, at));
+          parent ? std::optional<std::string_view>(parent->fqn) : std::nullopt, trail, anchor_of(node, at));
       if (n) {
         if (parent)
           out.relations.push_back(
@@ -84,7 +86,7 @@ void extract_generic(const SourceFile& file, ParseResult& out) {
       return parent ? Visit::skip : Visit::descend;  // nothing below a method is walked
     }
     if (contains(kTypeKinds, k)) {
-      if (std::optional<db::Node> n = type_node(node, file.text, file.path, file.language_name)) {
+      if (std::optional<db::Node> n = type_node(node, file.text, file.path, file.language_name, trail)) {
         parents.push_back({node, n->id, n->fqn});
         out.nodes.push_back(std::move(*n));
       }
@@ -98,12 +100,17 @@ void extract_generic(const SourceFile& file, ParseResult& out) {
 }
 
 void extract_shell(const SourceFile& file, ParseResult& out) {
-  for (TSNode child : children(file.root)) {
-    if (kind(child) != "function_definition") continue;
-    if (std::optional<db::Node> n =
-            function_node(child, file.text, file.path, file.language_name, std::nullopt))
-      out.nodes.push_back(std::move(*n));
-  }
+  SiblingTrail trail;
+  walk(file.root, [&](TSNode node, const WalkPosition& at) {
+    trail.enter(node, at);
+    if (at.depth == 0) return Visit::descend;
+    if (kind(node) == "function_definition") {
+      if (std::optional<db::Node> n =
+              function_node(node, file.text, file.path, file.language_name, std::nullopt, trail))
+        out.nodes.push_back(std::move(*n));
+    }
+    return Visit::skip;
+  });
 }
 
 }  // namespace zarn::parser

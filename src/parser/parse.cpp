@@ -10,6 +10,7 @@
 #include "parser/decode.hpp"
 #include "parser/extractors.hpp"
 #include "parser/relative_path.hpp"
+#include "prose_compress/rules.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -24,6 +25,18 @@ bool is_minified_style_sheet(std::string_view text) {
   size_t lines = std::count(text.begin(), text.end(), '\n');
   if (!text.ends_with('\n')) ++lines;
   return text.size() / std::max<size_t>(lines, 1) > kMinifiedLineBytes;
+}
+
+// Docstrings are shown to agents and searched: the rule-based compressor shortens them, and a text it would
+// lengthen stays as written. The manifest route keeps its summaries.
+void compress_docstrings(std::vector<db::Node>& nodes) {
+  const prose_compress::CompressOptions options{
+      .preserve = {}, .protect_keyword_lines = true, .level = prose_compress::ProseLevel::Lite};
+  for (db::Node& node : nodes) {
+    if (!node.docstring || node.docstring->empty()) continue;
+    std::string compressed = prose_compress::rules::compress(*node.docstring, options);
+    if (compressed.size() <= node.docstring->size()) node.docstring = std::move(compressed);
+  }
 }
 
 ParseResult parse_grammar(const GrammarRoute& route, const SourceFile& base, std::string_view text) {
@@ -64,9 +77,10 @@ ParseResult parse_source(std::string_view bytes, const std::filesystem::path& pa
                         .path = relative,
                         .language = *language,
                         .language_name = language_name(*language)};
-  if (const std::optional<GrammarRoute> route = grammar_route(*language))
-    return parse_grammar(*route, file, text);
-  return parse_without_grammar(file);
+  const std::optional<GrammarRoute> route = grammar_route(*language);
+  ParseResult result = route ? parse_grammar(*route, file, text) : parse_without_grammar(file);
+  if (*language != Language::JsonManifest) compress_docstrings(result.nodes);
+  return result;
 }
 
 }  // namespace zarn::parser

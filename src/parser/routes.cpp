@@ -50,11 +50,11 @@ constexpr std::array<GrammarRoute, kLanguageCount> kRoutes{{
     {tree_sitter_python, extract_python},          // Python
     {tree_sitter_go, extract_go},                  // Go
     {tree_sitter_rust, extract_rust},              // Rust
-    {tree_sitter_java, nullptr},                   // Java
-    {tree_sitter_c_sharp, nullptr},                // CSharp
+    {tree_sitter_java, extract_java},              // Java
+    {tree_sitter_c_sharp, extract_csharp},         // CSharp
     {tree_sitter_c, extract_c_cpp},                // C
     {tree_sitter_cpp, extract_c_cpp},              // Cpp
-    {tree_sitter_ruby, nullptr},                   // Ruby
+    {tree_sitter_ruby, extract_ruby},              // Ruby
     {tree_sitter_bash, extract_shell},             // Bash
     {tree_sitter_kotlin, extract_generic},         // Kotlin
     {tree_sitter_scala, extract_generic},          // Scala

@@ -13,6 +13,7 @@ struct node { int v; struct node *next; };
 typedef struct { struct hidden { int a; } h; } anon_t;
 struct node *head;
 struct node *mk(int v);
+/** Adds two. */
 int add(int a, int b) { return a + b; }
 char *dup(const char *s) { return 0; }
 char **argv_of(void) { return 0; }
@@ -42,19 +43,20 @@ TEST(CCppExtractor, CFileModuleFunctionsTypesAndIncludes) {
   EXPECT_EQ(relation_rows(result),
             (List{"src/list.c -> src/list.c::add", "src/list.c -> src/list.c::dup",
                   "src/list.c -> src/list.c::argv_of", "src/list.c -> src/list.c::extra"}));
-  EXPECT_EQ(import_rows(result), (List{"util.h@1", "extra/more.h@13"}));
+  EXPECT_EQ(import_rows(result), (List{"util.h@1", "extra/more.h@14"}));
 
   const db::Node& module = result.nodes.front();
   EXPECT_EQ(module.name, "list.c");
   EXPECT_EQ(module.start_line, 1u);
-  EXPECT_EQ(module.end_line, 16u);
+  EXPECT_EQ(module.end_line, 17u);
   EXPECT_TRUE(module.is_exported);
   EXPECT_EQ(module.signature, std::nullopt);
   EXPECT_EQ(module.raw_body, std::nullopt);
   const db::Node& dup = named(result, "dup");
   EXPECT_EQ(dup.signature, "char *dup(const char *s) { return 0; }");
   EXPECT_EQ(dup.language, "c");
-  EXPECT_EQ(dup.start_line, 8u);
+  EXPECT_EQ(dup.start_line, 9u);
+  EXPECT_EQ(named(result, "add").docstring, "Adds two.");
 }
 
 TEST(CCppExtractor, HeaderIsCAndPrototypesGiveOnlyTheModule) {
@@ -71,7 +73,9 @@ TEST(CCppExtractor, HeaderIsCAndPrototypesGiveOnlyTheModule) {
 
 constexpr std::string_view kCpp = R"(#include "a.hpp"
 namespace n {
+/// A box.
 template <class T> class Box { public:
+  /// Gets.
   T get() const { return v; }
   const T& ref() const { return v; }
   T* ptr() { return &v; }
@@ -122,6 +126,8 @@ TEST(CCppExtractor, CppClassesMethodsAndFunctions) {
                                    }));
   EXPECT_EQ(import_rows(result), (List{"a.hpp@1"}));
   EXPECT_EQ(named(result, "name").language, "cpp");
+  EXPECT_EQ(named(result, "Box").docstring, "A box.");
+  EXPECT_EQ(named(result, "get").docstring, "Gets.");
   // The first line of the class itself, its trailing colon cut.
   EXPECT_EQ(named(result, "Box").signature, "class Box { public");
 }

@@ -84,7 +84,8 @@ TEST(GoExtractor, NodeFields) {
   const ParseResult result = parse_source(kGo, "shapes/circle.go", "");
   const db::Node& circle = named(result, "Circle");
   EXPECT_EQ(circle.signature, "type Circle struct {");
-  EXPECT_EQ(circle.docstring, "Circle is round.  * Really. */");
+  // The block keeps its text from the first "*"; the driver then compresses it (blanks and filler words).
+  EXPECT_EQ(circle.docstring, "Circle is round. * */");
   EXPECT_EQ(circle.start_line, 19u);
   EXPECT_EQ(circle.end_line, 21u);
   EXPECT_TRUE(circle.is_exported);

@@ -1,3 +1,4 @@
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,6 +96,32 @@ TEST(Grammars, RouteFailuresCarryTheirMessages) {
     EXPECT_STREQ(e.what(), "Cannot read file /nonexistent/a.py");
     EXPECT_FALSE(e.causes().empty());
   }
+}
+
+}  // namespace
+}  // namespace zarn::parser
+
+namespace zarn::parser {
+namespace {
+
+// Docstrings pass through the rule-based compressor on the grammar, document and component routes; the
+// manifest route keeps its summaries as written.
+TEST(Grammars, DocstringsAreCompressedButNotManifests) {
+  constexpr std::string_view kWordy = "This is basically just a really simple box in order to hold things.";
+  constexpr std::string_view kShort = "This is just a simple box to hold things.";
+  const auto doc = [](const ParseResult& r, std::string_view name) {
+    for (const db::Node& n : r.nodes)
+      if (n.name == name) return n.docstring.value_or("");
+    return std::string("?");
+  };
+  EXPECT_EQ(doc(parse_source(fmt::format("/** {} */\nclass A {{}}\n", kWordy), "A.java", ""), "A"), kShort);
+  EXPECT_EQ(doc(parse_source(fmt::format("# T\n{}\n", kWordy), "a.md", ""), "T"), kShort);
+  EXPECT_EQ(
+      doc(parse_source(fmt::format("@code {{\n/// {}\nvoid M() {{}}\n}}\n", kWordy), "a.razor", ""), "M"),
+      kShort);
+  const ParseResult manifest =
+      parse_source(fmt::format(R"({{"tool": {{"description": "{}"}}}})", kWordy), "manifest.json", "");
+  EXPECT_EQ(doc(manifest, "tool"), kWordy);
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ TEST(Python, DeclarationsImportsAndFields) {
   EXPECT_EQ(import_rows(r), (List{".@1:a,c", "..pkg.mod@2", "os.path@3", "numpy@3"}));
 
   const db::Node& shop = named(r, "Shop");
-  EXPECT_EQ(shop.docstring, "Sells things.       Second line.     Third line.");
+  // Three lines joined with their indentation kept, then compressed by the driver, which collapses blanks.
+  EXPECT_EQ(shop.docstring, "Sells things. Second line. Third line.");
   EXPECT_EQ(shop.signature, "class Shop");
   EXPECT_TRUE(named(r, "__init__").is_exported);
   EXPECT_FALSE(named(r, "_cache").is_exported);

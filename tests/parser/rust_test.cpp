@@ -86,7 +86,7 @@ TEST(RustExtractor, DocCommentsStopAtAttributesAndPlainComments) {
     std::optional<std::string> doc;
   };
   const Case cases[] = {
-      {"/// One.\n///\n/// Two.\nfn f() {}\n", "One.  Two."},
+      {"/// One.\n///\n/// Two.\nfn f() {}\n", "One. Two."},  // blanks collapsed by the driver's compressor
       {"//! Inner.\nfn f() {}\n", "! Inner."},
       {"/// Lost.\n#[inline]\nfn f() {}\n", std::nullopt},
       {"/// Kept.\n// plain\nfn f() {}\n", std::nullopt},
