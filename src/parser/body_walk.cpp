@@ -8,8 +8,6 @@
 namespace zarn::parser {
 namespace {
 
-constexpr std::string_view kContains = "CONTAINS";
-
 bool has_kind(std::span<const std::string_view> kinds, std::string_view k) {
   return std::find(kinds.begin(), kinds.end(), k) != kinds.end();
 }

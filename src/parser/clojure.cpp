@@ -7,7 +7,8 @@
 #include <array>
 
 #include "base/text.hpp"
-#include "parser/extract_support.hpp"
+#include "parser/extractors.hpp"
+#include "parser/lines.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 struct DefinitionForm {
   std::string_view head;
   std::string_view type;
-  bool bounded;  // the name is refused from support::kMaxNameBytes + 1 bytes on
+  bool bounded;  // the name is refused from kMaxShortNameBytes + 1 bytes on
   bool exported;
 };
 constexpr std::array<DefinitionForm, 11> kForms{{
@@ -63,12 +64,11 @@ std::optional<db::Node> definition(const SourceFile& file, TSNode form) {
   const DefinitionForm* rule = definition_form(node_text(parts->first, file.text));
   if (!rule) return std::nullopt;
   const std::string_view name = defined_name(parts->second, file.text);
-  if (name.empty() || (rule->bounded && !support::is_bounded_name(name))) return std::nullopt;
-  db::Node node = support::make_node(file, form, std::string(rule->type), std::string(name),
-                                     fmt::format("{}::{}", file.path, name));
-  node.signature = rule->head == "ns"
-                       ? fmt::format("(ns {})", name)
-                       : std::string(text::trim(support::first_line(node_text(form, file.text))));
+  if (name.empty() || (rule->bounded && !is_bounded_name(name, kMaxShortNameBytes))) return std::nullopt;
+  db::Node node = new_node(file, form, std::string(rule->type), std::string(name),
+                           fmt::format("{}::{}", file.path, name));
+  node.signature = rule->head == "ns" ? fmt::format("(ns {})", name)
+                                      : std::string(text::trim(first_line(node_text(form, file.text))));
   node.is_exported = rule->exported;
   return node;
 }

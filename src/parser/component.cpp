@@ -61,14 +61,16 @@ ParseResult parse_component(const SourceFile& file) {
 
   const std::string path(file.path);
   const std::string stem(file_stem(path));
-  db::Node component = new_node(file, "component", stem, fmt::format("{}::{}", path, stem));
+  db::Node component =
+      new_node(file.path, file.language_name, "component", stem, fmt::format("{}::{}", path, stem));
   component.signature = fmt::format("<{}> {} component", stem, file.language_name);
   component.start_line = 1;
   component.end_line = document_end(file.text);
   component.is_exported = true;
   for (const db::Node& node : result.nodes)
     if (node.type != "method")
-      result.relations.push_back({.source_id = component.id, .target_id = node.id, .type = "CONTAINS"});
+      result.relations.push_back(
+          {.source_id = component.id, .target_id = node.id, .type = std::string(kContains)});
   result.nodes.push_back(std::move(component));
   make_fqns_unique(result.nodes, result.nodes.size() - 1);
   return result;

@@ -67,13 +67,9 @@ std::optional<db::Node> csharp_property_node(TSNode node, std::string_view sourc
   if (!name_node) name_node = first_child_of_kind(node, "identifier");
   if (!name_node) return std::nullopt;
   const std::string_view name = node_text(*name_node, source);
-  if (name.empty() || name.size() > kMaxNameBytes) return std::nullopt;
-  db::Node n;
-  n.id = new_node_id();
-  n.type = "property";
-  n.name = std::string(name);
-  n.fqn = std::string(parent_fqn.value_or(path)) + "::" + n.name;
-  n.file_path = std::string(path);
+  if (!is_bounded_name(name, kMaxNameBytes)) return std::nullopt;
+  db::Node n = new_node(path, kLanguage, "property", std::string(name),
+                        std::string(parent_fqn.value_or(path)) + "::" + std::string(name));
   n.start_line = start_line(node);
   n.end_line = end_line(node);
   const std::string_view body = node_text(node, source);
@@ -82,7 +78,6 @@ std::optional<db::Node> csharp_property_node(TSNode node, std::string_view sourc
   n.docstring = extract_doc_comment(node, trail, source, kLanguage);
   n.is_exported = is_public(node, source);
   n.raw_body = std::string(body);
-  n.language = std::string(kLanguage);
   return n;
 }
 

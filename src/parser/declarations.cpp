@@ -140,21 +140,12 @@ std::string type_kind(std::string_view k) {
   return "class";
 }
 
-bool valid_name(std::string_view name) {
-  return !name.empty() && name.size() <= kMaxNameBytes;
-}
-
+// A Node for the declaration, its lines from `node`.
 db::Node declaration(TSNode node, std::string_view path, std::string_view language, std::string type,
                      std::string name, std::string fqn) {
-  db::Node n;
-  n.id = new_node_id();
-  n.type = std::move(type);
-  n.name = std::move(name);
-  n.fqn = std::move(fqn);
-  n.file_path = std::string(path);
+  db::Node n = new_node(path, language, std::move(type), std::move(name), std::move(fqn));
   n.start_line = start_line(node);
   n.end_line = end_line(node);
-  n.language = std::string(language);
   return n;
 }
 
@@ -214,7 +205,7 @@ std::optional<db::Node> function_node(TSNode node, std::string_view source, std:
                                       const SiblingTrail& trail,
                                       const std::optional<SignatureAnchor>& anchor) {
   std::string name = function_name(node, source);
-  if (!valid_name(name)) return std::nullopt;
+  if (!is_bounded_name(name, kMaxNameBytes)) return std::nullopt;
   const std::string fqn = std::string(parent_fqn.value_or(path)) + "::" + name;
   db::Node n =
       declaration(node, path, language, function_type(kind(node), parent_fqn.has_value()), name, fqn);
@@ -258,7 +249,7 @@ std::optional<db::Node> type_node(TSNode node, std::string_view source, std::str
   }
   if (!name_node) return std::nullopt;
   std::string name(node_text(*name_node, source));
-  if (!valid_name(name)) return std::nullopt;
+  if (!is_bounded_name(name, kMaxNameBytes)) return std::nullopt;
   db::Node n =
       declaration(node, path, language, type_kind(kind(node)), name, std::string(path) + "::" + name);
   n.signature = declaration_signature(node, source);

@@ -14,8 +14,6 @@
 
 namespace zarn::parser {
 
-inline constexpr size_t kMaxNameBytes = 200;
-
 // Where a Dart signature stands: its enclosing "method_signature" when there is one, else the signature
 // itself, and the next siblings of that anchor (at most three), among which its body is looked for.
 struct SignatureAnchor {

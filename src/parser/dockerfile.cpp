@@ -4,7 +4,8 @@
 #include <fmt/core.h>
 
 #include "base/text.hpp"
-#include "parser/extract_support.hpp"
+#include "parser/extractors.hpp"
+#include "parser/lines.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -37,8 +38,8 @@ void extract_dockerfile(const SourceFile& file, ParseResult& out) {
     const std::string_view word = first_word(body);
     std::string name = text::to_upper(word.empty() ? k : word);
     std::string fqn = fmt::format("{}::{}_{}", file.path, name, start_line(child));
-    db::Node node = support::make_node(file, child, "directive", std::move(name), std::move(fqn));
-    node.signature = std::string(text::trim(support::first_line(body)));
+    db::Node node = new_node(file, child, "directive", std::move(name), std::move(fqn));
+    node.signature = std::string(text::trim(first_line(body)));
     node.is_exported = true;
     out.nodes.push_back(std::move(node));
   }

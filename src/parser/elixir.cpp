@@ -5,7 +5,8 @@
 #include <fmt/core.h>
 
 #include "base/text.hpp"
-#include "parser/extract_support.hpp"
+#include "parser/extractors.hpp"
+#include "parser/lines.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -21,7 +22,7 @@ struct Module {
 // callee, or the argument text up to its first "(" or ",".
 std::string_view function_name(TSNode defined, std::string_view source) {
   if (kind(defined) == "call") {
-    const std::optional<TSNode> callee = support::child_at(defined, 0);
+    const std::optional<TSNode> callee = child_at(defined, 0);
     return callee ? node_text(*callee, source) : std::string_view{};
   }
   const std::string_view t = node_text(defined, source);
@@ -34,30 +35,29 @@ void extract_elixir(const SourceFile& file, ParseResult& out) {
   std::vector<Module> modules;
   const auto enter = [&](TSNode node) {
     if (kind(node) != "call") return Visit::descend;
-    const std::optional<TSNode> head = support::child_at(node, 0);
-    const std::optional<TSNode> argument = support::child_at(node, 1);
+    const std::optional<TSNode> head = child_at(node, 0);
+    const std::optional<TSNode> argument = child_at(node, 1);
     if (!head || !argument) return Visit::descend;
     const std::string_view keyword = node_text(*head, file.text);
     if (keyword == "def" || keyword == "defp") {
       const std::string_view name = function_name(*argument, file.text);
-      if (!support::is_bounded_name(name)) return Visit::descend;
+      if (!is_bounded_name(name, kMaxShortNameBytes)) return Visit::descend;
       const std::string_view qualifier = modules.empty() ? file.path : std::string_view(modules.back().fqn);
-      db::Node function = support::make_node(file, node, "function", std::string(name),
-                                             fmt::format("{}::{}", qualifier, name));
-      function.signature = std::string(text::trim(support::first_line(node_text(node, file.text))));
+      db::Node function =
+          new_node(file, node, "function", std::string(name), fmt::format("{}::{}", qualifier, name));
+      function.signature = std::string(text::trim(first_line(node_text(node, file.text))));
       function.is_exported = keyword == "def";
       if (!modules.empty())
-        out.relations.push_back({.source_id = modules.back().id,
-                                 .target_id = function.id,
-                                 .type = std::string(support::kContains)});
+        out.relations.push_back(
+            {.source_id = modules.back().id, .target_id = function.id, .type = std::string(kContains)});
       out.nodes.push_back(std::move(function));
       return Visit::skip;
     }
     if (keyword != "defmodule") return Visit::descend;
     const std::string_view name = node_text(*argument, file.text);
-    if (!support::is_bounded_name(name)) return Visit::descend;
+    if (!is_bounded_name(name, kMaxShortNameBytes)) return Visit::descend;
     db::Node module =
-        support::make_node(file, node, "module", std::string(name), fmt::format("{}::{}", file.path, name));
+        new_node(file, node, "module", std::string(name), fmt::format("{}::{}", file.path, name));
     module.signature = fmt::format("defmodule {}", name);
     module.is_exported = true;
     modules.push_back({.call = node, .id = module.id, .fqn = module.fqn});

@@ -38,6 +38,9 @@ struct GrammarRoute {
 std::optional<GrammarRoute> grammar_route(Language language);
 
 // The declaration extractors, one a language.
+void extract_c_cpp(const SourceFile& file, ParseResult& out);
+void extract_css(const SourceFile& file, ParseResult& out);
+void extract_sql(const SourceFile& file, ParseResult& out);
 void extract_rust(const SourceFile& file, ParseResult& out);
 void extract_go(const SourceFile& file, ParseResult& out);
 void extract_clojure(const SourceFile& file, ParseResult& out);
@@ -67,7 +70,23 @@ void extract_java(const SourceFile& file, ParseResult& out);
 void extract_ruby(const SourceFile& file, ParseResult& out);
 void extract_csharp(const SourceFile& file, ParseResult& out);
 
+// What the routes share in the Nodes they make. A name outside the bounds of its extractor gives no Node.
+inline constexpr std::string_view kContains = "CONTAINS";
+// The longest name of the shared declaration builders, C# properties, style sheets and SQL.
+inline constexpr size_t kMaxNameBytes = 200;
+// The Clojure, Haskell, Elixir and R extractors refuse a name from 200 bytes on.
+inline constexpr size_t kMaxShortNameBytes = 199;
+inline bool is_bounded_name(std::string_view name, size_t max_bytes) {
+  return !name.empty() && name.size() <= max_bytes;
+}
+
 // The id of a new Node: a fresh random UUID, different on every parse.
 std::string new_node_id();
+// A new Node with the fields every route fills alike: a fresh id, its type, name and fqn, and the file's
+// path and language name. Everything else stays at its default for the route to fill.
+db::Node new_node(std::string_view path, std::string_view language, std::string type, std::string name,
+                  std::string fqn);
+// The same for a declaration of a parsed file: also the lines of `span`, and its whole text as the body.
+db::Node new_node(const SourceFile& file, TSNode span, std::string type, std::string name, std::string fqn);
 
 }  // namespace zarn::parser

@@ -79,7 +79,8 @@ void extract_generic(const SourceFile& file, ParseResult& out) {
           parent ? std::optional<std::string_view>(parent->fqn) : std::nullopt, trail, anchor_of(node, at));
       if (n) {
         if (parent)
-          out.relations.push_back({.source_id = parent->id, .target_id = n->id, .type = "CONTAINS"});
+          out.relations.push_back(
+              {.source_id = parent->id, .target_id = n->id, .type = std::string(kContains)});
         out.nodes.push_back(std::move(*n));
       }
       return parent ? Visit::skip : Visit::descend;  // nothing below a method is walked

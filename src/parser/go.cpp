@@ -7,7 +7,8 @@
 #include <unordered_map>
 
 #include "base/text.hpp"
-#include "parser/extract_support.hpp"
+#include "parser/extractors.hpp"
+#include "parser/lines.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -66,9 +67,9 @@ std::optional<Declaration> declaration(const SourceFile& file, TSNode decl) {
     const std::optional<TSNode> name = spec ? field(*spec, "name") : std::nullopt;
     if (!name) return std::nullopt;
     const std::string n(node_text(*name, file.text));
-    db::Node node = support::make_node(file, decl, std::string(type_declaration_kind(*spec)), n,
-                                       fmt::format("{}::{}", file.path, n));
-    node.signature = std::string(support::first_line(body));
+    db::Node node = new_node(file, decl, std::string(type_declaration_kind(*spec)), n,
+                             fmt::format("{}::{}", file.path, n));
+    node.signature = std::string(first_line(body));
     return Declaration{std::move(node), std::nullopt};
   }
   if (k != "function_declaration" && k != "method_declaration") return std::nullopt;
@@ -79,9 +80,8 @@ std::optional<Declaration> declaration(const SourceFile& file, TSNode decl) {
       k == "method_declaration" ? receiver_type(decl, file.text) : std::nullopt;
   std::string fqn =
       receiver ? fmt::format("{}::{}::{}", file.path, *receiver, n) : fmt::format("{}::{}", file.path, n);
-  db::Node node =
-      support::make_node(file, decl, k == "method_declaration" ? "method" : "function", n, std::move(fqn));
-  node.signature = std::string(support::signature_before_brace(body));
+  db::Node node = new_node(file, decl, k == "method_declaration" ? "method" : "function", n, std::move(fqn));
+  node.signature = std::string(signature_before_brace(body));
   if (const std::optional<TSNode> result = field(decl, "result"))
     node.return_type = std::string(node_text(*result, file.text));
   node.is_test = k == "function_declaration" && (n.starts_with("Test") || n.starts_with("Benchmark"));
@@ -115,7 +115,7 @@ void extract_go(const SourceFile& file, ParseResult& out) {
     if (container == first_with_fqn.end()) continue;
     out.relations.push_back({.source_id = out.nodes[container->second].id,
                              .target_id = out.nodes[method].id,
-                             .type = std::string(support::kContains)});
+                             .type = std::string(kContains)});
   }
 }
 

@@ -7,7 +7,8 @@
 #include <array>
 
 #include "base/text.hpp"
-#include "parser/extract_support.hpp"
+#include "parser/extractors.hpp"
+#include "parser/lines.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -39,14 +40,14 @@ std::optional<db::Node> declaration(const SourceFile& file, TSNode node, const D
   // A function type, `a -> b`, is a `function` too; it has a `result` field and names nothing.
   if (rule.kind == "function" && field(node, "result")) return std::nullopt;
   std::optional<TSNode> name_node = field(node, "name");
-  if (!name_node) name_node = support::child_at(node, rule.name_child);
+  if (!name_node) name_node = child_at(node, rule.name_child);
   if (!name_node) return std::nullopt;
   const std::string_view name = node_text(*name_node, file.text);
-  if (!support::is_bounded_name(name) || (rule.type == "function" && name.starts_with('(')))
+  if (!is_bounded_name(name, kMaxShortNameBytes) || (rule.type == "function" && name.starts_with('(')))
     return std::nullopt;
-  db::Node node_record = support::make_node(file, node, std::string(rule.type), std::string(name),
-                                            fmt::format("{}::{}", file.path, name));
-  node_record.signature = std::string(text::trim(support::first_line(node_text(node, file.text))));
+  db::Node node_record =
+      new_node(file, node, std::string(rule.type), std::string(name), fmt::format("{}::{}", file.path, name));
+  node_record.signature = std::string(text::trim(first_line(node_text(node, file.text))));
   node_record.is_exported = true;
   return node_record;
 }

@@ -4,7 +4,8 @@
 #include <fmt/core.h>
 
 #include "base/text.hpp"
-#include "parser/extract_support.hpp"
+#include "parser/extractors.hpp"
+#include "parser/lines.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -45,9 +46,8 @@ void extract_hcl(const SourceFile& file, ParseResult& out) {
     if (labels.empty()) return Visit::descend;
     std::string name = block_name(labels);
     std::string fqn = fmt::format("{}::{}", file.path, name);
-    db::Node block =
-        support::make_node(file, node, std::string(labels.front()), std::move(name), std::move(fqn));
-    block.signature = std::string(text::trim(support::first_line(node_text(node, file.text))));
+    db::Node block = new_node(file, node, std::string(labels.front()), std::move(name), std::move(fqn));
+    block.signature = std::string(text::trim(first_line(node_text(node, file.text))));
     block.is_exported = true;
     out.nodes.push_back(std::move(block));
     return Visit::skip;

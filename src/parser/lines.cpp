@@ -39,6 +39,12 @@ std::string_view first_line(std::string_view text) {
   return line;
 }
 
+std::string_view signature_before_brace(std::string_view text) {
+  std::string_view line = text::trim_end(first_line(text));
+  while (line.ends_with('{')) line.remove_suffix(1);
+  return text::trim(line);
+}
+
 std::string slug(std::string_view input) {
   std::string out;
   for (size_t pos = 0; pos < input.size();) {

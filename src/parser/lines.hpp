@@ -42,6 +42,9 @@ std::vector<std::string_view> split_lines(std::string_view text);
 uint32_t document_end(std::string_view text);
 // The text up to its first line feed, without a carriage return just before it.
 std::string_view first_line(std::string_view text);
+// The first line with trailing white space and every trailing "{" removed, then trimmed: the signature of
+// a declaration whose body opens on its first line.
+std::string_view signature_before_brace(std::string_view text);
 
 // ASCII letters and digits lower-cased, other alphanumeric characters kept, everything else "-"; then "-"
 // removed at both ends and the result cut to 64 characters.

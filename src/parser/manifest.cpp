@@ -93,8 +93,8 @@ ParseResult parse_manifest(const SourceFile& file) {
     return node;
   };
 
-  db::Node manifest =
-      with_lines(new_node(file, "json_manifest", std::string(file_name(path)), path + "::manifest"));
+  db::Node manifest = with_lines(new_node(file.path, file.language_name, "json_manifest",
+                                          std::string(file_name(path)), path + "::manifest"));
   manifest.is_exported = true;
   std::optional<Json> document;
   try {
@@ -110,7 +110,7 @@ ParseResult parse_manifest(const SourceFile& file) {
   for (const auto& [key, value] : entries_of(*document)) {
     const std::string display = first_text(*value, kNameKeys).value_or(key);
     const std::string fqn = fmt::format("{}#{}", path, slug(display));
-    db::Node entry = with_lines(new_node(file, "json_entry", display, fqn));
+    db::Node entry = with_lines(new_node(file.path, file.language_name, "json_entry", display, fqn));
     entry.signature = value_summary(*value);
     entry.docstring = first_text(*value, kDescriptionKeys);
     entry.is_exported = true;
@@ -124,7 +124,8 @@ ParseResult parse_manifest(const SourceFile& file) {
     std::sort(links.begin(), links.end());
     links.erase(std::unique(links.begin(), links.end()), links.end());
     for (std::string& link : links) {
-      db::Node node = with_lines(new_node(file, "markdown_link", std::move(link), fqn + "-ref"));
+      db::Node node =
+          with_lines(new_node(file.path, file.language_name, "markdown_link", std::move(link), fqn + "-ref"));
       result.relations.push_back(
           {.source_id = entry_id, .target_id = node.id, .type = "contains", .call_site_line = 1});
       result.nodes.push_back(std::move(node));

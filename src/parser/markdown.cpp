@@ -152,7 +152,8 @@ ParseResult parse_markdown(const SourceFile& file) {
   const uint32_t end = document_end(file.text);
   const std::string path(file.path);
 
-  db::Node document = new_node(file, "markdown_document", std::string(file_stem(path)), path + "::doc");
+  db::Node document = new_node(file.path, file.language_name, "markdown_document",
+                               std::string(file_stem(path)), path + "::doc");
   document.docstring = first_paragraph(lines);
   document.start_line = 1;
   document.end_line = end;
@@ -164,8 +165,8 @@ ParseResult parse_markdown(const SourceFile& file) {
   std::vector<std::pair<size_t, std::string>> open;  // level and id of the enclosing sections
   for (size_t i = 0; i < found.size(); ++i) {
     const Heading& h = found[i];
-    db::Node section =
-        new_node(file, "markdown_section", h.text, fmt::format("{}#{}-L{}", path, slug(h.text), h.line));
+    db::Node section = new_node(file.path, file.language_name, "markdown_section", h.text,
+                                fmt::format("{}#{}-L{}", path, slug(h.text), h.line));
     section.signature = std::string(h.level, '#') + " " + h.text;
     section.docstring = section_body(lines_after(lines, h.line, h.end));
     section.start_line = h.line;
@@ -187,8 +188,8 @@ ParseResult parse_markdown(const SourceFile& file) {
       if (fence.skips(scanned[j])) continue;
       const uint32_t line = h.line + 1 + static_cast<uint32_t>(j);
       for (std::string_view link : links_of(scanned[j])) {
-        db::Node node =
-            new_node(file, "markdown_link", std::string(link), fmt::format("{}#link-L{}", path, line));
+        db::Node node = new_node(file.path, file.language_name, "markdown_link", std::string(link),
+                                 fmt::format("{}#link-L{}", path, line));
         node.start_line = node.end_line = line;
         result.relations.push_back(
             {.source_id = section_id, .target_id = node.id, .type = "contains", .call_site_line = line});

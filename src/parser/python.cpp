@@ -149,18 +149,9 @@ private:
   }
 
   db::Node new_python_node(TSNode node, std::string type, std::string_view name, std::string fqn) {
-    db::Node n;
-    n.id = new_node_id();
-    n.type = std::move(type);
-    n.name = std::string(name);
-    n.fqn = std::move(fqn);
-    n.file_path = std::string(file_.path);
-    n.start_line = start_line(node);
-    n.end_line = end_line(node);
+    db::Node n = new_node(file_, node, std::move(type), std::string(name), std::move(fqn));
     n.signature = signature(node, file_.text);
     n.docstring = python_docstring(node, file_.text);
-    n.raw_body = std::string(node_text(node, file_.text));
-    n.language = std::string(file_.language_name);
     return n;
   }
 
@@ -188,7 +179,8 @@ private:
     n.is_async = first_child_of_kind(node, "async").has_value();
     n.is_test = text.starts_with("test");
     if (method)
-      out_.relations.push_back({.source_id = owners_[owner].id, .target_id = n.id, .type = "CONTAINS"});
+      out_.relations.push_back(
+          {.source_id = owners_[owner].id, .target_id = n.id, .type = std::string(kContains)});
     out_.nodes.push_back(std::move(n));
   }
 

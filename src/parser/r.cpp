@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "base/text.hpp"
-#include "parser/extract_support.hpp"
+#include "parser/extractors.hpp"
+#include "parser/lines.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -29,14 +30,14 @@ bool is_assignment(TSNode node) {
 void extract_r(const SourceFile& file, ParseResult& out) {
   for (TSNode child : children(file.root)) {
     if (!is_assignment(child)) continue;
-    const std::optional<TSNode> target = support::child_at(child, 0);
-    const std::optional<TSNode> value = support::child_at(child, 2);
+    const std::optional<TSNode> target = child_at(child, 0);
+    const std::optional<TSNode> value = child_at(child, 2);
     if (!target || !value || kind(*value) != "function_definition") continue;
     const std::string_view name = node_text(*target, file.text);
-    if (!support::is_bounded_name(name)) continue;
-    db::Node node = support::make_node(file, child, "function", std::string(name),
-                                       fmt::format("{}::{}", file.path, name));
-    node.signature = std::string(text::trim(support::first_line(node_text(child, file.text))));
+    if (!is_bounded_name(name, kMaxShortNameBytes)) continue;
+    db::Node node =
+        new_node(file, child, "function", std::string(name), fmt::format("{}::{}", file.path, name));
+    node.signature = std::string(text::trim(first_line(node_text(child, file.text))));
     node.is_exported = true;
     out.nodes.push_back(std::move(node));
   }

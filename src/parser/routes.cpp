@@ -52,8 +52,8 @@ constexpr std::array<GrammarRoute, kLanguageCount> kRoutes{{
     {tree_sitter_rust, extract_rust},              // Rust
     {tree_sitter_java, extract_java},              // Java
     {tree_sitter_c_sharp, extract_csharp},         // CSharp
-    {tree_sitter_c, nullptr},                      // C
-    {tree_sitter_cpp, nullptr},                    // Cpp
+    {tree_sitter_c, extract_c_cpp},                // C
+    {tree_sitter_cpp, extract_c_cpp},              // Cpp
     {tree_sitter_ruby, extract_ruby},              // Ruby
     {tree_sitter_bash, extract_shell},             // Bash
     {tree_sitter_kotlin, extract_generic},         // Kotlin
@@ -72,7 +72,7 @@ constexpr std::array<GrammarRoute, kLanguageCount> kRoutes{{
     {tree_sitter_dockerfile, extract_dockerfile},  // Dockerfile
     {tree_sitter_clojure, extract_clojure},        // Clojure
     {tree_sitter_fsharp, extract_generic},         // FSharp
-    {tree_sitter_sql, nullptr},                    // Sql
+    {tree_sitter_sql, extract_sql},                // Sql
     {tree_sitter_powershell, extract_generic},     // PowerShell
     {tree_sitter_groovy, extract_generic},         // Groovy
     {tree_sitter_julia, extract_generic},          // Julia
@@ -80,7 +80,7 @@ constexpr std::array<GrammarRoute, kLanguageCount> kRoutes{{
     {nullptr, nullptr},                            // Svelte
     {nullptr, nullptr},                            // Astro
     {nullptr, nullptr},                            // Razor
-    {tree_sitter_css, nullptr},                    // Css
+    {tree_sitter_css, extract_css},                // Css
     {nullptr, nullptr},                            // Markdown
     {nullptr, nullptr},                            // JsonManifest
 }};

@@ -22,7 +22,4 @@ void collect_link_values(const Json& value, std::optional<std::string_view> key,
                          std::vector<std::string>& out);
 bool looks_like_path(std::string_view s);
 
-// A Node with the fields every route fills the same way: a fresh id, the file's path and language name.
-db::Node new_node(const SourceFile& file, std::string type, std::string name, std::string fqn);
-
 }  // namespace zarn::parser

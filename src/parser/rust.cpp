@@ -9,7 +9,8 @@
 #include <unordered_map>
 
 #include "base/text.hpp"
-#include "parser/extract_support.hpp"
+#include "parser/extractors.hpp"
+#include "parser/lines.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -87,10 +88,9 @@ std::optional<db::Node> item_node(const SourceFile& file, TSNode item, std::stri
   const bool is_method = is_function && enclosing;
   std::string fqn = is_method ? fmt::format("{}::{}::{}", file.path, *enclosing, name)
                               : fmt::format("{}::{}", file.path, name);
-  db::Node node =
-      support::make_node(file, item, std::string(is_function ? (is_method ? "method" : "function") : type),
-                         name, std::move(fqn));
-  node.signature = std::string(support::signature_before_brace(node_text(item, file.text)));
+  db::Node node = new_node(file, item, std::string(is_function ? (is_method ? "method" : "function") : type),
+                           name, std::move(fqn));
+  node.signature = std::string(signature_before_brace(node_text(item, file.text)));
   node.docstring = doc_comment(above, file.text);
   node.is_exported = first_child_of_kind(item, "visibility_modifier").has_value();
   if (is_function) {
@@ -182,7 +182,7 @@ void extract_rust(const SourceFile& file, ParseResult& out) {
       for (size_t i = block.first_item; i < out.nodes.size(); ++i)
         out.relations.push_back({.source_id = out.nodes[*block.container].id,
                                  .target_id = out.nodes[i].id,
-                                 .type = std::string(support::kContains)});
+                                 .type = std::string(kContains)});
     }
     impls.pop_back();
   };

@@ -65,6 +65,11 @@ std::optional<TSNode> first_child_of_kind(TSNode node, std::string_view wanted) 
   return std::nullopt;
 }
 
+std::optional<TSNode> child_at(TSNode node, uint32_t index) {
+  if (index >= ts_node_child_count(node)) return std::nullopt;
+  return ts_node_child(node, index);
+}
+
 std::vector<TSNode> field_children(TSNode node, std::string_view name) {
   std::vector<TSNode> out;
   ChildRange range(node);

@@ -45,6 +45,9 @@ inline uint32_t end_line(TSNode node) {
 std::optional<TSNode> field(TSNode node, std::string_view name);
 // The first direct child of the kind, named or anonymous.
 std::optional<TSNode> first_child_of_kind(TSNode node, std::string_view kind);
+// The child at a small fixed `index` of the full child list, named and anonymous; none past its end. Only
+// for small indexes: finding a child by index costs time in proportion to the index.
+std::optional<TSNode> child_at(TSNode node, uint32_t index);
 // Direct children that stand in the field, in order.
 std::vector<TSNode> field_children(TSNode node, std::string_view name);
 // The 1-based line of the first ERROR or MISSING node in pre-order.

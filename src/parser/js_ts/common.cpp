@@ -6,15 +6,9 @@ namespace zarn::parser::js_ts {
 
 db::Node new_js_node(const SourceFile& file, TSNode lines_from, std::string type, std::string_view name,
                      std::string fqn) {
-  db::Node node;
-  node.id = new_node_id();
-  node.type = std::move(type);
-  node.name = std::string(name);
-  node.fqn = std::move(fqn);
-  node.file_path = std::string(file.path);
+  db::Node node = new_node(file.path, "typescript", std::move(type), std::string(name), std::move(fqn));
   node.start_line = start_line(lines_from);
   node.end_line = end_line(lines_from);
-  node.language = "typescript";
   return node;
 }
 

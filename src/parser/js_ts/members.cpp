@@ -35,7 +35,8 @@ void class_members(TSNode klass, const SourceFile& file, std::string_view owner_
     node.is_exported = !(access && node_text(*access, file.text) == "private");
     node.is_async = has_child_of_kind(member, "async");
     node.is_test = name.size() >= kMinTestName && (name.starts_with("test") || name.starts_with("spec"));
-    out.relations.push_back({.source_id = std::string(owner_id), .target_id = node.id, .type = "CONTAINS"});
+    out.relations.push_back(
+        {.source_id = std::string(owner_id), .target_id = node.id, .type = std::string(kContains)});
     out.nodes.push_back(std::move(node));
   }
 }
