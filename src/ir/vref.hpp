@@ -5,8 +5,8 @@
 // Every operation may run on any thread: the map is split into shards, each behind its own read-write lock,
 // and no lock is held longer than one copy or one insert.
 //
-// The lasting layer, the index database's `vref_cache` table, is not joined yet: entries live in the map
-// alone, for the life of the cache.
+// The lasting layer is the index database's `vref_cache` table: every store is written through, and a
+// lookup the map cannot answer reads the table (and fills the map). The map is bounded; the table is not.
 
 #include <array>
 #include <cstdint>
@@ -16,6 +16,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+namespace zarn::db {
+class GraphDb;
+}
 
 namespace zarn::ir::vref {
 
@@ -29,16 +33,21 @@ struct VrefEntry {
 
 class VrefCache {
 public:
+  // `db` backs the map and must outlive the cache; none keeps entries in the map alone.
+  explicit VrefCache(const db::GraphDb* db = nullptr) : db_(db) {}
+
   // How many entries one shard keeps; storing past it drops the shard's oldest entry.
   static constexpr size_t kShardCount = 16;
   static constexpr size_t kEntriesPerShard = 256;
 
-  // Files the texts under the hash, replacing an entry of the same hash. Never fails.
+  // Files the texts under the hash, replacing an entry of the same hash, in the map and in the table. Never
+  // fails: a failed insert (a session with no row, a read-only index) leaves the entry in the map only.
   void store(std::string_view hash, std::string_view encoded_ir, std::string_view ir_json,
              std::string_view session_id);
-  // The entry's compact text; none when the hash is not filed. Hashes compare exactly.
+  // The entry's compact text; none when the hash is not filed. Hashes compare exactly. An entry found in the
+  // table is put into the map. Database errors are thrown.
   std::optional<std::string> lookup(std::string_view hash) const;
-  // The entry's JSON form; none when the hash is not filed.
+  // The entry's JSON form; none when the hash is not filed. Read from the table without filling the map.
   std::optional<std::string> get_ir_json(std::string_view hash) const;
 
 private:
@@ -48,12 +57,14 @@ private:
     std::deque<std::string> order;  // hashes in the order they were first stored
   };
 
-  Shard& shard(std::string_view hash);
-  const Shard& shard(std::string_view hash) const;
+  // The map is a cache of the table: filling it changes nothing a caller can see.
+  void remember(std::string_view hash, VrefEntry entry) const;
+  Shard& shard(std::string_view hash) const;
   template <typename Field>
   std::optional<std::string> read(std::string_view hash, Field field) const;
 
-  std::array<Shard, kShardCount> shards_;
+  const db::GraphDb* db_;
+  mutable std::array<Shard, kShardCount> shards_;
 };
 
 }  // namespace zarn::ir::vref

@@ -37,6 +37,16 @@ struct GrammarRoute {
 // (Markdown, JSON manifests, components).
 std::optional<GrammarRoute> grammar_route(Language language);
 
+// The declaration extractors, one a language.
+void extract_rust(const SourceFile& file, ParseResult& out);
+void extract_go(const SourceFile& file, ParseResult& out);
+void extract_clojure(const SourceFile& file, ParseResult& out);
+void extract_haskell(const SourceFile& file, ParseResult& out);
+void extract_elixir(const SourceFile& file, ParseResult& out);
+void extract_r(const SourceFile& file, ParseResult& out);
+void extract_hcl(const SourceFile& file, ParseResult& out);
+void extract_dockerfile(const SourceFile& file, ParseResult& out);
+
 // The document, manifest and component routes, for the languages without a grammar of their own.
 ParseResult parse_without_grammar(const SourceFile& file);
 
@@ -44,6 +54,14 @@ ParseResult parse_without_grammar(const SourceFile& file);
 void collect_generic_imports(const SourceFile& file, std::vector<ImportRecord>& out);
 // True when the language has import node kinds, that is when the generic pass runs at all.
 bool has_generic_imports(Language language);
+
+// The extractors of the grammar route, one file (or folder) each.
+void extract_js_ts(const SourceFile& file, ParseResult& out);
+void extract_python(const SourceFile& file, ParseResult& out);
+// The languages without a walker of their own, by one list of callable and type kinds.
+void extract_generic(const SourceFile& file, ParseResult& out);
+// Shell functions at the top level of a script.
+void extract_shell(const SourceFile& file, ParseResult& out);
 
 // The id of a new Node: a fresh random UUID, different on every parse.
 std::string new_node_id();

@@ -36,7 +36,8 @@ FlatTree parse_flat_tree(Language language, std::string_view text) {
     uint32_t last_child;
   };
   std::vector<Open> path;
-  walk(ts_tree_root_node(tree.get()), [&](TSNode node, uint32_t depth) {
+  walk(ts_tree_root_node(tree.get()), [&](TSNode node, const WalkPosition& at) {
+    const uint32_t depth = at.depth;
     const auto index = static_cast<uint32_t>(flat.nodes.size());
     flat.nodes.push_back(flat_node(node));
     path.resize(depth);

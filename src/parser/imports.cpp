@@ -6,6 +6,7 @@
 
 #include "base/text.hpp"
 #include "parser/extractors.hpp"
+#include "parser/tables.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -73,11 +74,6 @@ constexpr std::array<std::string_view, 13> kIdentifierLike{"alias",
 constexpr std::array<std::string_view, 4> kStatementKeywords{"use", "open", "using", "import"};
 constexpr uint32_t kMaxSourceDepth = 5;
 
-template <size_t N>
-bool contains(const std::array<std::string_view, N>& list, std::string_view s) {
-  return !s.empty() && std::find(list.begin(), list.end(), s) != list.end();
-}
-
 const ImportKinds* import_kinds(Language language) {
   for (const ImportKinds& entry : kImportKinds)
     if (entry.language == language) return &entry;
@@ -116,7 +112,8 @@ std::optional<std::string_view> find_import_source(TSNode import, const SourceFi
                                                    const ImportKinds& table, bool skip_name) {
   std::optional<std::string_view> found;
   const std::optional<TSNode> alias = skip_name ? field(import, "name") : std::nullopt;
-  walk(import, [&](TSNode node, uint32_t depth) {
+  walk(import, [&](TSNode node, const WalkPosition& at) {
+    const uint32_t depth = at.depth;
     if (depth == 0) return Visit::descend;
     const std::string_view k = kind(node);
     if (k.find("string") != std::string_view::npos) {
@@ -174,6 +171,7 @@ void collect_generic_imports(const SourceFile& file, std::vector<ImportRecord>& 
   const ImportKinds* table = import_kinds(file.language);
   if (!table) return;
   const bool call_based = !table->call_keywords[0].empty();
+  std::optional<TSNode> recorded;  // the last import node that gave a record
   walk(file.root, [&](TSNode node) {
     if (!ts_node_is_named(node) || !is_import_kind(*table, kind(node))) return Visit::descend;
     if (call_based && !is_import_call(*table, node_text(node, file.text))) return Visit::descend;
@@ -181,6 +179,11 @@ void collect_generic_imports(const SourceFile& file, std::vector<ImportRecord>& 
     if (!source || source->empty()) return Visit::descend;
     if (file.language == Language::Zig && source->find_first_of("./") == std::string::npos)
       return Visit::descend;
+    // Import kinds nest in some grammars (Dart's import_specification inside import_or_export): the inner
+    // node names the same import again.
+    if (recorded && ts_node_start_byte(node) < ts_node_end_byte(*recorded) && out.back().module == *source)
+      return Visit::descend;
+    recorded = node;
     out.push_back(
         {.module = std::move(*source), .file_path = std::string(file.path), .line = start_line(node)});
     return Visit::descend;

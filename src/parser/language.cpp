@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.hpp"
+#include "parser/tables.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -70,11 +71,6 @@ constexpr std::array<std::string_view, 5> kManifestWords{"manifest", "catalog", 
                                                          "registry"};
 constexpr std::string_view kJson = ".json";
 constexpr size_t kMaxExtension = 8;
-
-template <size_t N>
-bool contains(const std::array<std::string_view, N>& list, std::string_view s) {
-  return std::find(list.begin(), list.end(), s) != list.end();
-}
 
 // The last component; empty for a path that ends in a separator, "." or "..".
 std::string_view file_name(std::string_view path) {

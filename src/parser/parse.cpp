@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "base/error.hpp"
-#include "base/uuid.hpp"
 #include "parser/decode.hpp"
 #include "parser/extractors.hpp"
 #include "parser/relative_path.hpp"
@@ -35,6 +34,8 @@ ParseResult parse_grammar(const GrammarRoute& route, const SourceFile& base, std
   SourceFile file = base;
   file.root = ts_tree_root_node(tree.get());
   if (route.extract) route.extract(file, result);
+  if (file.language == Language::JavaScript || file.language == Language::JavaScriptJsx)
+    for (db::Node& node : result.nodes) node.language = result.language;
   if (result.imports.empty()) collect_generic_imports(file, result.imports);
   result.first_error_line = first_error_line(file.root);
   make_fqns_unique(result.nodes);
@@ -42,10 +43,6 @@ ParseResult parse_grammar(const GrammarRoute& route, const SourceFile& base, std
 }
 
 }  // namespace
-
-std::string new_node_id() {
-  return uuid::v4();
-}
 
 ParseResult parse_file(const std::filesystem::path& path, const std::filesystem::path& root) {
   std::ifstream in(path, std::ios::binary);

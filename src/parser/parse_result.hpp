@@ -45,7 +45,8 @@ struct ParseResult {
 };
 
 // Gives every repeated fqn of the list a new one, "#L" and the start line, then "_" and a counter while
-// that is taken too. The first holder of an fqn keeps it.
-void make_fqns_unique(std::vector<db::Node>& nodes);
+// that is taken too. The first holder of an fqn keeps it, except that the node at `keeps_fqn`, when given,
+// keeps its own whatever comes before it.
+void make_fqns_unique(std::vector<db::Node>& nodes, std::optional<size_t> keeps_fqn = std::nullopt);
 
 }  // namespace zarn::parser

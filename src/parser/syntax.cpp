@@ -21,20 +21,27 @@ TSParser* thread_parser() {
 
 }  // namespace
 
-Tree parse_tree(const TSLanguage* grammar, std::string_view text) {
+std::optional<Tree> try_parse_tree(const TSLanguage* grammar, std::string_view text,
+                                   std::string_view language_error) {
   TSParser* parser = thread_parser();
   if (!ts_parser_set_language(parser, grammar)) {
     throw Error::format("Incompatible language version {}. Expected minimum {}, maximum {}",
                         ts_language_abi_version(grammar), TREE_SITTER_MIN_COMPATIBLE_LANGUAGE_VERSION,
                         TREE_SITTER_LANGUAGE_VERSION)
-        .context("Failed to set tree-sitter language");
+        .context(std::string(language_error));
   }
   Tree tree(ts_parser_parse_string(parser, nullptr, text.data(), static_cast<uint32_t>(text.size())));
   if (!tree) {
     ts_parser_reset(parser);
-    throw Error("Failed to parse file");
+    return std::nullopt;
   }
   return tree;
+}
+
+Tree parse_tree(const TSLanguage* grammar, std::string_view text, std::string_view language_error) {
+  std::optional<Tree> tree = try_parse_tree(grammar, text, language_error);
+  if (!tree) throw Error("Failed to parse file");
+  return std::move(*tree);
 }
 
 std::string_view node_text(TSNode node, std::string_view source) {
@@ -66,6 +73,17 @@ std::vector<TSNode> field_children(TSNode node, std::string_view name) {
   return out;
 }
 
+std::vector<TSNode> next_siblings(const WalkPosition& at, bool of_parent, size_t max) {
+  std::vector<TSNode> out;
+  TSTreeCursor copy = ts_tree_cursor_copy(at.cursor);
+  if (!of_parent || ts_tree_cursor_goto_parent(&copy)) {
+    while (out.size() < max && ts_tree_cursor_goto_next_sibling(&copy))
+      out.push_back(ts_tree_cursor_current_node(&copy));
+  }
+  ts_tree_cursor_delete(&copy);
+  return out;
+}
+
 std::optional<uint32_t> first_error_line(TSNode root) {
   std::optional<uint32_t> line;
   walk(root, [&](TSNode node) {
@@ -80,12 +98,12 @@ std::optional<uint32_t> first_error_line(TSNode root) {
 
 std::optional<TSNode> find_node_by_kind(TSNode start, std::string_view wanted, uint32_t max_depth) {
   std::optional<TSNode> found;
-  walk(start, [&](TSNode node, uint32_t depth) {
+  walk(start, [&](TSNode node, const WalkPosition& at) {
     if (kind(node) == wanted) {
       found = node;
       return Visit::stop;
     }
-    return depth < max_depth ? Visit::descend : Visit::skip;
+    return at.depth < max_depth ? Visit::descend : Visit::skip;
   });
   return found;
 }

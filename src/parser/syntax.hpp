@@ -20,10 +20,16 @@ struct TreeDeleter {
 };
 using Tree = std::unique_ptr<TSTree, TreeDeleter>;
 
-// Parses the whole UTF-8 text with no previous tree on the calling thread's own parser. Throws "Failed to
-// set tree-sitter language" for a grammar outside the runtime's ABI versions and "Failed to parse file"
-// when the parser gives no tree.
-Tree parse_tree(const TSLanguage* grammar, std::string_view text);
+inline constexpr std::string_view kLanguageError = "Failed to set tree-sitter language";
+
+// Parses the whole UTF-8 text with no previous tree on the calling thread's own parser. Throws
+// `language_error` for a grammar outside the runtime's ABI versions and "Failed to parse file" when the
+// parser gives no tree.
+Tree parse_tree(const TSLanguage* grammar, std::string_view text,
+                std::string_view language_error = kLanguageError);
+// The same, with no tree as none.
+std::optional<Tree> try_parse_tree(const TSLanguage* grammar, std::string_view text,
+                                   std::string_view language_error = kLanguageError);
 
 // The node's bytes, clamped to the source and widened back to character boundaries; never fails.
 std::string_view node_text(TSNode node, std::string_view source);
@@ -98,32 +104,51 @@ inline ChildRange children(TSNode parent) {
 // What a walk does after entering a node.
 enum class Visit { descend, skip, stop };
 
-// Pre-order over the subtree of `root`, children in source order. `enter(node)` or `enter(node, depth)`
-// (the root at depth 0) decides whether to go below; `leave(node)` follows the children of every node
-// that was entered with `descend`, unless the walk stops.
+// Where a walk stands: found from the walk's own stacks, since asking tree-sitter for a parent or a
+// previous sibling costs time in proportion to the siblings before it.
+struct WalkPosition {
+  uint32_t depth;                          // the walk's root is at 0
+  std::optional<TSNode> parent;            // none for the walk's root
+  std::optional<TSNode> previous_sibling;  // named or anonymous; none for a first child and the root
+  const TSTreeCursor* cursor;              // at the node, for `next_siblings`
+};
+
+// Up to `max` siblings after the walk's current node, or after its parent when `of_parent`, in order.
+std::vector<TSNode> next_siblings(const WalkPosition& at, bool of_parent, size_t max);
+
+// Pre-order over the subtree of `root`, children in source order, with one cursor and no recursion.
+// `enter` takes the node, or the node and its `WalkPosition`, and decides whether to go below; `leave(node)`
+// follows the children of every node that was entered with `descend`, unless the walk stops.
 template <typename Enter, typename Leave>
 void walk(TSNode root, Enter&& enter, Leave&& leave) {
   Cursor cursor(root);
-  uint32_t depth = 0;
+  std::vector<TSNode> ancestors;   // of the current node
+  std::optional<TSNode> previous;  // the current node's previous sibling
   for (;;) {
     const TSNode node = cursor.node();
     Visit visit;
-    if constexpr (std::is_invocable_v<Enter, TSNode, uint32_t>) {
-      visit = enter(node, depth);
+    if constexpr (std::is_invocable_v<Enter, TSNode, const WalkPosition&>) {
+      const WalkPosition position{static_cast<uint32_t>(ancestors.size()),
+                                  ancestors.empty() ? std::nullopt : std::optional<TSNode>(ancestors.back()),
+                                  previous, cursor.get()};
+      visit = enter(node, position);
     } else {
       visit = enter(node);
     }
     if (visit == Visit::stop) return;
     if (visit == Visit::descend) {
       if (ts_tree_cursor_goto_first_child(cursor.get())) {
-        ++depth;
+        ancestors.push_back(node);
+        previous.reset();
         continue;
       }
       leave(node);
     }
+    previous = node;
     while (!ts_tree_cursor_goto_next_sibling(cursor.get())) {
       if (!ts_tree_cursor_goto_parent(cursor.get())) return;
-      --depth;
+      previous = ancestors.back();
+      ancestors.pop_back();
       leave(cursor.node());
     }
   }

@@ -6,14 +6,16 @@
 
 namespace zarn::parser {
 
-void make_fqns_unique(std::vector<db::Node>& nodes) {
+void make_fqns_unique(std::vector<db::Node>& nodes, std::optional<size_t> keeps_fqn) {
   std::unordered_set<std::string> taken;
   // Per "#L" base, the counter below which every candidate is taken: a minified file that repeats one name
   // on one line thousands of times stays linear.
   std::unordered_map<std::string, size_t> next_counter;
   taken.reserve(nodes.size());
-  for (db::Node& node : nodes) {
-    if (taken.insert(node.fqn).second) continue;
+  if (keeps_fqn) taken.insert(nodes[*keeps_fqn].fqn);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    db::Node& node = nodes[i];
+    if (i == keeps_fqn || taken.insert(node.fqn).second) continue;
     std::string base = node.fqn + "#L" + std::to_string(node.start_line);
     std::string candidate = base;
     if (taken.contains(candidate)) {

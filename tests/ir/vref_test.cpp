@@ -5,6 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "db/graph_db/graph_db.hpp"
+#include "support/sandbox.hpp"
+
 namespace zarn::ir::vref {
 namespace {
 
@@ -41,6 +44,28 @@ TEST(VrefCache, ConcurrentStoresAndReads) {
       }
     });
   }
+}
+
+// The table outlives any one cache: a fresh cache over the same index finds what another stored, and a
+// lookup fills its map while reading the JSON form does not.
+TEST(VrefCache, TheIndexTableBacksTheMap) {
+  testing::TempDir dir;
+  db::GraphDb index = db::GraphDb::open(dir.path() / ".zarn" / "index.db");
+  index.connection()->execute("INSERT INTO sessions (id, started_at, last_active_at) VALUES ('s1', 1, 1)");
+  VrefCache writer(&index);
+  writer.store("abc123def456", "fn f", "{\"v\":1}", "s1");
+  writer.store("000000000000", "orphan", "", "no-such-session");  // refused by the foreign key
+
+  VrefCache reader(&index);
+  EXPECT_EQ(reader.get_ir_json("abc123def456"), "{\"v\":1}");
+  EXPECT_EQ(reader.lookup("abc123def456"), "fn f");
+  EXPECT_EQ(reader.lookup("ABC123DEF456"), std::nullopt);
+  EXPECT_EQ(reader.lookup("000000000000"), std::nullopt);
+  EXPECT_EQ(writer.lookup("000000000000"), "orphan");
+
+  index.connection()->execute("DELETE FROM vref_cache");
+  EXPECT_EQ(reader.lookup("abc123def456"), "fn f");  // now in the reader's map
+  EXPECT_EQ(VrefCache(&index).get_ir_json("abc123def456"), std::nullopt);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "base/error.hpp"
 #include "parser/parse.hpp"
@@ -36,6 +38,27 @@ TEST(Grammars, EverySampleParses) {
     ++count;
   }
   EXPECT_EQ(count, 38u);  // 33 grammars, with a second sample for some
+}
+
+// Each thread parses with its own parser: the same files on several threads at once give the same results.
+TEST(Grammars, ThreadsParseIndependently) {
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kSamples)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  const auto fqns = [&] {
+    std::vector<std::string> out;
+    for (const fs::path& file : files)
+      for (const db::Node& node : parse_file(file, kSamples).nodes) out.push_back(node.fqn);
+    return out;
+  };
+  const std::vector<std::string> expected = fqns();
+  constexpr int kThreads = 4;
+  std::vector<std::vector<std::string>> seen(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { seen[t] = fqns(); });
+  }
+  for (const auto& result : seen) EXPECT_EQ(result, expected);
 }
 
 TEST(Grammars, FirstErrorLineNamesTheBrokenLine) {

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "parser/declaration_rows.hpp"
+
+namespace zarn::parser {
+namespace {
+
+using namespace declaration_rows;
+
+constexpr std::string_view kRust = R"(use std::io;
+mod net;
+
+/// A point.
+/// In two dimensions.
+#[derive(Debug)]
+pub struct Point;
+
+//! Module note.
+pub enum Shape { Circle }
+trait Area { fn area(&self) -> f64 { 0.0 } }
+type Meters = f64;
+
+impl Point {
+    pub fn new() -> Self { Point }
+    type Unit = u8;
+}
+impl Area for Point {
+    fn area(&self) -> f64 { 1.0 }
+}
+impl<T> Wrapper<T> {
+    fn inner(&self) {}
+}
+mod geometry {
+    pub(crate) fn scale() {
+        fn helper() {}
+    }
+}
+pub async fn fetch(url: &str,
+                   timeout: u32) -> Result<(), Error> {
+}
+)";
+
+TEST(RustExtractor, ItemsImplBlocksAndImports) {
+  const ParseResult result = parse_source(kRust, "src/lib.rs", "");
+  EXPECT_EQ(rows(result), (List{
+                              "struct|src/lib.rs::Point",
+                              "enum|src/lib.rs::Shape",
+                              "trait|src/lib.rs::Area",
+                              "type_alias|src/lib.rs::Meters",
+                              "method|src/lib.rs::Point::new",
+                              "type_alias|src/lib.rs::Unit",
+                              "method|src/lib.rs::Point::area",
+                              "method|src/lib.rs::Wrapper<T>::inner",
+                              "function|src/lib.rs::scale",
+                              "function|src/lib.rs::fetch",
+                          }));
+  // Both impl blocks of Point find the struct; `Wrapper<T>` names no struct of the file.
+  EXPECT_EQ(relation_rows(result), (List{
+                                       "src/lib.rs::Point -> src/lib.rs::Point::new",
+                                       "src/lib.rs::Point -> src/lib.rs::Unit",
+                                       "src/lib.rs::Point -> src/lib.rs::Point::area",
+                                   }));
+  // The generic pass takes every `mod` item, an inline module too.
+  EXPECT_EQ(import_rows(result), (List{"std::io@1", "net@2", "geometry@24"}));
+
+  const db::Node& fetch = named(result, "fetch");
+  EXPECT_EQ(fetch.signature, "pub async fn fetch(url: &str,");
+  EXPECT_EQ(fetch.return_type, "Result<(), Error>");
+  EXPECT_TRUE(fetch.is_async);
+  EXPECT_TRUE(fetch.is_exported);
+  EXPECT_EQ(fetch.start_line, 29u);
+  EXPECT_EQ(fetch.end_line, 31u);
+  EXPECT_EQ(fetch.language, "rust");
+  EXPECT_EQ(fetch.raw_body->substr(0, 9), "pub async");
+
+  EXPECT_TRUE(named(result, "scale").is_exported);  // pub(crate)
+  EXPECT_FALSE(named(result, "area").is_exported);
+  EXPECT_EQ(named(result, "Point").signature, "pub struct Point;");
+  EXPECT_EQ(named(result, "new").signature, "pub fn new() -> Self { Point }");
+  EXPECT_EQ(named(result, "area").signature, "fn area(&self) -> f64 { 1.0 }");
+}
+
+TEST(RustExtractor, DocCommentsStopAtAttributesAndPlainComments) {
+  struct Case {
+    std::string_view source;
+    std::optional<std::string> doc;
+  };
+  const Case cases[] = {
+      {"/// One.\n///\n/// Two.\nfn f() {}\n", "One.  Two."},
+      {"//! Inner.\nfn f() {}\n", "! Inner."},
+      {"/// Lost.\n#[inline]\nfn f() {}\n", std::nullopt},
+      {"/// Kept.\n// plain\nfn f() {}\n", std::nullopt},
+      {"// plain\n/// Kept.\nfn f() {}\n", "Kept."},
+      {"/* block */\nfn f() {}\n", std::nullopt},
+      {"///\nfn f() {}\n", ""},
+      {"fn f() {}\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(named(parse_source(c.source, "a.rs", ""), "f").docstring, c.doc);
+  }
+}
+
+// Only the attributes directly above a function mark it as a test: a neighbour's text that merely
+// contains "test" does not.
+TEST(RustExtractor, TestsAreMarkedByTheirOwnAttributes) {
+  struct Case {
+    std::string_view source;
+    bool is_test;
+  };
+  const Case cases[] = {
+      {"#[test]\nfn f() {}\n", true},
+      {"#[tokio::test]\nasync fn f() {}\n", true},
+      {"#[test]\n#[should_panic]\nfn f() {}\n", true},
+      {"#[test]\n/// Doc.\nfn f() {}\n", true},
+      {"#[rstest]\nfn f() {}\n", true},
+      {"#[test_case(1)]\nfn f() {}\n", true},
+      {"#[cfg(latest)]\nfn f() {}\n", false},
+      {"// the latest version\nfn f() {}\n", false},
+      {"fn latest() {}\nfn f() {}\n", false},
+      {"#[test]\nfn g() {}\nfn f() {}\n", false},
+      {"#[inline]\nfn f() {}\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(named(parse_source(c.source, "a.rs", ""), "f").is_test, c.is_test);
+  }
+}
+
+TEST(RustExtractor, ContainerMustComeFirstAndItemsNeedAName) {
+  const ParseResult result =
+      parse_source("impl Foo { fn early() {} }\nstruct Foo;\nimpl Foo { fn late() {} }\n", "a.rs", "");
+  EXPECT_EQ(rows(result), (List{"method|a.rs::Foo::early", "struct|a.rs::Foo", "method|a.rs::Foo::late"}));
+  EXPECT_EQ(relation_rows(result), (List{"a.rs::Foo -> a.rs::Foo::late"}));
+  // Two overloads of one name in different impl blocks are told apart by their lines.
+  EXPECT_EQ(rows(parse_source("impl A { fn f() {} }\nimpl A { fn f() {} }\n", "a.rs", "")),
+            (List{"method|a.rs::A::f", "method|a.rs::A::f#L2"}));
+}
+
+TEST(RustExtractor, DeepNestingDoesNotExhaustTheStack) {
+  constexpr size_t kDepth = 20'000;
+  const ParseResult modules = parse_source(nested("mod m {", "}", kDepth) + "\nfn last() {}\n", "a.rs", "");
+  EXPECT_EQ(rows(modules).back(), "function|a.rs::last");
+  EXPECT_NO_THROW(parse_source(nested("[\n", "]\n", 50'000), "a.rs", ""));
+}
+
+}  // namespace
+}  // namespace zarn::parser
