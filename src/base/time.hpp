@@ -16,6 +16,9 @@ using Instant = SteadyClock::time_point;
 
 // "YYYY-MM-DDTHH:MM:SS.ffffffZ" in UTC, microseconds truncated (also before 1970).
 std::string format_utc_micros(SystemTime at);
+// "YYYY-MM-DDTHH:MM:SS+00:00" in UTC, with a fraction of 3, 6 or 9 digits only when it is not zero: the
+// stamps of the index's own records.
+std::string format_rfc3339_utc(SystemTime at);
 
 // Whole seconds and milliseconds since 1970-01-01 UTC, rounded towards the past.
 int64_t unix_seconds(SystemTime at);

@@ -7,6 +7,7 @@
 #include "main/cli/parse.hpp"
 #include "main/commands/compress.hpp"
 #include "main/commands/hooks.hpp"
+#include "main/commands/index.hpp"
 #include "main/commands/merge_driver.hpp"
 #include "main/commands/setup.hpp"
 #include "main/logging/setup.hpp"
@@ -44,6 +45,7 @@ int run_command(const Command& command) {
                           commands::merge_driver(c);
                           return 0;
                         },
+                        [](const Index& c) { return commands::index(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",

@@ -49,6 +49,10 @@ int current_pid() {
   return getpid();
 }
 
+bool is_terminal(int fd) {
+  return isatty(fd) == 1;
+}
+
 std::optional<std::string> get_env(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (value == nullptr) return std::nullopt;

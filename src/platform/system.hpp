@@ -25,6 +25,9 @@ std::optional<std::string> get_env(const std::string& name);
 void set_env(const std::string& name, const std::string& value);
 void unset_env(const std::string& name);
 
+// The descriptor is a terminal (for progress shown only to a person).
+bool is_terminal(int fd);
+
 // A write to a closed pipe or socket then fails with EPIPE instead of killing the process.
 void ignore_sigpipe();
 

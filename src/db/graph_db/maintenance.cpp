@@ -14,8 +14,17 @@ constexpr int kSqliteNotADb = 26;
 void rebuild_fts(const GraphDb& db) {
   Transaction tx(db.pool());
   tx->execute("DROP TABLE IF EXISTS nodes_fts");
-  tx->execute(nodes_fts_statements().front());
+  for (const std::string& sql : nodes_fts_statements()) tx->execute(sql);
   tx->execute("INSERT INTO nodes_fts(nodes_fts) VALUES('rebuild')");
+  tx.commit();
+}
+
+void suspend_fts(const GraphDb& db) {
+  Transaction tx(db.pool());
+  for (std::string_view trigger : {"nodes_ai", "nodes_ad", "nodes_au"}) {
+    tx->execute("DROP TRIGGER IF EXISTS " + std::string(trigger));
+  }
+  tx->execute("INSERT INTO nodes_fts(nodes_fts) VALUES('delete-all')");
   tx.commit();
 }
 

@@ -15,8 +15,13 @@ namespace zarn::db {
 
 enum class DbHealth { Healthy, Corrupt, Unavailable };
 
-// Drops, creates and refills `nodes_fts` in one transaction: node writes never meet a missing table.
+// Drops, creates and refills `nodes_fts` in one transaction, and puts back its triggers when
+// `suspend_fts` took them: node writes never meet a missing table.
 void rebuild_fts(const GraphDb& db);
+// Empties `nodes_fts` and drops the triggers that keep it in step with `nodes`, for a bulk rewrite of the
+// nodes that `rebuild_fts` follows, so that the table is filled once. Until then full-text search finds
+// nothing; the next connect puts the triggers back too.
+void suspend_fts(const GraphDb& db);
 // Copies the write-ahead log into the file and empties it.
 void checkpoint_truncate(const GraphDb& db);
 // "PRAGMA optimize", then "ANALYZE".

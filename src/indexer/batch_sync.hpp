@@ -1,0 +1,40 @@
+#pragma once
+// Bringing a list of files into the index, as the single-file sync does each one: the storing phase of the
+// full index, and what the incremental and checkout syncs hand their changed files to. Files are read,
+// hashed, parsed and rendered in a pool, and written in list order from the calling thread, a few hundred
+// files a transaction; each file's rows stay all or nothing. A file that cannot be indexed is logged and
+// counted, and never stops the batch. The caller holds the root's index lock.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "indexer/indexer.hpp"
+#include "indexer/sync_file.hpp"
+
+namespace zarn::indexer::incremental {
+
+// Called on the writing thread after each file: how many of how many are done.
+using BatchProgress = std::function<void(size_t done, size_t total)>;
+
+struct BatchSync {
+  SyncStats stats;                 // `duration_ms` is the batch's own
+  std::vector<StoredFile> stored;  // in list order, for the passes that follow the batch
+};
+
+struct BatchOptions {
+  BatchProgress progress;
+  // The paths come from a walk of the root just made: the walk's own tests are not repeated for each.
+  bool from_walk = false;
+};
+
+// Stores the files and nothing more: what follows a stored file is the caller's.
+BatchSync store_file_batch(const IncrementalIndexer& indexer, std::span<const fs::path> paths,
+                           const BatchOptions& options = {});
+
+// `store_file_batch`, then the imports of all stored files are resolved.
+SyncStats sync_file_batch(const IncrementalIndexer& indexer, std::span<const fs::path> paths);
+
+}  // namespace zarn::indexer::incremental

@@ -1,0 +1,46 @@
+#pragma once
+// Bringing the index up to date for one file whose content may have changed, appeared or disappeared: the
+// unit of every sync. A file's rows (nodes, their relations, the import edges into it and its `file_cache`
+// row with the content hash) are replaced in one transaction, so a sync killed at any point leaves the old
+// rows or the new, never a file marked current without its nodes. Runs on the calling thread, which holds
+// the root's index lock (or takes it, in the locked entry).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/records.hpp"
+#include "indexer/indexer.hpp"
+#include "parser/parse_result.hpp"
+
+namespace zarn::indexer::incremental {
+
+// What storing one file left for the passes that follow it.
+struct StoredFile {
+  std::string relative_path;
+  std::vector<parser::ImportRecord> imports;  // their `source_id` is the file's first node
+  std::vector<std::string> removed_ids;       // the nodes the file had before
+};
+
+struct FileSync {
+  SyncStats stats;
+  std::optional<StoredFile> stored;  // when the file was parsed and its rows replaced
+};
+
+// The skip tests, then: prune a file that is gone, leave alone one whose content hash matches `file_cache`,
+// or replace its rows with a fresh parse (a file that fails to parse keeps its hash and no nodes). Throws
+// when the file cannot be read ("Cannot hash file {path}") or the index cannot be written; the file's old
+// rows then stay. `file_change_id` names agent memory's record of the change, for its symbol differences.
+SyncStats sync_single_file(const IncrementalIndexer& indexer, const fs::path& path,
+                           std::optional<int64_t> file_change_id);
+// The same, taking the index lock under "file sync" for the call. A full index that was cut short is
+// finished first, under the same lock.
+SyncStats sync_files_locked(const IncrementalIndexer& indexer, const fs::path& path,
+                            std::optional<int64_t> file_change_id);
+
+// The nodes with `skeleton_standard` and `skeleton_minimal` rendered, in the same order.
+std::vector<db::Node> skeleton_lines(std::vector<db::Node> nodes);
+
+}  // namespace zarn::indexer::incremental

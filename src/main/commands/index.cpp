@@ -1,0 +1,187 @@
+#include "main/commands/index.hpp"
+
+#include <fmt/core.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "base/error.hpp"
+#include "base/rfc3339.hpp"
+#include "base/time.hpp"
+#include "db/graph_db/bookkeeping.hpp"
+#include "db/graph_db/stats.hpp"
+#include "indexer/full_index.hpp"
+#include "indexer/index_lock.hpp"
+#include "indexer/sync_file.hpp"
+#include "main/commands/oversized.hpp"
+#include "parser/relative_path.hpp"
+#include "platform/fs.hpp"
+#include "platform/system.hpp"
+#include "utils/path_components.hpp"
+#include "utils/paths.hpp"
+
+namespace zarn::main::commands {
+namespace {
+
+namespace fs = std::filesystem;
+namespace incremental = indexer::incremental;
+namespace index_lock = indexer::index_lock;
+
+constexpr size_t kProgressWidth = 30;
+
+void print(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+// A bar redrawn in place on standard error, only for a person watching a terminal.
+class ProgressBar {
+public:
+  ProgressBar() : shown_(platform::is_terminal(STDERR_FILENO)) {}
+  ~ProgressBar() {
+    if (drawn_) std::fputs("\n", stderr);
+  }
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+
+  incremental::BatchProgress callback() {
+    if (!shown_) return {};
+    return [this](size_t done, size_t total) { draw(done, total); };
+  }
+
+private:
+  void draw(size_t done, size_t total) {
+    const size_t filled = total == 0 ? kProgressWidth : done * kProgressWidth / total;
+    if (drawn_ && filled == last_filled_ && done != total) return;
+    last_filled_ = filled;
+    drawn_ = true;
+    std::string bar(filled, '#');
+    bar.resize(kProgressWidth, '.');
+    std::fprintf(stderr, "\r[%s] %zu/%zu files", bar.c_str(), done, total);
+    std::fflush(stderr);
+  }
+
+  bool shown_;
+  bool drawn_ = false;
+  size_t last_filled_ = 0;
+};
+
+struct Mode {
+  bool given;
+  std::string_view flag;
+};
+
+void check_one_mode(const Index& command) {
+  const std::array<Mode, 5> modes{{{command.watch, "--watch"},
+                                   {command.finalize, "--finalize"},
+                                   {command.merge_recover, "--merge-recover"},
+                                   {command.checkout_sync, "--checkout-sync"},
+                                   {command.status, "--status"}}};
+  std::vector<std::string_view> given;
+  for (const Mode& mode : modes) {
+    if (mode.given) given.push_back(mode.flag);
+  }
+  if (given.size() > 1) {
+    throw Error::format("{} and {} cannot be used together: give one mode at a time", given[0], given[1]);
+  }
+  for (const Mode& mode : modes) {
+    if (mode.given && mode.flag != "--status")
+      throw Error::format("`zarn index {}` is not built yet", mode.flag);
+  }
+}
+
+// The repository a file belongs to: the nearest folder above it with an index, else with a `.git`, else its
+// own folder.
+fs::path root_of_file(const fs::path& file) {
+  for (std::optional<fs::path> folder = utils::parent_of(file); folder; folder = utils::parent_of(*folder)) {
+    if (platform::file_info(utils::index_db_path(*folder))) return *folder;
+  }
+  return utils::find_repo_root(file.parent_path()).value_or(file.parent_path());
+}
+
+std::shared_ptr<db::GraphDb> open_index(const fs::path& root) {
+  return std::make_shared<db::GraphDb>(db::GraphDb::open(utils::index_db_path(root)));
+}
+
+int full_index(const fs::path& root) {
+  incremental::IncrementalIndexer indexer(root, open_index(root));
+  const std::optional<std::string> rebuild_reason = incremental::reindex_required(indexer.db());
+  incremental::SyncStats stats;
+  {
+    ProgressBar bar;
+    stats = incremental::full_index_locked(indexer, bar.callback());
+  }
+  if (rebuild_reason) print(incremental::schema_rebuild_note(*rebuild_reason) + "\n");
+  print(fmt::format("Index complete: {} nodes, {} edges in {}ms\n", stats.nodes_added, stats.edges_added,
+                    stats.duration_ms));
+  print_oversized_skips(root);
+  return 0;
+}
+
+int sync_file(const fs::path& file) {
+  const fs::path root = root_of_file(file);
+  incremental::IncrementalIndexer indexer(root, open_index(root));
+  const incremental::SyncStats stats = incremental::sync_files_locked(indexer, file, std::nullopt);
+  // The derived passes (call edges, callback registrations, Razor bindings, term statistics) run here, before
+  // the process ends, as soon as they are built: a refresh left for later would die with the process.
+  const std::string relative = parser::relative_path(file, root);
+  if (stats.files_processed > 0) {
+    print(fmt::format("Indexed {}: {} nodes\n", relative, stats.nodes_added));
+  } else {
+    print(fmt::format("{} not re-indexed: unchanged, or not a file the index takes\n", relative));
+  }
+  return 0;
+}
+
+std::string age_text(int64_t seconds) {
+  if (seconds < 60) return fmt::format("{}s", seconds);
+  if (seconds < 3600) return fmt::format("{}m", seconds / 60);
+  if (seconds < 86400) return fmt::format("{}h", seconds / 3600);
+  return fmt::format("{}d", seconds / 86400);
+}
+
+int print_status(const fs::path& root) {
+  const fs::path db_path = utils::index_db_path(root);
+  if (!platform::file_info(db_path)) {
+    throw Error::format("No index at {}: run `zarn index` there first", root.string());
+  }
+  const db::GraphDb db = db::GraphDb::open_read_only(db_path);
+  const db::IndexStats stats = db::get_stats(db);
+  std::string text = fmt::format("Index of {}\n  {} files, {} nodes, {} edges\n", root.string(),
+                                 stats.file_count, stats.node_count, stats.edge_count);
+  const std::string commit = db::get_meta(db, "indexed_at_commit").value_or("");
+  text += fmt::format("  Commit: {}\n", commit.empty() ? "unknown" : commit);
+  const std::optional<std::string> stamp = db::get_meta(db, "indexed_at_ts");
+  const std::optional<int64_t> built = stamp ? time::parse_rfc3339_seconds(*stamp) : std::nullopt;
+  if (built) {
+    const int64_t age = std::max<int64_t>(0, time::unix_seconds(time::SystemClock::now()) - *built);
+    text += fmt::format("  Indexed: {} ({} ago)\n", *stamp, age_text(age));
+  } else {
+    text += "  Indexed: never\n";
+  }
+  if (index_lock::acquire(root, index_lock::role::kIndexStatus, index_lock::kStatusWait)) {
+    text += "  Lock: free\n";
+  } else {
+    text += fmt::format("  Lock: busy{}\n", index_lock::describe_holder(root / ".zarn" / "index.lock"));
+  }
+  print(text);
+  return 0;
+}
+
+}  // namespace
+
+int index(const Index& command) {
+  check_one_mode(command);
+  fs::path target = command.dir.value_or(fs::current_path());
+  std::optional<platform::FileInfo> info = platform::file_info(target);
+  if (!info) throw Error::format("{} does not exist", target.string());
+  target = utils::canonical_or_self(fs::absolute(target));
+  if (command.status)
+    return print_status(info->type == platform::FileType::folder ? target : root_of_file(target));
+  if (info->type == platform::FileType::folder) return full_index(target);
+  return sync_file(target);
+}
+
+}  // namespace zarn::main::commands

@@ -1,0 +1,28 @@
+#include "main/commands/oversized.hpp"
+
+#include <fmt/core.h>
+
+#include <cstdio>
+
+#include "indexer/coverage.hpp"
+
+namespace zarn::main::commands {
+
+void print_oversized_skips(const std::filesystem::path& root) {
+  std::optional<indexer::incremental::CoverageSummary> coverage = indexer::incremental::read_coverage(root);
+  if (!coverage || coverage->skipped_oversized == 0) return;
+  std::string text = fmt::format(
+      "\n  ⚠ {} file(s) over max_file_size_kb = {} were NOT indexed — their symbols and callers are "
+      "invisible "
+      "to every query.\n",
+      coverage->skipped_oversized, coverage->max_file_size_kb);
+  for (const std::string& file : coverage->oversized) text += fmt::format("    - {}\n", file);
+  if (coverage->skipped_oversized > coverage->oversized.size()) {
+    text += fmt::format("    … +{} more (full list: .zarn/coverage.json)\n",
+                        coverage->skipped_oversized - coverage->oversized.size());
+  }
+  text += "    Raise max_file_size_kb in .zarn/zarn.toml (0 = no cap) to include them.\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+}  // namespace zarn::main::commands

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include "base/json.hpp"
+#include "db/graph_db/bookkeeping.hpp"
+#include "db/graph_db/edges.hpp"
+#include "db/graph_db/fts_search.hpp"
+#include "db/graph_db/nodes.hpp"
+#include "indexer/batch_sync.hpp"
+#include "indexer/file_sync/reading.hpp"
+#include "indexer/file_sync/store.hpp"
+#include "indexer/full_index.hpp"
+#include "indexer/manifest.hpp"
+#include "indexer/sync_file.hpp"
+#include "platform/fs.hpp"
+#include "support/git_repo.hpp"
+#include "support/log_capture.hpp"
+#include "support/sandbox.hpp"
+
+namespace zarn::indexer::incremental {
+namespace {
+
+using testing::GitRepo;
+using testing::LogCapture;
+using testing::TempDir;
+
+constexpr std::string_view kLib = "def helper(x):\n    return x\n";
+constexpr std::string_view kApp =
+    "from lib import helper\n\ndef first():\n    return 1\n\ndef main():\n    return helper(1)\n";
+
+int64_t count(const db::GraphDb& db, std::string_view sql) {
+  return db.connection()->prepare(sql).scalar_integer().value_or(-1);
+}
+
+std::vector<std::string> fqns(const db::GraphDb& db, std::string_view file) {
+  std::vector<std::string> out;
+  for (const db::Node& node : db::get_nodes_by_file(db, file)) out.push_back(node.fqn);
+  return out;
+}
+
+// A small Python repository below `base`, and its indexer.
+class SyncTest : public ::testing::Test {
+protected:
+  explicit SyncTest(std::string_view below = "") : root(dir.path() / below) {
+    write("lib.py", kLib);
+    write("app.py", kApp);
+    write("secrets.py", "TOKEN = 'x'\n");
+    write(".env", "TOKEN=x\n");
+  }
+
+  fs::path write(std::string_view relative, std::string_view content) const {
+    return dir.write((fs::path(root.lexically_relative(dir.path())) / relative).string(), content);
+  }
+  IncrementalIndexer& indexer() {
+    if (!indexer_) {
+      indexer_.emplace(root, std::make_shared<db::GraphDb>(db::GraphDb::open(root / ".zarn" / "index.db")));
+    }
+    return *indexer_;
+  }
+  const db::GraphDb& db() { return indexer().db(); }
+
+  TempDir dir;
+  fs::path root;
+
+private:
+  std::optional<IncrementalIndexer> indexer_;
+};
+
+TEST_F(SyncTest, AFullIndexStoresEveryFileOnceAndFillsTheFullTextTable) {
+  const SyncStats stats = run_full_index(indexer());
+  EXPECT_EQ(stats.files_processed, 2u);
+  EXPECT_EQ(stats.nodes_added, 3u);
+  EXPECT_EQ(fqns(db(), "app.py"), (std::vector<std::string>{"app.py::first", "app.py::main"}));
+  EXPECT_EQ(fqns(db(), "secrets.py"), std::vector<std::string>{});
+  EXPECT_EQ(count(db(), "SELECT node_count FROM file_cache WHERE file_path = 'app.py'"), 2);
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM file_cache"), 2);
+  // Filled once, after the store, and kept in step again from then on.
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM nodes_fts"), 3);
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'nodes_a_'"),
+            3);
+  EXPECT_EQ(db::get_meta(db(), "full_index_pending"), "");
+  EXPECT_TRUE(db::get_meta(db(), "indexed_at_ts")->ends_with("+00:00"));
+  EXPECT_TRUE(platform::file_info(root / ".zarn" / "coverage.json"));
+
+  write("lib.py", "def helper(x):\n    return x\n\ndef other():\n    pass\n");
+  EXPECT_EQ(sync_single_file(indexer(), root / "lib.py", std::nullopt).nodes_added, 2u);
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM nodes_fts"), 4);
+}
+
+TEST_F(SyncTest, ASecondFullIndexClearsAReindexRequest) {
+  db::set_meta(db(), "reindex_required", "parser-3.2.0");
+  LogCapture logs;
+  run_full_index(indexer());
+  EXPECT_EQ(db::get_meta(db(), "reindex_required"), "");
+  const std::vector<std::string> info = logs.messages(log::Level::info);
+  EXPECT_NE(
+      std::find(info.begin(), info.end(),
+                "index rebuilt: parser 3.2.0 adds doc comments and C# properties (" + root.string() + ")"),
+      info.end());
+}
+
+TEST_F(SyncTest, AnUnreadableRootCostsNothing) {
+  run_full_index(indexer());
+  IncrementalIndexer elsewhere(root / "missing", indexer().shared_db());
+  EXPECT_THROW(run_full_index(elsewhere), Error);
+  EXPECT_EQ(db::get_meta(db(), "full_index_pending"), "");
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM nodes"), 3);
+}
+
+TEST_F(SyncTest, SyncsAChangedFileAndKeepsTheImportsIntoIt) {
+  run_full_index(indexer());
+  // Import resolution is another module's; an edge it would have written, by hand.
+  const std::string first = db::get_node_by_fqn(db(), "app.py::first")->id;
+  const std::string helper = db::get_node_by_fqn(db(), "lib.py::helper")->id;
+  db::insert_edge(db(), {.source_id = first, .target_id = helper, .type = "IMPORTS", .call_site_line = 1});
+
+  write("lib.py", "def helper(x):\n    return x + 1\n");
+  const SyncStats stats = sync_single_file(indexer(), root / "lib.py", std::nullopt);
+  EXPECT_EQ(stats.files_processed, 1u);
+  EXPECT_EQ(stats.nodes_removed, 1u);
+  EXPECT_EQ(stats.nodes_added, 1u);
+  const db::Node fresh = *db::get_node_by_fqn(db(), "lib.py::helper");
+  EXPECT_NE(fresh.id, helper);
+  const std::vector<db::Neighbor> incoming = db::get_incoming_edges(db(), fresh.id);
+  ASSERT_EQ(incoming.size(), 1u);
+  EXPECT_EQ(incoming[0].node.fqn, "app.py::first");
+  EXPECT_EQ(incoming[0].edge.type, "IMPORTS");
+  EXPECT_EQ(incoming[0].edge.call_site_line, 1u);
+
+  LogCapture logs;
+  EXPECT_EQ(sync_single_file(indexer(), root / "lib.py", std::nullopt).files_skipped, 1u);
+  EXPECT_EQ(logs.messages(log::Level::debug),
+            std::vector<std::string>{"File unchanged (hash match): lib.py"});
+}
+
+TEST_F(SyncTest, PrunesADeletedFileAndSkipsWhatTheWalkWouldNotTake) {
+  run_full_index(indexer());
+  fs::remove(root / "app.py");
+  SyncStats stats = sync_single_file(indexer(), root / "app.py", std::nullopt);
+  EXPECT_EQ(stats.nodes_removed, 2u);
+  EXPECT_EQ(stats.files_processed + stats.files_skipped, 0u);
+  EXPECT_FALSE(db::get_file_hash(db(), "app.py"));
+
+  write("secrets.py", "TOKEN = 'y'\n");
+  write("nested/.git", "gitdir: elsewhere\n");
+  write("nested/inner.py", "def inner():\n    pass\n");
+  write("node_modules/dep.py", "def dep():\n    pass\n");
+  const TempDir outside;
+  for (const fs::path& path : {root / "secrets.py", root / "nested/inner.py", root / "node_modules/dep.py",
+                               root / "notes.unknown", outside.write("x.py", "def x():\n    pass\n")}) {
+    stats = sync_single_file(indexer(), path, std::nullopt);
+    EXPECT_EQ(stats, (SyncStats{.files_skipped = 1})) << path;
+  }
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM file_cache"), 1);
+}
+
+TEST_F(SyncTest, AFileThatFailsToStoreKeepsItsOldRows) {
+  run_full_index(indexer());
+  const std::string old_hash = *db::get_file_hash(db(), "app.py");
+  write("app.py", "def first():\n    return 2\n");
+  FileReading reading = read_for_sync(indexer(), root / "app.py", {.max_file_size_kb = 512},
+                                      [](const std::string&) { return std::nullopt; });
+  ASSERT_EQ(reading.outcome, FileReading::Outcome::parsed);
+  // A second node of a file the index does not know breaks the insert half-way.
+  db::Node stray = reading.parsed->nodes.front();
+  stray.id += "-stray";
+  stray.fqn = "elsewhere.py::first";
+  stray.file_path = "elsewhere.py";
+  reading.parsed->nodes.push_back(stray);
+  EXPECT_THROW(store_reading(indexer(), std::move(reading)), Error);
+  EXPECT_EQ(db::get_file_hash(db(), "app.py"), old_hash);
+  EXPECT_EQ(fqns(db(), "app.py"), (std::vector<std::string>{"app.py::first", "app.py::main"}));
+}
+
+TEST_F(SyncTest, AFileThatCannotBeParsedKeepsItsNewHashAndNoNodes) {
+  run_full_index(indexer());
+  write("app.py", "def first():\n    return 2\n");
+  FileReading reading = read_for_sync(indexer(), root / "app.py", {.max_file_size_kb = 512},
+                                      [](const std::string&) { return std::nullopt; });
+  reading.outcome = FileReading::Outcome::unparsable;
+  reading.error = Error("Failed to parse file");
+  LogCapture logs;
+  const SyncStats stats = store_reading(indexer(), std::move(reading)).stats;
+  EXPECT_EQ(stats.files_skipped, 1u);
+  EXPECT_EQ(stats.nodes_removed, 2u);
+  EXPECT_EQ(logs.messages(log::Level::warn),
+            std::vector<std::string>{"Failed to parse app.py: Failed to parse file"});
+  EXPECT_EQ(count(db(), "SELECT node_count FROM file_cache WHERE file_path = 'app.py'"), 0);
+  // Not tried again until the content changes.
+  EXPECT_EQ(sync_single_file(indexer(), root / "app.py", std::nullopt).files_skipped, 1u);
+}
+
+// A full index cut short leaves its mark; the next sync finishes it and prunes what went meanwhile.
+TEST_F(SyncTest, AnInterruptedFullIndexIsFinishedByTheNextSync) {
+  run_full_index(indexer());
+  db::set_meta(db(), "full_index_pending", "1");
+  db().connection()->execute(
+      "DELETE FROM nodes WHERE file_path = 'app.py'; DELETE FROM file_cache WHERE file_path = 'app.py'");
+  fs::remove(root / "lib.py");
+  write("new.py", "def fresh():\n    pass\n");
+  const SyncStats stats = sync_files_locked(indexer(), root / "new.py", std::nullopt);
+  EXPECT_EQ(stats.files_skipped, 1u);  // the finished full index stored it already
+  EXPECT_EQ(db::get_meta(db(), "full_index_pending"), "");
+  EXPECT_EQ(fqns(db(), "app.py"), (std::vector<std::string>{"app.py::first", "app.py::main"}));
+  EXPECT_EQ(fqns(db(), "lib.py"), std::vector<std::string>{});
+  EXPECT_EQ(fqns(db(), "new.py"), std::vector<std::string>{"new.py::fresh"});
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM nodes_fts"), 3);
+  EXPECT_FALSE(finish_interrupted_full_index(indexer()));
+}
+
+TEST_F(SyncTest, ABatchStoresInOrderAndKeepsTheImportsForLater) {
+  std::vector<fs::path> paths{root / "app.py", root / "lib.py", root / "gone.py"};
+  BatchSync batch = store_file_batch(indexer(), paths);
+  EXPECT_EQ(batch.stats.files_processed, 2u);
+  EXPECT_EQ(batch.stats.nodes_added, 3u);
+  ASSERT_EQ(batch.stored.size(), 2u);
+  EXPECT_EQ(batch.stored[0].relative_path, "app.py");
+  ASSERT_EQ(batch.stored[0].imports.size(), 1u);
+  EXPECT_EQ(batch.stored[0].imports[0].source_id, db::get_node_by_fqn(db(), "app.py::first")->id);
+  EXPECT_EQ(sync_file_batch(indexer(), {}), SyncStats{});
+}
+
+class BuildFolderTest : public SyncTest {
+protected:
+  BuildFolderTest() : SyncTest("build/r") {}
+};
+
+// Skip segments are sought below the root, never in the path above it.
+TEST_F(BuildFolderTest, ARepositoryUnderABuildFolderIndexes) {
+  EXPECT_EQ(run_full_index(indexer()).nodes_added, 3u);
+  write("app.py", "def first():\n    pass\n");
+  EXPECT_EQ(sync_single_file(indexer(), root / "app.py", std::nullopt).files_processed, 1u);
+}
+
+TEST(ManifestTest, SummarisesTheIndexWithSortedKeys) {
+  GitRepo repo;
+  repo.write("lib.py", kLib);
+  repo.write("app.py", kApp);
+  repo.write("README.md", "# Title\n\nText.\n");
+  const std::string head = repo.commit("first");
+  IncrementalIndexer indexer(
+      repo.path(), std::make_shared<db::GraphDb>(db::GraphDb::open(repo.path() / ".zarn/index.db")));
+  run_full_index(indexer);
+  const std::string text = *platform::read_file(repo.path() / ".zarn" / "manifest.json");
+  EXPECT_FALSE(text.ends_with('\n'));
+  const OrderedJson manifest = OrderedJson::parse(text);
+  std::vector<std::string> keys;
+  for (auto& [key, value] : manifest.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"file_hashes", "indexed_at_commit", "indexed_at_timestamp",
+                                            "languages", "schema_version", "stats", "zarn_version"}));
+  EXPECT_EQ(manifest["indexed_at_commit"], head);
+  EXPECT_EQ(db::get_meta(indexer.db(), "indexed_at_commit"), head);
+  EXPECT_EQ(manifest["file_hashes"]["lib.py"], *db::get_file_hash(indexer.db(), "lib.py"));
+  EXPECT_EQ(manifest["languages"]["python"].dump(), R"({"calls":0,"nodes":3})");
+  EXPECT_EQ(manifest["schema_version"], 3);
+  EXPECT_EQ(manifest["zarn_version"], "3.2.0");
+  EXPECT_EQ(manifest["stats"]["total_nodes"], count(indexer.db(), "SELECT COUNT(*) FROM nodes"));
+  EXPECT_EQ(manifest["stats"]["total_files"], 3);
+}
+
+TEST(ManifestTest, OutsideGitTheCommitIsEmpty) {
+  TempDir dir;
+  IncrementalIndexer indexer(dir.path(),
+                             std::make_shared<db::GraphDb>(db::GraphDb::open(dir.path() / ".zarn/index.db")));
+  write_manifest(indexer);
+  const Json manifest = json::parse(*platform::read_file(dir.path() / ".zarn" / "manifest.json"));
+  EXPECT_EQ(manifest["indexed_at_commit"], "");
+  EXPECT_EQ(manifest["languages"], Json::object());
+  EXPECT_EQ(manifest["file_hashes"], Json::object());
+  EXPECT_THROW(git_head_commit(dir.path()), Error);
+}
+
+}  // namespace
+}  // namespace zarn::indexer::incremental
