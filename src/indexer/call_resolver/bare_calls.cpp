@@ -1,0 +1,92 @@
+// The ladder of a bare call: same-file callables (narrowed by class and arity), the file's imports, then
+// the callables of that name anywhere.
+
+#include <algorithm>
+
+#include "indexer/call_resolver/body_scan.hpp"
+
+namespace zarn::indexer::call_resolver::detail {
+namespace {
+
+// Languages whose bare calls prefer the members of the caller's own class.
+bool prefers_own_class(std::string_view language) {
+  return has_typed_receivers(language) || language == "ruby" || language == "cpp";
+}
+
+// Two or three callables of a name may still be told apart; four or more are too common.
+constexpr size_t kMaxNamesakes = 3;
+
+}  // namespace
+
+void BodyScan::bare_calls() {
+  LineCounter lines(masked_, node_.start_line);
+  std::optional<size_t> declaration_end;
+  const auto same_file = indexes_.same_file_callables.find(node_.file_path);
+  for (const Regex::Match& m : patterns().bare_call.find_all(masked_)) {
+    const std::string_view name = m.groups[0]->in(masked_);
+    if (is_non_target_call_name(name)) continue;
+    if (name == node_.name) {
+      if (!declaration_end) declaration_end = declaration_line_end(node_.name, masked_);
+      if (m.groups[0]->start <= *declaration_end) continue;
+    }
+    const uint32_t line = lines.at(m.groups[0]->start);
+    std::vector<const CallableEntry*> candidates;
+    if (same_file != indexes_.same_file_callables.end()) {
+      if (const auto named = same_file->second.find(name); named != same_file->second.end()) {
+        for (const CallableEntry& entry : named->second) candidates.push_back(&entry);
+      }
+    }
+    narrow(candidates, m);
+    if (!candidates.empty()) {
+      const float confidence = candidates.size() == 1 ? Confidence::one_in_file : Confidence::several_in_file;
+      for (const CallableEntry* entry : candidates) add(entry->id, confidence, line);
+      continue;
+    }
+    if (const auto imported = imported_target(name)) {
+      add(imported->id, Confidence::imported, line);
+      continue;
+    }
+    namesakes(name, line);
+  }
+}
+
+void BodyScan::narrow(std::vector<const CallableEntry*>& candidates, const Regex::Match& m) const {
+  if (container_ && prefers_own_class(node_.language)) {
+    const std::string prefix = std::string(*container_).append("::");
+    const auto outside = [&](const CallableEntry* entry) { return !entry->fqn.starts_with(prefix); };
+    if (!std::ranges::all_of(candidates, outside)) std::erase_if(candidates, outside);
+  }
+  if (candidates.size() > 1 && has_typed_receivers(node_.language)) {
+    if (const auto index = unique_arity_match(candidates, arg_count(m),
+                                              [](const CallableEntry* entry) { return entry->index; })) {
+      std::erase_if(candidates, [&](const CallableEntry* entry) { return entry->index != *index; });
+    }
+  }
+}
+
+std::optional<ImportTargetRef> BodyScan::imported_target(std::string_view name) const {
+  const auto file = indexes_.import_targets.find(node_.file_path);
+  if (file == indexes_.import_targets.end()) return std::nullopt;
+  const auto target = file->second.find(name);
+  if (target == file->second.end()) return std::nullopt;
+  return target->second;
+}
+
+void BodyScan::namesakes(std::string_view name, uint32_t line) {
+  const auto found = indexes_.callables_by_name.find(name);
+  if (found == indexes_.callables_by_name.end()) return;
+  const std::vector<std::string_view>& fqns = found->second;
+  if (fqns.size() == 1) {
+    add_fqn(fqns.front(), Confidence::unique_name, line);
+  } else if (fqns.size() <= kMaxNamesakes) {
+    const auto in_file =
+        std::ranges::find_if(fqns, [&](std::string_view fqn) { return fqn.starts_with(node_.file_path); });
+    if (in_file != fqns.end()) {
+      add_fqn(*in_file, Confidence::namesake_in_file, line);
+    } else {
+      for (std::string_view fqn : fqns) add_fqn(fqn, Confidence::namesake_elsewhere, std::nullopt);
+    }
+  }
+}
+
+}  // namespace zarn::indexer::call_resolver::detail

@@ -1,0 +1,105 @@
+#pragma once
+// Internal to the call scan: the state of one body's scan and its three passes, split over the files
+// call_sites.cpp (self/this and receiver calls) and bare_calls.cpp (the ladder of bare calls).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/regex.hpp"
+#include "indexer/call_resolver/call_sites.hpp"
+#include "indexer/call_resolver/call_text.hpp"
+#include "indexer/call_resolver/edge_candidates.hpp"
+#include "parser/code_mask.hpp"
+
+namespace zarn::indexer::call_resolver::detail {
+
+// The confidence of each rung of the ladders.
+struct Confidence {
+  static constexpr float self_call = 0.95f;
+  static constexpr float imported = 0.9f;
+  static constexpr float one_in_file = 0.75f;
+  static constexpr float unique_name = 0.6f;
+  static constexpr float several_in_file = 0.5f;
+  static constexpr float namesake_in_file = 0.5f;
+  static constexpr float unique_method = 0.5f;
+  static constexpr float namesake_elsewhere = 0.35f;
+};
+
+// One callable's scan. The body is masked once and read by all three passes.
+class BodyScan {
+public:
+  BodyScan(const ScanContext& context, size_t index, ReceiverTypeCache& cache)
+      : context_(context),
+        indexes_(context.indexes),
+        node_(context.callables[index]),
+        cache_(cache),
+        masked_(parser::code_mask::mask_comments_and_strings(*node_.raw_body, node_.language)),
+        container_(container_fqn(node_.fqn)) {}
+
+  std::vector<db::Edge> run() {
+    self_calls();
+    bare_calls();
+    receiver_calls();
+    return std::move(edges_);
+  }
+
+private:
+  void add(std::string_view target_id, float confidence, std::optional<uint32_t> line) {
+    if (target_id == node_.id) return;
+    edges_.push_back({.source_id = node_.id,
+                      .target_id = std::string(target_id),
+                      .type = std::string(kCallsEdge),
+                      .call_site_line = line,
+                      .confidence = confidence});
+  }
+  void add_fqn(std::string_view fqn, float confidence, std::optional<uint32_t> line) {
+    if (const auto id = node_id_for_fqn(fqn, indexes_.id_by_fqn, context_.db)) add(*id, confidence, line);
+  }
+
+  // The one callable among the candidates whose fixed parameter count equals the call's argument count.
+  template <typename Range, typename IndexOf>
+  std::optional<size_t> unique_arity_match(const Range& candidates, std::optional<uint32_t> args,
+                                           IndexOf index_of) const {
+    if (!args) return std::nullopt;
+    std::optional<size_t> match;
+    for (const auto& candidate : candidates) {
+      if (indexes_.param_counts[index_of(candidate)] != args) continue;
+      if (match) return std::nullopt;
+      match = index_of(candidate);
+    }
+    return match;
+  }
+
+  std::optional<uint32_t> arg_count(const Regex::Match& m) const {
+    return call_arg_count(masked_, m.span.end - 1);
+  }
+
+  void self_calls();
+  void bare_calls();
+  void receiver_calls();
+  // Same-class preference, then arity, among the same-file candidates of a bare call.
+  void narrow(std::vector<const CallableEntry*>& candidates, const Regex::Match& m) const;
+  std::optional<ImportTargetRef> imported_target(std::string_view name) const;
+  // The repository-wide rung of a bare call: the callables of that name anywhere.
+  void namesakes(std::string_view name, uint32_t line);
+
+  const ScanContext& context_;
+  const CallResolverIndexes& indexes_;
+  const db::Node& node_;
+  ReceiverTypeCache& cache_;
+  const std::string masked_;
+  const std::optional<std::string_view> container_;
+  std::vector<db::Edge> edges_;
+};
+
+// The three call-site patterns, compiled on first use.
+struct CallPatterns {
+  Regex self_call;
+  Regex bare_call;
+  Regex receiver_call;
+};
+const CallPatterns& patterns();
+
+}  // namespace zarn::indexer::call_resolver::detail

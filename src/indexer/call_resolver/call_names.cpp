@@ -1,0 +1,115 @@
+// Container fqns, the typed-receiver languages, the names that are never call targets, and fqn lookups.
+
+#include <algorithm>
+#include <array>
+
+#include "db/graph_db/nodes.hpp"
+#include "indexer/call_resolver/call_text.hpp"
+
+namespace zarn::indexer::call_resolver {
+namespace {
+
+constexpr std::string_view kSeparator = "::";
+
+// Sorted by bytes, for binary search.
+constexpr std::array<std::string_view, 145> kNonTargetCallNames{"Arc",          "ArgumentException",
+                                                                "Array",        "BigInt",
+                                                                "Boolean",      "Box",
+                                                                "Byte",         "Character",
+                                                                "Console",      "Date",
+                                                                "DateTime",     "Dictionary",
+                                                                "Double",       "Err",
+                                                                "Error",        "Exception",
+                                                                "Function",     "Guid",
+                                                                "HashMap",      "HashSet",
+                                                                "Integer",      "InvalidOperationException",
+                                                                "JSON",         "List",
+                                                                "Long",         "Map",
+                                                                "Math",         "NSArray",
+                                                                "NSDictionary", "NSString",
+                                                                "None",         "Number",
+                                                                "Object",       "Ok",
+                                                                "Option",       "Optional",
+                                                                "PathBuf",      "Promise",
+                                                                "Proxy",        "Rc",
+                                                                "Reflect",      "RegExp",
+                                                                "Result",       "Set",
+                                                                "Short",        "Some",
+                                                                "String",       "StringBuilder",
+                                                                "Symbol",       "Task",
+                                                                "TimeSpan",     "UInt32",
+                                                                "UInt8",        "Uri",
+                                                                "Vec",          "WeakMap",
+                                                                "WeakSet",      "abort",
+                                                                "abs",          "alignof",
+                                                                "all",          "any",
+                                                                "assert",       "async",
+                                                                "await",        "bool",
+                                                                "break",        "calloc",
+                                                                "case",         "console",
+                                                                "const",        "const_cast",
+                                                                "continue",     "dict",
+                                                                "do",           "dynamic_cast",
+                                                                "else",         "enumerate",
+                                                                "exit",         "export",
+                                                                "filter",       "float",
+                                                                "for",          "format",
+                                                                "fprintf",      "free",
+                                                                "getattr",      "goto",
+                                                                "hasattr",      "hash",
+                                                                "if",           "import",
+                                                                "int",          "isinstance",
+                                                                "len",          "let",
+                                                                "list",         "malloc",
+                                                                "map",          "max",
+                                                                "memcmp",       "memcpy",
+                                                                "memmove",      "memset",
+                                                                "min",          "open",
+                                                                "perror",       "print",
+                                                                "printf",       "range",
+                                                                "realloc",      "reinterpret_cast",
+                                                                "repr",         "require",
+                                                                "return",       "reversed",
+                                                                "round",        "scanf",
+                                                                "set",          "setattr",
+                                                                "sizeof",       "snprintf",
+                                                                "sorted",       "sprintf",
+                                                                "sscanf",       "static_assert",
+                                                                "static_cast",  "str",
+                                                                "strcat",       "strcmp",
+                                                                "strcpy",       "strlen",
+                                                                "strncmp",      "strncpy",
+                                                                "sum",          "super",
+                                                                "switch",       "tuple",
+                                                                "type",         "typeof",
+                                                                "var",          "while",
+                                                                "with",         "yield",
+                                                                "zip"};
+static_assert(std::ranges::is_sorted(kNonTargetCallNames));
+
+}  // namespace
+
+std::optional<std::string_view> container_fqn(std::string_view fqn) {
+  const size_t first = fqn.find(kSeparator);
+  if (first == std::string_view::npos) return std::nullopt;
+  const size_t second = fqn.find(kSeparator, first + kSeparator.size());
+  if (second == std::string_view::npos) return std::nullopt;
+  return fqn.substr(0, second);
+}
+
+bool has_typed_receivers(std::string_view language) {
+  return std::ranges::find(kTypedReceiverLanguages, language) != std::end(kTypedReceiverLanguages);
+}
+
+bool is_non_target_call_name(std::string_view name) {
+  return std::ranges::binary_search(kNonTargetCallNames, name);
+}
+
+std::optional<std::string> node_id_for_fqn(std::string_view fqn, const IdByFqn& id_by_fqn,
+                                           const db::GraphDb& db) {
+  if (const auto found = id_by_fqn.find(fqn); found != id_by_fqn.end()) return std::string(found->second);
+  if (auto node = db::get_node_by_fqn(db, fqn)) return std::move(node->id);
+  return std::nullopt;
+}
+
+}  // namespace zarn::indexer::call_resolver

@@ -1,0 +1,122 @@
+// The call-edge pass: language-server edges first, then the tables, then every body scanned on worker
+// threads, then one de-duplicated write.
+
+#include "indexer/call_resolver/call_resolver.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <tuple>
+
+#include "base/log.hpp"
+#include "db/graph_db/edges.hpp"
+#include "db/graph_db/nodes.hpp"
+#include "indexer/call_resolver/call_sites.hpp"
+#include "indexer/call_resolver/edge_candidates.hpp"
+#include "platform/system.hpp"
+
+namespace zarn::indexer::call_resolver {
+namespace {
+
+constexpr unsigned kMaxScanThreads = 8;
+// Below this many callables a thread of its own costs more than it saves.
+constexpr size_t kCallablesPerThread = 256;
+
+std::vector<db::ImportTarget> import_targets_or_none(const db::GraphDb& db) {
+  try {
+    return db::load_import_targets(db);
+  } catch (const std::exception& e) {
+    log::warn(kLogTarget,
+              "CallResolver: could not load import targets ({}); falling back to name-uniqueness only",
+              e.what());
+    return {};
+  }
+}
+
+std::vector<db::Node> containers_or_none(const db::GraphDb& db, const std::vector<db::Node>& callables) {
+  if (std::ranges::none_of(callables, [](const db::Node& n) { return has_typed_receivers(n.language); }))
+    return {};
+  try {
+    return db::load_container_nodes(
+        db, std::vector<std::string>(std::begin(kTypedReceiverLanguages), std::end(kTypedReceiverLanguages)));
+  } catch (const std::exception& e) {
+    log::warn(kLogTarget,
+              "CallResolver: could not load container nodes ({}); receiver-qualified calls fall back to name "
+              "uniqueness",
+              e.what());
+    return {};
+  }
+}
+
+// Every callable's edges, in callable order, whatever thread scanned it. The first failure in callable
+// order is thrown: every callable before it was claimed earlier and so is finished first.
+std::vector<db::Edge> scan_all(const ScanContext& context) {
+  const size_t count = context.callables.size();
+  std::vector<std::vector<db::Edge>> found(count);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::mutex error_mutex;
+  size_t error_at = count;
+  std::exception_ptr error;
+  const auto work = [&] {
+    ReceiverTypeCache cache;  // one per thread: its entries are the same whoever computes them
+    for (size_t i; !failed && (i = next.fetch_add(1)) < count;) {
+      try {
+        found[i] = scan_callable(context, i, cache);
+      } catch (...) {
+        std::lock_guard lock(error_mutex);
+        if (i < error_at) error_at = i, error = std::current_exception();
+        failed = true;
+      }
+    }
+  };
+  const size_t threads = std::clamp<size_t>(count / kCallablesPerThread, 1,
+                                            std::min(kMaxScanThreads, platform::processor_count()));
+  {
+    std::vector<std::jthread> helpers;
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
+  }
+  if (error) std::rethrow_exception(error);
+  std::vector<db::Edge> edges;
+  for (auto& list : found) std::ranges::move(list, std::back_inserter(edges));
+  return edges;
+}
+
+}  // namespace
+
+const std::vector<db::Node>& CallResolver::callables() {
+  if (!callables_) {
+    std::vector<db::Node> nodes = db::get_callable_nodes_with_body(db_);
+    std::ranges::sort(nodes, {},
+                      [](const db::Node& n) { return std::tie(n.file_path, n.start_line, n.fqn); });
+    callables_ = std::move(nodes);
+  }
+  return *callables_;
+}
+
+size_t CallResolver::run() {
+  size_t lsp_edges = 0;
+  try {
+    lsp_edges = integrate_lsp_edges();
+  } catch (const std::exception&) {
+    // Language-server edges only add to the pass; without them it goes on from source text alone.
+  }
+  const std::vector<db::Node>& nodes = callables();
+  log::info(kLogTarget,
+            "CallResolver: scanning {} callable nodes ({} LSP edges pre-integrated; the VS Code bridge adds "
+            "type-resolved edges incrementally as files are opened)",
+            nodes.size(), lsp_edges);
+  const std::vector<db::ImportTarget> imports = import_targets_or_none(db_);
+  const CallResolverIndexes indexes =
+      build_indexes(nodes, imports, parser::code_mask::mask_node_bodies(containers_or_none(db_, nodes)));
+  std::vector<db::Edge> edges = scan_all({nodes, indexes, db_});
+  keep_first_of_each_pair(edges);
+  db::insert_edges(db_, edges);
+  log::info(kLogTarget, "CallResolver: created {} CALLS edges", edges.size());
+  return edges.size();
+}
+
+}  // namespace zarn::indexer::call_resolver

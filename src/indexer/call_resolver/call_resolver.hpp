@@ -1,0 +1,56 @@
+#pragma once
+// Derives the CALLS edges that no parser records: language-server relations copied into the graph, calls
+// read out of the bodies of callables, PHP hook callbacks and Razor markup handlers. The indexer runs these
+// passes after it has stored the files of a full index, a checkout sync or a derived-data refresh. They only
+// ever add edges, so running them again over an unchanged index adds nothing.
+//
+// Make one `CallResolver` for each round of passes and drop it after: the callables are read from the index
+// on first need and kept for the object's life, so that the three passes read them once. Use it from one
+// thread, outside any open transaction; the body scan fans out to worker threads of its own.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "db/graph_db/graph_db.hpp"
+#include "db/records.hpp"
+
+namespace zarn::indexer::call_resolver {
+
+namespace fs = std::filesystem;
+
+class CallResolver {
+public:
+  explicit CallResolver(const db::GraphDb& db) : db_(db) {}
+
+  // Copies the language-server edges in, then scans every callable body. Returns the number of CALLS edges
+  // handed to the index after de-duplication (rows already present count too). Throws `Error` when the
+  // callables cannot be read, an fqn lookup fails or the write fails; language-server, import and
+  // container failures only weaken the result.
+  size_t run();
+  // The entry point of the derived-data refresh: the same pass as `run`.
+  size_t run_for_refresh() { return run(); }
+
+  // Writes each `lsp_edges` row whose two ends resolve to two nodes not yet joined by any edge; returns the
+  // rows written, ignored duplicates included. Throws `Error` on a failed read or write.
+  size_t integrate_lsp_edges();
+
+  // Edges from the code that registers a PHP hook callback to the callback, and from the code that fires
+  // the hook to every callback registered for it. Reads the PHP files under `root`. Returns the number of
+  // edges handed to the index; throws `Error` when the callables cannot be read or the write fails.
+  size_t resolve_hook_wiring(const fs::path& root);
+
+  // Edges from each Razor component to the handler methods its markup binds. Reads the Razor files under
+  // `root`. Returns and throws as `resolve_hook_wiring` does.
+  size_t resolve_razor_bindings(const fs::path& root);
+
+private:
+  // Every callable with a body, by file, then start line, then fqn.
+  const std::vector<db::Node>& callables();
+
+  const db::GraphDb& db_;
+  std::optional<std::vector<db::Node>> callables_;
+};
+
+}  // namespace zarn::indexer::call_resolver

@@ -1,0 +1,62 @@
+#pragma once
+// The lookup tables of one call-edge pass, built once from the callables, the IMPORTS edges and the
+// container nodes before any body is scanned, and only read during the scan, so that worker threads share
+// them. Keys and values are views into the callables and import rows, which must outlive the tables.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "db/graph_db/edges.hpp"
+#include "db/records.hpp"
+#include "indexer/call_resolver/call_text.hpp"
+#include "parser/code_mask.hpp"
+
+namespace zarn::indexer::call_resolver {
+
+// The container nodes of the typed-receiver languages, with their masked bodies and declaration heads.
+using ContainerIndex = parser::code_mask::MaskedNodeIndex;
+using ContainerEntry = parser::code_mask::MaskedNode;
+
+// A callable's index is its position in the pass's callable list.
+struct CallableEntry {
+  std::string_view name;
+  std::string_view fqn;
+  std::string_view id;
+  size_t index;
+};
+
+// Member name to the callables of that name, in list order.
+using MemberMap = std::unordered_map<std::string_view, std::vector<size_t>>;
+// Container fqn (`container_fqn` of the members' fqns) to its members.
+using MembersByContainer = std::unordered_map<std::string_view, MemberMap>;
+// By callable index.
+using ParamCounts = std::vector<std::optional<uint32_t>>;
+
+struct ImportTargetRef {
+  std::string_view fqn;
+  std::string_view id;
+};
+
+struct CallResolverIndexes {
+  // File to name to the callables of that name in the file, in list order.
+  std::unordered_map<std::string_view, std::unordered_map<std::string_view, std::vector<CallableEntry>>>
+      same_file_callables;
+  std::unordered_map<std::string_view, std::vector<std::string_view>> callables_by_name;  // to fqns
+  IdByFqn id_by_fqn;
+  MembersByContainer members_by_container;
+  ParamCounts param_counts;
+  // Importing file to imported name to its target; the surest IMPORTS edge of a pair wins.
+  std::unordered_map<std::string_view, std::unordered_map<std::string_view, ImportTargetRef>> import_targets;
+  ContainerIndex containers;
+};
+
+// The callable tables in one walk over the list, then the import targets from rows ordered surest first.
+CallResolverIndexes build_indexes(const std::vector<db::Node>& callables,
+                                  const std::vector<db::ImportTarget>& import_rows,
+                                  ContainerIndex containers);
+
+}  // namespace zarn::indexer::call_resolver

@@ -1,0 +1,68 @@
+#pragma once
+// Which callables a receiver-qualified call reaches in the languages whose receivers carry declared types:
+// "super" and "base" through the parent named in each class's declaration head, any other receiver as a
+// class name, then by the type of a local variable of the caller, then by the type of a field of the
+// caller's class. Answers nothing rather than guess. Pure but for the cache; a cache belongs to one thread.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "indexer/call_resolver/indexes.hpp"
+
+namespace zarn::indexer::call_resolver {
+
+// One receiver-qualified call site.
+struct ReceiverCall {
+  std::string_view receiver;
+  std::string_view method;
+  std::optional<uint32_t> arg_count;
+  std::string_view file_path;  // of the caller
+  std::string_view language;
+  std::optional<std::string_view> container_fqn;  // of the caller
+  std::string_view caller_body;                   // masked
+};
+
+struct ReceiverResolution {
+  std::vector<size_t> callables;  // never empty; may hold the caller itself
+  float confidence;
+};
+
+// (caller's container fqn, receiver) to the type of the field of that name; a none is kept too. Lives for
+// one pass, since the class bodies do not change during it.
+using ReceiverTypeCache =
+    std::map<std::pair<std::string, std::string>, std::optional<std::string>, std::less<>>;
+
+// Confidences of the answers.
+inline constexpr float kAncestorCallConfidence = 0.8f;
+inline constexpr float kTypedCallConfidence = 0.7f;
+
+std::optional<ReceiverResolution> resolve_receiver_call(const ReceiverCall& call,
+                                                        const CallResolverIndexes& indexes,
+                                                        ReceiverTypeCache& cache);
+
+// Positions of the containers of that name: those in `preferred_file` when there are any, else all of
+// them when there are at most three, else none.
+parser::code_mask::Positions containers_named(const ContainerIndex& index, std::string_view name,
+                                              std::string_view preferred_file);
+// Positions of the containers with that fqn, a line anchor ignored.
+parser::code_mask::Positions containers_with_fqn(const ContainerIndex& index, std::string_view fqn);
+// The callables named `call.method` in the containers, in container order; among overloads the one whose
+// fixed parameter count equals the argument count, when exactly one does.
+std::vector<size_t> methods_in_containers(const ReceiverCall& call,
+                                          const parser::code_mask::Positions& positions,
+                                          const CallResolverIndexes& indexes);
+
+// The type declared for `variable` in `first`, else in `second`: a constructor assigned to it, a type
+// annotation after it, or a type written before it.
+std::optional<std::string> infer_receiver_type(std::string_view variable, std::string_view first,
+                                               std::string_view second, std::string_view language);
+// The last dotted part of the identifier the text begins with, unless that is a declaration keyword.
+std::optional<std::string_view> leading_type_name(std::string_view text);
+// Modifiers and keywords that may stand before a name without being its type.
+bool is_declaration_keyword(std::string_view word);
+
+}  // namespace zarn::indexer::call_resolver
