@@ -37,13 +37,14 @@ CacheSnapshot read_cache(const db::GraphDb& db) {
 }
 
 bool in_line(const fs::path& file, const CachedFile& cached) {
+  if (cached.hash.empty()) return false;
   // Written before the second in which it was indexed: the index read this content.
   if (std::optional<platform::FileInfo> info = platform::file_info(file);
       info && info->mtime_ns >= 0 && info->mtime_ns / kNanosPerSecond < cached.last_indexed_at) {
     return true;
   }
   try {
-    return !cached.hash.empty() && hash_file(file) == cached.hash;
+    return hash_file(file) == cached.hash;
   } catch (const Error&) {
     return false;
   }
