@@ -24,9 +24,15 @@ struct BatchSync {
   std::vector<StoredFile> stored;  // in list order, for the passes that follow the batch
 };
 
+struct BatchOptions {
+  BatchProgress progress;
+  // The paths come from a walk of the root just made: the walk's own tests are not repeated for each.
+  bool from_walk = false;
+};
+
 // Stores the files and nothing more: what follows a stored file is the caller's.
 BatchSync store_file_batch(const IncrementalIndexer& indexer, std::span<const fs::path> paths,
-                           const BatchProgress& progress = {});
+                           const BatchOptions& options = {});
 
 // `store_file_batch`, then the imports of all stored files are resolved.
 SyncStats sync_file_batch(const IncrementalIndexer& indexer, std::span<const fs::path> paths);

@@ -18,16 +18,35 @@ namespace zarn::indexer::incremental {
 namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
-// "1" from the moment a full index empties the index until its full-text table is filled again.
+// "1" from the start of a full index until its full-text table is filled again.
 constexpr std::string_view kFullIndexPendingKey = "full_index_pending";
 constexpr std::string_view kPending = "1";
 
 enum class Mode { rebuild, finish };
 
-// Emptied in one transaction with the mark, so that no kill leaves an empty index that looks finished.
+std::optional<std::string> pending_mark(const db::GraphDb& db) {
+  try {
+    return db::get_meta(db, kFullIndexPendingKey);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+// The mark goes in before anything else, so that a run killed at any point is finished by the next sync; a
+// walk that fails changes nothing, so it puts back what was there.
+WorkspaceWalk mark_and_walk(const IncrementalIndexer& indexer) {
+  const std::optional<std::string> before = pending_mark(indexer.db());
+  db::set_meta(indexer.db(), kFullIndexPendingKey, kPending);
+  try {
+    return walk_workspace(indexer.root());
+  } catch (const Error&) {
+    db::set_meta(indexer.db(), kFullIndexPendingKey, before.value_or(""));
+    throw;
+  }
+}
+
 void empty_index(const db::GraphDb& db) {
   db::Transaction tx(db.pool());
-  db::set_meta(db, kFullIndexPendingKey, kPending);
   db::clear_all(db);
   db::suspend_fts(db);
   tx.commit();
@@ -72,7 +91,7 @@ SyncStats run(const IncrementalIndexer& indexer, Mode mode, const BatchProgress&
   const db::GraphDb& db = indexer.db();
   if (mode == Mode::rebuild) log::info(kLogTarget, "Starting full index of {}", indexer.root().string());
   // The walk comes first: a root that cannot be read must not cost the index it has.
-  WorkspaceWalk walk = walk_workspace(indexer.root());
+  WorkspaceWalk walk = mark_and_walk(indexer);
   write_coverage_report(indexer.root(), walk);
   const std::vector<fs::path> files = filter_indexable_files(indexer.rules(), walk.files);
   log::info(kLogTarget, "Found {} source files to index", files.size());
@@ -83,7 +102,7 @@ SyncStats run(const IncrementalIndexer& indexer, Mode mode, const BatchProgress&
     prune_vanished(indexer, walk, files);
   }
 
-  BatchSync batch = store_file_batch(indexer, files, progress);
+  BatchSync batch = store_file_batch(indexer, files, {.progress = progress, .from_walk = true});
   SyncStats stats = batch.stats;
   // The derived passes join here as they are built, each logged at WARN and skipped when it fails, adding
   // the edges it submits to `edges_added`: import reconciliation over the imports the batch kept in
@@ -130,13 +149,7 @@ SyncStats full_index_locked(const IncrementalIndexer& indexer, const BatchProgre
 
 std::optional<SyncStats> finish_interrupted_full_index(const IncrementalIndexer& indexer,
                                                        const BatchProgress& progress) {
-  std::optional<std::string> mark;
-  try {
-    mark = db::get_meta(indexer.db(), kFullIndexPendingKey);
-  } catch (const Error&) {
-    return std::nullopt;
-  }
-  if (mark != kPending) return std::nullopt;
+  if (pending_mark(indexer.db()) != kPending) return std::nullopt;
   log::info(kLogTarget, "A full index of {} did not finish; finishing it now", indexer.root().string());
   return run(indexer, Mode::finish, progress);
 }

@@ -102,6 +102,7 @@ TEST_F(SyncTest, AnUnreadableRootCostsNothing) {
   run_full_index(indexer());
   IncrementalIndexer elsewhere(root / "missing", indexer().shared_db());
   EXPECT_THROW(run_full_index(elsewhere), Error);
+  EXPECT_EQ(db::get_meta(db(), "full_index_pending"), "");
   EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM nodes"), 3);
 }
 
@@ -156,8 +157,8 @@ TEST_F(SyncTest, AFileThatFailsToStoreKeepsItsOldRows) {
   run_full_index(indexer());
   const std::string old_hash = *db::get_file_hash(db(), "app.py");
   write("app.py", "def first():\n    return 2\n");
-  FileReading reading =
-      read_for_sync(indexer(), root / "app.py", 512, [](const std::string&) { return std::nullopt; });
+  FileReading reading = read_for_sync(indexer(), root / "app.py", {.max_file_size_kb = 512},
+                                      [](const std::string&) { return std::nullopt; });
   ASSERT_EQ(reading.outcome, FileReading::Outcome::parsed);
   // A second node of a file the index does not know breaks the insert half-way.
   db::Node stray = reading.parsed->nodes.front();
@@ -170,14 +171,21 @@ TEST_F(SyncTest, AFileThatFailsToStoreKeepsItsOldRows) {
   EXPECT_EQ(fqns(db(), "app.py"), (std::vector<std::string>{"app.py::first", "app.py::main"}));
 }
 
-TEST_F(SyncTest, AFileThatCannotBeParsedKeepsItsHashAndNoNodes) {
+TEST_F(SyncTest, AFileThatCannotBeParsedKeepsItsNewHashAndNoNodes) {
   run_full_index(indexer());
-  write("app.py", std::string("def f():\n    pass\n") + std::string(1, '\0') + std::string(20000, '\xff'));
-  const SyncStats stats = sync_single_file(indexer(), root / "app.py", std::nullopt);
-  if (stats.files_processed == 1) GTEST_SKIP() << "the parser took the bytes";
+  write("app.py", "def first():\n    return 2\n");
+  FileReading reading = read_for_sync(indexer(), root / "app.py", {.max_file_size_kb = 512},
+                                      [](const std::string&) { return std::nullopt; });
+  reading.outcome = FileReading::Outcome::unparsable;
+  reading.error = Error("Failed to parse file");
+  LogCapture logs;
+  const SyncStats stats = store_reading(indexer(), std::move(reading)).stats;
   EXPECT_EQ(stats.files_skipped, 1u);
   EXPECT_EQ(stats.nodes_removed, 2u);
+  EXPECT_EQ(logs.messages(log::Level::warn),
+            std::vector<std::string>{"Failed to parse app.py: Failed to parse file"});
   EXPECT_EQ(count(db(), "SELECT node_count FROM file_cache WHERE file_path = 'app.py'"), 0);
+  // Not tried again until the content changes.
   EXPECT_EQ(sync_single_file(indexer(), root / "app.py", std::nullopt).files_skipped, 1u);
 }
 

@@ -123,17 +123,17 @@ uint64_t elapsed_ms(time::Instant since) {
 }  // namespace
 
 BatchSync store_file_batch(const IncrementalIndexer& indexer, std::span<const fs::path> paths,
-                           const BatchProgress& progress) {
+                           const BatchOptions& options) {
   const time::Instant start = time::SteadyClock::now();
-  const uint64_t limit_kb = max_file_size_kb(indexer.root());
+  const ReadRules rules = read_rules(indexer.root(), options.from_walk);
   const StoredHashLookup stored_hash = stored_hashes(indexer.db());
-  auto read = [&](const fs::path& path) { return read_for_sync(indexer, path, limit_kb, stored_hash); };
-  BatchWriter writer(indexer, paths.size(), progress);
+  auto read = [&](const fs::path& path) { return read_for_sync(indexer, path, rules, stored_hash); };
+  BatchWriter writer(indexer, paths.size(), options.progress);
   {
     ReadAhead pool(paths, read, std::min<size_t>(platform::processor_count(), kMaxReaders), kReadAheadWindow);
     for (size_t i = 0; i < paths.size(); ++i) {
       writer.add(pool.take(i), [&] {
-        return read_for_sync(indexer, paths[i], limit_kb, [&](const std::string& relative) {
+        return read_for_sync(indexer, paths[i], rules, [&](const std::string& relative) {
           return db::get_file_hash(indexer.db(), relative);
         });
       });

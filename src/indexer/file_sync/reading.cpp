@@ -38,7 +38,8 @@ bool passes_path_rules(const IncrementalIndexer& indexer, const fs::path& path) 
 
 // The walk's own verdict and the name and size tests, for a file that exists.
 bool passes_file_tests(const IncrementalIndexer& indexer, const fs::path& path, const std::string& relative,
-                       uint64_t limit_kb) {
+                       const ReadRules& rules) {
+  if (rules.walked) return true;
   if (!is_walkable_file(indexer.root(), path)) {
     log::debug(kLogTarget, "index skip (not in the workspace walk, single-file sync): {}", relative);
     return false;
@@ -47,7 +48,7 @@ bool passes_file_tests(const IncrementalIndexer& indexer, const fs::path& path, 
     log::debug(kLogTarget, "index skip (minified asset, single-file sync): {}", relative);
     return false;
   }
-  if (std::optional<std::string> reason = oversize_reason(path, limit_kb)) {
+  if (std::optional<std::string> reason = oversize_reason(path, rules.max_file_size_kb)) {
     log::debug(kLogTarget, "index skip ({}, single-file sync): {}", *reason, relative);
     return false;
   }
@@ -85,12 +86,13 @@ void read_and_parse(const IncrementalIndexer& indexer, FileReading& reading,
 
 }  // namespace
 
-uint64_t max_file_size_kb(const fs::path& root) {
+ReadRules read_rules(const fs::path& root, bool walked) {
+  ReadRules rules{.max_file_size_kb = kDefaultMaxFileSizeKb, .walked = walked};
   try {
-    return config::load_repo_config(root).max_file_size_kb;
+    rules.max_file_size_kb = config::load_repo_config(root).max_file_size_kb;
   } catch (const Error&) {
-    return kDefaultMaxFileSizeKb;
   }
+  return rules;
 }
 
 std::vector<db::Node> skeleton_lines(std::vector<db::Node> nodes) {
@@ -101,14 +103,14 @@ std::vector<db::Node> skeleton_lines(std::vector<db::Node> nodes) {
   return nodes;
 }
 
-FileReading read_for_sync(const IncrementalIndexer& indexer, const fs::path& path, uint64_t max_file_size_kb,
+FileReading read_for_sync(const IncrementalIndexer& indexer, const fs::path& path, const ReadRules& rules,
                           const StoredHashLookup& stored_hash) {
   FileReading reading{.path = path, .started = time::SteadyClock::now()};
   try {
     if (!passes_path_rules(indexer, path)) return reading;
     reading.relative_path = parser::relative_path(path, indexer.root());
     const bool exists = platform::file_info(path).has_value();
-    if (exists && !passes_file_tests(indexer, path, reading.relative_path, max_file_size_kb)) return reading;
+    if (exists && !passes_file_tests(indexer, path, reading.relative_path, rules)) return reading;
     if (!exists) {
       reading.outcome = Outcome::missing;
       return reading;

@@ -31,11 +31,18 @@ struct FileReading {
   time::Instant started;
 };
 
-// `max_file_size_kb` as the repository configures it: the default when it cannot be loaded.
-uint64_t max_file_size_kb(const fs::path& root);
+// What a sync reads once for all its files.
+struct ReadRules {
+  uint64_t max_file_size_kb;
+  // The paths come from a walk of the root just made, which applied its own tests already.
+  bool walked = false;
+};
+
+// With `max_file_size_kb` as the repository configures it: the default when it cannot be loaded.
+ReadRules read_rules(const fs::path& root, bool walked);
 
 // Never throws: a failure is an outcome.
-FileReading read_for_sync(const IncrementalIndexer& indexer, const fs::path& path, uint64_t max_file_size_kb,
+FileReading read_for_sync(const IncrementalIndexer& indexer, const fs::path& path, const ReadRules& rules,
                           const StoredHashLookup& stored_hash);
 
 }  // namespace zarn::indexer::incremental
