@@ -60,8 +60,8 @@ CheckoutOutcome sync_changes(const IncrementalIndexer& indexer, const Json& mani
   const auto recorded = manifest.is_object() ? manifest.find(kIndexedAtCommitKey) : manifest.end();
   if (recorded == manifest.end() || !recorded->is_string()) return CheckoutOutcome::nothing;
   const std::string& commit = recorded->get_ref<const std::string&>();
-  const std::string head = head_or_empty(indexer.root());
   if (commit.empty()) return CheckoutOutcome::nothing;
+  const std::string head = head_or_empty(indexer.root());
   if (commit == head) return CheckoutOutcome::at_recorded_commit;
 
   // The paths the checkout deleted or renamed away come too: their sync prunes them.

@@ -21,7 +21,7 @@ inline constexpr std::string_view kIndexedAtTsKey = "indexed_at_ts";
 // cannot be indexed are logged and counted.
 SyncStats incremental_sync(const IncrementalIndexer& indexer, std::span<const fs::path> files);
 // The same under the lock, taken as "incremental sync" without a time limit, after finishing a full index
-// that was cut short. Throws only for the lock.
+// that was cut short. Throws for the lock and for a failure to finish that full index.
 SyncStats incremental_sync_locked(const IncrementalIndexer& indexer, std::span<const fs::path> files);
 
 // What a checkout sync did.
