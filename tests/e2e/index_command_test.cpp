@@ -101,9 +101,6 @@ TEST_F(IndexCommandTest, WrongUsesAreErrors) {
   } cases[] = {
       {{"--status", "--finalize"}, "Error: --finalize and --status cannot be used together"},
       {{"missing.py"}, "Error: missing.py does not exist"},
-      {{"--finalize"}, "Error: `zarn index --finalize` is not built yet"},
-      {{"--merge-recover"}, "Error: `zarn index --merge-recover` is not built yet"},
-      {{"--checkout-sync"}, "Error: `zarn index --checkout-sync` is not built yet"},
       {{"--watch"}, "Error: `zarn index --watch` is not built yet"},
       {{"--status"}, "Error: No index at "},
   };

@@ -1,8 +1,8 @@
 #pragma once
-// `zarn index [DIR|FILE] [--status]`: builds a repository's index in full, brings one file up to date, or
-// reports the index's state. The git-hook modes and `--watch` belong to the syncs of checkouts, merges and
-// commits and to the daemon. Main thread of the command line; results on standard output, a progress bar
-// on standard error when that is a terminal.
+// `zarn index [DIR|FILE] [--status|--finalize|--merge-recover|--checkout-sync]`: builds a repository's
+// index in full, brings one file up to date, reports the index's state, or runs what a git hook asks
+// (index_git_modes.hpp). `--watch` belongs to the daemon. Main thread of the command line; results on
+// standard output, a progress bar on standard error when that is a terminal.
 
 #include "main/cli/record.hpp"
 

@@ -1,0 +1,148 @@
+// The checkout sync: the diff path for an index with data, the rebuild path for an empty one.
+
+#include "base/json.hpp"
+#include "base/log.hpp"
+#include "base/time.hpp"
+#include "db/graph_db/bookkeeping.hpp"
+#include "db/graph_db/maintenance.hpp"
+#include "db/graph_db/stats.hpp"
+#include "indexer/batch_sync.hpp"
+#include "indexer/call_resolver/call_resolver.hpp"
+#include "indexer/full_index.hpp"
+#include "indexer/git_changes.hpp"
+#include "indexer/hook_lock.hpp"
+#include "indexer/incremental_sync.hpp"
+#include "indexer/manifest.hpp"
+#include "indexer/walk.hpp"
+#include "indexer/zarn_files.hpp"
+#include "platform/fs.hpp"
+#include "utils/read_file.hpp"
+
+namespace zarn::indexer::incremental {
+namespace {
+
+constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
+
+bool holds_data(const db::GraphDb& db) {
+  try {
+    return db::get_stats(db).node_count >= 1;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+std::string head_or_empty(const fs::path& root) {
+  try {
+    return git_head_commit(root);
+  } catch (const Error&) {
+    return "";
+  }
+}
+
+// Moves `meta` and the manifest to HEAD; failures leave them behind, which only costs a later sync work.
+void record_head(const IncrementalIndexer& indexer, const std::string& head) {
+  try {
+    db::set_meta(indexer.db(), kIndexedAtCommitKey, head);
+  } catch (const Error&) {
+  }
+  try {
+    db::set_meta(indexer.db(), kIndexedAtTsKey, time::format_rfc3339_utc(time::SystemClock::now()));
+  } catch (const Error&) {
+  }
+  try {
+    write_manifest(indexer);
+  } catch (const std::exception& e) {
+    log::warn(kLogTarget, "Manifest not refreshed after checkout sync: {}", e.what());
+  }
+}
+
+CheckoutOutcome sync_changes(const IncrementalIndexer& indexer, const Json& manifest) {
+  const auto recorded = manifest.is_object() ? manifest.find(kIndexedAtCommitKey) : manifest.end();
+  if (recorded == manifest.end() || !recorded->is_string()) return CheckoutOutcome::nothing;
+  const std::string& commit = recorded->get_ref<const std::string&>();
+  if (commit.empty()) return CheckoutOutcome::nothing;
+  const std::string head = head_or_empty(indexer.root());
+  if (commit == head) return CheckoutOutcome::at_recorded_commit;
+
+  // The paths the checkout deleted or renamed away come too: their sync prunes them.
+  const std::vector<fs::path> changed =
+      filter_indexable_files(indexer.rules(), paths_changed_since(indexer.root(), commit));
+  if (!changed.empty()) {
+    log::info(kLogTarget, "Syncing {} changed files after checkout", changed.size());
+    incremental_sync(indexer, changed);
+  }
+  if (!head.empty()) record_head(indexer, head);
+  return CheckoutOutcome::synced;
+}
+
+// Each pass logged and skipped when it fails, adding the edges it submits.
+template <typename Pass>
+void run_pass(SyncStats& stats, std::string_view failure, Pass&& pass) {
+  try {
+    stats.edges_added += pass();
+  } catch (const std::exception& e) {
+    log::warn(kLogTarget, "{}: {}", failure, e.what());
+  }
+}
+
+void run_derived_passes(const IncrementalIndexer& indexer, SyncStats& stats) {
+  // Import reconciliation over the whole root comes first, once it is built.
+  call_resolver::CallResolver resolver(indexer.db());
+  run_pass(stats, "CallResolver failed", [&] { return resolver.run(); });
+  run_pass(stats, "Callback-registration pass failed",
+           [&] { return resolver.resolve_hook_wiring(indexer.root()); });
+  run_pass(stats, "Razor markup binding pass failed",
+           [&] { return resolver.resolve_razor_bindings(indexer.root()); });
+  // Git lineage, co-change coupling and the term statistics follow here, with the derived signals.
+}
+
+CheckoutOutcome rebuild(const IncrementalIndexer& indexer, const Json& manifest) {
+  log::info(kLogTarget, "No index DB found, rebuilding from manifest file hashes");
+  const auto hashes = manifest.is_object() ? manifest.find("file_hashes") : manifest.end();
+  if (hashes == manifest.end() || !hashes->is_object() || hashes->empty()) {
+    log::info(kLogTarget, "Manifest has no file_hashes, falling back to full index");
+    run_full_index(indexer);
+    return CheckoutOutcome::rebuilt;
+  }
+  const std::vector<fs::path> files =
+      filter_indexable_files(indexer.rules(), list_workspace_files(indexer.root()));
+  log::info(kLogTarget, "Rebuilding index: {} files from manifest", files.size());
+  SyncStats stats = sync_file_batch(indexer, files);
+  run_derived_passes(indexer, stats);
+
+  const std::string head = head_or_empty(indexer.root());
+  try {
+    if (!head.empty()) db::set_meta(indexer.db(), kIndexedAtCommitKey, head);
+    db::set_meta(indexer.db(), kIndexedAtTsKey, time::format_rfc3339_utc(time::SystemClock::now()));
+    db::optimize(indexer.db());
+  } catch (const Error&) {
+  }
+  log::info(kLogTarget, "Rebuild from manifest complete: {} files, {} nodes, {} edges", stats.files_processed,
+            stats.nodes_added, stats.edges_added);
+  return CheckoutOutcome::rebuilt;
+}
+
+}  // namespace
+
+CheckoutOutcome checkout_sync(const IncrementalIndexer& indexer) {
+  log::info(kLogTarget, "Running checkout sync");
+  finish_interrupted_full_index(indexer);
+  const bool has_data = holds_data(indexer.db());
+  const fs::path manifest_path = indexer.root() / kZarnFolder / kManifestFile;
+  if (!platform::file_info(manifest_path)) {
+    if (has_data) return CheckoutOutcome::nothing;
+    run_full_index(indexer);
+    return CheckoutOutcome::rebuilt;
+  }
+  const Json manifest = json::parse(utils::read_file(manifest_path));
+  return has_data ? sync_changes(indexer, manifest) : rebuild(indexer, manifest);
+}
+
+CheckoutOutcome checkout_sync_locked(const IncrementalIndexer& indexer) {
+  std::optional<index_lock::IndexLockGuard> guard =
+      acquire_hook_lock(indexer.root(), index_lock::role::kCheckoutSync, kCheckoutSkipped);
+  if (!guard) return CheckoutOutcome::lock_busy;
+  return checkout_sync(indexer);
+}
+
+}  // namespace zarn::indexer::incremental

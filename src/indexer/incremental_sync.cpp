@@ -1,0 +1,50 @@
+#include "indexer/incremental_sync.hpp"
+
+#include "base/log.hpp"
+#include "indexer/batch_sync.hpp"
+#include "indexer/full_index.hpp"
+#include "indexer/index_lock.hpp"
+
+namespace zarn::indexer::incremental {
+namespace {
+
+constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
+
+}  // namespace
+
+SyncStats incremental_sync(const IncrementalIndexer& indexer, std::span<const fs::path> files) {
+  // A batch that processed files asks for the derived-data refresh here, inline when it is due; that
+  // refresh comes with the derived passes.
+  return sync_file_batch(indexer, files);
+}
+
+SyncStats incremental_sync_locked(const IncrementalIndexer& indexer, std::span<const fs::path> files) {
+  index_lock::IndexLockGuard guard =
+      index_lock::acquire_unbounded(indexer.root(), index_lock::role::kIncrementalSync);
+  finish_interrupted_full_index(indexer);
+  return incremental_sync(indexer, files);
+}
+
+std::optional<std::string> sync_on_startup(const IncrementalIndexer& indexer, bool manifest_found) {
+  if (std::optional<std::string> reason = reindex_required(indexer.db())) {
+    log::info(kLogTarget, "Manifest {}, but a rebuild is pending ({}): running full index",
+              manifest_found ? "found" : "absent", *reason);
+    full_index_locked(indexer);
+    return reason;
+  }
+  if (!manifest_found) {
+    log::info(kLogTarget, "No manifest, running full index");
+    full_index_locked(indexer);
+    return std::nullopt;
+  }
+  log::info(kLogTarget, "Manifest found, running incremental sync");
+  try {
+    checkout_sync_locked(indexer);
+  } catch (const std::exception& e) {
+    log::error(kLogTarget, "Incremental sync failed: {}, running full index", e.what());
+    full_index_locked(indexer);
+  }
+  return std::nullopt;
+}
+
+}  // namespace zarn::indexer::incremental

@@ -1,0 +1,59 @@
+#include "main/commands/index_git_modes.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "base/error.hpp"
+#include "config/repo_config.hpp"
+#include "indexer/git_events.hpp"
+#include "indexer/indexer.hpp"
+#include "utils/paths.hpp"
+
+namespace zarn::main::commands {
+namespace {
+
+namespace incremental = indexer::incremental;
+
+// `stage_manifest`, false when the configuration cannot be read.
+bool stages_manifest(const std::filesystem::path& root) {
+  try {
+    return config::load_repo_config(root).stage_manifest;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+std::string_view finalize(const incremental::IncrementalIndexer& indexer) {
+  if (!incremental::finalize_for_commit_locked(indexer)) return "Index busy: commit finalize skipped";
+  if (!stages_manifest(indexer.root())) return "Index finalized for commit";
+  incremental::stage_manifest(indexer.root());
+  return "Index finalized for commit; manifest staged";
+}
+
+}  // namespace
+
+bool is_git_mode(const Index& command) {
+  return command.finalize || command.merge_recover || command.checkout_sync;
+}
+
+int run_git_mode(const Index& command, const std::filesystem::path& root) {
+  const incremental::IncrementalIndexer indexer(
+      root, std::make_shared<db::GraphDb>(db::GraphDb::open(utils::index_db_path(root))));
+  // The derived passes run here before the process ends, once the derived-data refresh is built: a
+  // refresh left for later would die with the process.
+  std::string_view outcome;
+  if (command.finalize) {
+    outcome = finalize(indexer);
+  } else if (command.merge_recover) {
+    outcome = incremental::merge_recovery_locked(indexer) ? "Index recovered after merge"
+                                                          : "Index busy: merge recovery skipped";
+  } else {
+    outcome = incremental::post_checkout_sync(indexer) ? "Index synced after checkout"
+                                                       : "Index busy: checkout sync skipped";
+  }
+  std::printf("%.*s\n", static_cast<int>(outcome.size()), outcome.data());
+  return 0;
+}
+
+}  // namespace zarn::main::commands

@@ -1,0 +1,190 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "base/json.hpp"
+#include "db/graph_db/bookkeeping.hpp"
+#include "db/graph_db/maintenance.hpp"
+#include "db/graph_db/nodes.hpp"
+#include "db/graph_db/schema.hpp"
+#include "indexer/full_index.hpp"
+#include "indexer/git_events.hpp"
+#include "indexer/incremental_sync.hpp"
+#include "indexer/manifest.hpp"
+#include "indexer/reconcile.hpp"
+#include "platform/fs.hpp"
+#include "support/git_repo.hpp"
+#include "support/log_capture.hpp"
+
+namespace zarn::indexer::incremental {
+namespace {
+
+using ::testing::Contains;
+using testing::GitRepo;
+using ::testing::HasSubstr;
+using testing::LogCapture;
+
+// The files of the index with the names of their nodes.
+std::map<std::string, std::vector<std::string>> contents(const db::GraphDb& db) {
+  std::map<std::string, std::vector<std::string>> out;
+  auto lease = db.connection();
+  db::Statement files = lease->prepare("SELECT file_path FROM file_cache ORDER BY file_path");
+  while (files.step()) out[files.text(0)];
+  db::Statement nodes = lease->prepare("SELECT file_path, name FROM nodes ORDER BY file_path, start_line");
+  while (nodes.step()) out[nodes.text(0)].push_back(nodes.text(1));
+  return out;
+}
+
+using Contents = std::map<std::string, std::vector<std::string>>;
+
+// A committed repository at `first`, fully indexed there.
+class GitSyncTest : public ::testing::Test {
+protected:
+  GitSyncTest() {
+    repo.write("lib.py", "def helper(x):\n    return x\n");
+    repo.write("old.py", "def gone():\n    return 0\n");
+    first = repo.commit("first");
+    run_full_index(indexer());
+  }
+
+  // A second commit: lib.py edited, old.py deleted, new.py and a secret added.
+  std::string second_commit() {
+    repo.write("lib.py", "def helper(y):\n    return y\n\ndef other():\n    return 1\n");
+    repo.write("new.py", "def fresh():\n    return 2\n");
+    repo.write("secrets.py", "TOKEN = 'x'\n");
+    fs::remove(repo.path() / "old.py");
+    return repo.commit("second");
+  }
+
+  IncrementalIndexer& indexer() {
+    if (!indexer_) {
+      indexer_.emplace(repo.path(),
+                       std::make_shared<db::GraphDb>(db::GraphDb::open(repo.path() / ".zarn" / "index.db")));
+    }
+    return *indexer_;
+  }
+  const db::GraphDb& db() { return indexer().db(); }
+  fs::path manifest_path() const { return repo.path() / ".zarn" / "manifest.json"; }
+  Json manifest() const { return json::parse(platform::read_file(manifest_path()).value_or("null")); }
+
+  GitRepo repo;
+  std::string first;
+  const Contents after_second{{"lib.py", {"helper", "other"}}, {"new.py", {"fresh"}}};
+
+private:
+  std::optional<IncrementalIndexer> indexer_;
+};
+
+TEST_F(GitSyncTest, CheckoutSyncFollowsHeadAndPrunesWhatTheCheckoutDeleted) {
+  const std::string second = second_commit();
+  EXPECT_EQ(checkout_sync(indexer()), CheckoutOutcome::synced);
+  EXPECT_EQ(contents(db()), after_second);
+  EXPECT_EQ(db::get_meta(db(), kIndexedAtCommitKey), second);
+  EXPECT_EQ(manifest().value(kIndexedAtCommitKey, ""), second);
+
+  LogCapture logs;
+  EXPECT_EQ(checkout_sync_locked(indexer()), CheckoutOutcome::at_recorded_commit);
+  EXPECT_THAT(logs.messages(log::Level::info), Not(Contains(HasSubstr("Syncing"))));
+}
+
+TEST_F(GitSyncTest, CheckoutSyncWithoutAUsableRecordedCommitDoesNothing) {
+  second_commit();
+  const Contents before = contents(db());
+  for (std::string_view manifest_text :
+       {R"({"indexed_at_commit": 7})", R"({"indexed_at_commit": ""})", "[]"}) {
+    repo.write(".zarn/manifest.json", manifest_text);
+    EXPECT_EQ(checkout_sync(indexer()), CheckoutOutcome::nothing) << manifest_text;
+  }
+  fs::remove(manifest_path());
+  EXPECT_EQ(checkout_sync(indexer()), CheckoutOutcome::nothing);
+  EXPECT_EQ(contents(db()), before);
+
+  repo.write(".zarn/manifest.json", "{not json");
+  EXPECT_THROW(checkout_sync(indexer()), Error);
+  // The start-up sync answers that with a full index.
+  LogCapture logs;
+  EXPECT_EQ(sync_on_startup(indexer(), true), std::nullopt);
+  EXPECT_THAT(logs.messages(log::Level::error), Contains(HasSubstr("Incremental sync failed: ")));
+  EXPECT_EQ(contents(db()), after_second);
+}
+
+TEST_F(GitSyncTest, AnEmptyIndexIsRebuiltFromTheWorkingTree) {
+  second_commit();
+  db::clear_all(db());
+  LogCapture logs;
+  EXPECT_EQ(checkout_sync(indexer()), CheckoutOutcome::rebuilt);
+  EXPECT_THAT(logs.messages(log::Level::info), Contains("Rebuilding index: 2 files from manifest"));
+  EXPECT_EQ(contents(db()), after_second);
+
+  db::clear_all(db());
+  repo.write(".zarn/manifest.json", R"({"file_hashes": {}})");
+  EXPECT_EQ(checkout_sync(indexer()), CheckoutOutcome::rebuilt);
+  EXPECT_THAT(logs.messages(log::Level::info),
+              Contains("Manifest has no file_hashes, falling back to full index"));
+  EXPECT_EQ(contents(db()), after_second);
+}
+
+TEST_F(GitSyncTest, MergeRecoverySyncsFromTheRecordedCommitAndFinalizes) {
+  const std::string second = second_commit();
+  merge_recovery(indexer());
+  EXPECT_EQ(contents(db()), after_second);
+  EXPECT_EQ(manifest().value(kIndexedAtCommitKey, ""), second);
+  EXPECT_EQ(db::get_meta(db(), kIndexedAtCommitKey), first);  // only full index and checkout sync move it
+
+  // Without a recorded commit there is nothing to diff from, and no finalize.
+  db::set_meta(db(), kIndexedAtCommitKey, "");
+  fs::remove(manifest_path());
+  LogCapture logs;
+  EXPECT_TRUE(merge_recovery_locked(indexer()));
+  EXPECT_THAT(logs.messages(log::Level::info), Contains("No files changed since last index"));
+  EXPECT_FALSE(fs::exists(manifest_path()));
+}
+
+TEST_F(GitSyncTest, CommitFinalizeRewritesTheManifestAndSyncsNoFile) {
+  const Contents before = contents(db());
+  fs::remove(manifest_path());
+  second_commit();
+  EXPECT_TRUE(finalize_for_commit_locked(indexer()));
+  EXPECT_EQ(contents(db()), before);
+  EXPECT_EQ(manifest().at("file_hashes").size(), 2u);
+}
+
+TEST_F(GitSyncTest, ReconcileBringsTheIndexInLineWithTheDisk) {
+  repo.write("new.py", "def fresh():\n    return 2\n");
+  repo.write("lib.py", "def helper(y):\n    return y\n\ndef other():\n    return 1\n");
+  fs::remove(repo.path() / "old.py");
+  repo.write("gen/made.py", "def made():\n    return 3\n");
+  repo.write("kept.py", "def kept():\n    return 4\n");
+  run_full_index(indexer());
+  fs::remove(repo.path() / "gen/made.py");
+  EXPECT_EQ(reconcile_with_disk(indexer()), 1u);  // gen/made.py, gone
+  EXPECT_EQ(reconcile_with_disk(indexer()), 0u);
+
+  // An empty hash never matches, however recent the entry.
+  db().connection()->execute(
+      "UPDATE file_cache SET blake3_hash = '', last_indexed_at = 9999999999 "
+      "WHERE file_path = 'kept.py'");
+  repo.write("new.py", "def renewed():\n    return 5\n");
+  repo.write("gen/again.py", "def again():\n    return 6\n");
+  EXPECT_EQ(reconcile_with_disk(indexer()), 3u);  // kept.py, new.py changed, gen/again.py new
+  EXPECT_EQ(db::get_nodes_by_file(db(), "new.py").at(0).name, "renewed");
+
+  // Excluded now while still on disk: pruned at once.
+  repo.write(".zarn/zarn.toml", "exclude_patterns = [\"gen/**\"]\n");
+  const IncrementalIndexer excluding(repo.path(), indexer().shared_db());
+  LogCapture logs;
+  EXPECT_EQ(reconcile_with_disk(excluding), 1u);
+  EXPECT_THAT(logs.messages(log::Level::info), Contains(HasSubstr("Reconciliation: pruned gen/again.py")));
+  EXPECT_EQ(contents(db()),
+            (Contents{{"kept.py", {"kept"}}, {"lib.py", {"helper", "other"}}, {"new.py", {"renewed"}}}));
+}
+
+TEST_F(GitSyncTest, StartUpRunsAPendingRebuildAndReturnsItsReason) {
+  db::set_meta(db(), db::kReindexRequiredKey, "parser-3.2.0");
+  second_commit();
+  EXPECT_EQ(sync_on_startup(indexer(), true), "parser-3.2.0");
+  EXPECT_EQ(contents(db()), after_second);
+  EXPECT_EQ(reindex_required(db()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace zarn::indexer::incremental
