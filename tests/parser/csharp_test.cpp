@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "parser/declaration_rows.hpp"
+#include "parser/parse_rows.hpp"
 
 namespace zarn::parser {
 namespace {
 
-using namespace declaration_rows;
+using namespace parse_rows;
 namespace fs = std::filesystem;
 
 TEST(CSharp, SampleGivesItsRowsAndImports) {
