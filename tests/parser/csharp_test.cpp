@@ -69,6 +69,17 @@ TEST(CSharp, OperatorsAttributesAndExport) {
   EXPECT_TRUE(named(r, "Upper").is_exported);
 }
 
+// `async` is a modifier in C#, among others: it marks the method, and a word that merely holds it does not.
+TEST(CSharp, AsyncModifierMarksTheMethod) {
+  const ParseResult r = parse_source(
+      "class A {\n  public static async Task Run() {}\n  async void Fire() {}\n  public Task asyncish() => "
+      "null;\n}\n",
+      "a.cs", "");
+  EXPECT_TRUE(named(r, "Run").is_async);
+  EXPECT_TRUE(named(r, "Fire").is_async);
+  EXPECT_FALSE(named(r, "asyncish").is_async);
+}
+
 // Razor code blocks run through the C# walker: the members stay at their file lines, the wrapper class is
 // dropped, and a comment with an apostrophe or a brace does not cut the block short.
 TEST(CSharp, RazorBlocksGiveTheirMembers) {
