@@ -149,6 +149,14 @@ db::Node declaration(TSNode node, std::string_view path, std::string_view langua
   return n;
 }
 
+// "async" as a child of its own, or as the word of a "modifier" child, as C# writes it.
+bool is_async_declaration(TSNode node) {
+  if (first_child_of_kind(node, "async")) return true;
+  for (TSNode child : children(node))
+    if (kind(child) == "modifier" && first_child_of_kind(child, "async")) return true;
+  return false;
+}
+
 }  // namespace
 
 bool is_dart_signature_kind(std::string_view k) {
@@ -233,7 +241,7 @@ std::optional<db::Node> function_node(TSNode node, std::string_view source, std:
     n.return_type = std::string(node_text(*result, source));
   }
   n.is_exported = is_exported_declaration(node, source, n.name);
-  n.is_async = first_child_of_kind(node, "async").has_value();
+  n.is_async = is_async_declaration(node);
   n.docstring = extract_doc_comment(node, trail, source, language);
   return n;
 }

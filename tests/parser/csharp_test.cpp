@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "parser/declaration_rows.hpp"
+#include "parser/parse_rows.hpp"
 
 namespace zarn::parser {
 namespace {
 
-using namespace declaration_rows;
+using namespace parse_rows;
 namespace fs = std::filesystem;
 
 TEST(CSharp, SampleGivesItsRowsAndImports) {
@@ -67,6 +67,17 @@ TEST(CSharp, OperatorsAttributesAndExport) {
   EXPECT_EQ(named(r, "lower").start_line, 4u);
   EXPECT_FALSE(named(r, "lower").is_exported);
   EXPECT_TRUE(named(r, "Upper").is_exported);
+}
+
+// `async` is a modifier in C#, among others: it marks the method, and a word that merely holds it does not.
+TEST(CSharp, AsyncModifierMarksTheMethod) {
+  const ParseResult r = parse_source(
+      "class A {\n  public static async Task Run() {}\n  async void Fire() {}\n  public Task asyncish() => "
+      "null;\n}\n",
+      "a.cs", "");
+  EXPECT_TRUE(named(r, "Run").is_async);
+  EXPECT_TRUE(named(r, "Fire").is_async);
+  EXPECT_FALSE(named(r, "asyncish").is_async);
 }
 
 // Razor code blocks run through the C# walker: the members stay at their file lines, the wrapper class is

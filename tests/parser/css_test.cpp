@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "parser/declaration_rows.hpp"
+#include "parser/parse_rows.hpp"
 
 namespace zarn::parser {
 namespace {
 
-using namespace declaration_rows;
+using namespace parse_rows;
 
 TEST(CssExtractor, RulesPropertiesAndKeyframes) {
   constexpr std::string_view kCss = R"(:root { --main: #fff; color: red; -- : 1px; }

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "base/text.hpp"
-#include "parser/declaration_rows.hpp"
 #include "parser/doc_comment_clean.hpp"
+#include "parser/parse_rows.hpp"
 
 namespace zarn::parser {
 namespace {
 
-using namespace declaration_rows;
+using namespace parse_rows;
 
 std::optional<std::string> doc_of(std::string_view source, std::string_view path, std::string_view name) {
   return named(parse_source(source, path, ""), name).docstring;

@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "parser/parse.hpp"
-#include "parser/parse_support.hpp"
+#include "parser/parse_rows.hpp"
 
 namespace zarn::parser {
 namespace {
 
-using namespace testing;
+using namespace parse_rows;
 namespace fs = std::filesystem;
 
 const fs::path kSamples = fs::path(ZARN_SOURCE_DIR) / "tests/parser/samples";

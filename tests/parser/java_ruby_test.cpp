@@ -3,12 +3,12 @@
 #include <chrono>
 #include <filesystem>
 
-#include "parser/declaration_rows.hpp"
+#include "parser/parse_rows.hpp"
 
 namespace zarn::parser {
 namespace {
 
-using namespace declaration_rows;
+using namespace parse_rows;
 namespace fs = std::filesystem;
 
 // Types, the methods of their bodies, and what the body-scoped walk leaves out: members behind wrapper

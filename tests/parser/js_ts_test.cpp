@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "parser/parse.hpp"
-#include "parser/parse_support.hpp"
+#include "parser/parse_rows.hpp"
 
 namespace zarn::parser {
 namespace {
 
-using namespace testing;
+using namespace parse_rows;
 
 constexpr std::string_view kTypeScript = R"(import d, { a, b as c } from "mod";
 import "./side-effect";

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "parser/parse.hpp"
-#include "parser/parse_support.hpp"
+#include "parser/parse_rows.hpp"
 
 namespace zarn::parser {
 namespace {
 
-using namespace testing;
+using namespace parse_rows;
 using namespace std::string_literals;
 
 constexpr std::string_view kPython = R"(from . import (a as b, c)

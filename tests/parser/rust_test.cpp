@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "parser/declaration_rows.hpp"
+#include "parser/parse_rows.hpp"
 
 namespace zarn::parser {
 namespace {
 
-using namespace declaration_rows;
+using namespace parse_rows;
 
 constexpr std::string_view kRust = R"(use std::io;
 mod net;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "parser/declaration_rows.hpp"
+#include "parser/parse_rows.hpp"
 
 namespace zarn::parser {
 namespace {
 
-using namespace declaration_rows;
+using namespace parse_rows;
 
 TEST(SqlExtractor, EveryCreateStatementByWhatItCreates) {
   constexpr std::string_view kSql = R"(CREATE TABLE users (id INT PRIMARY KEY, name TEXT);
