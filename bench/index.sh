@@ -51,7 +51,7 @@ measure() {
 }
 
 printf '%-28s %10s %11s\n' "run" "wall" "peak"
-for tree in "go:/usr/lib/go-1.19/src" "django:/usr/lib/python3/dist-packages/django"; do
+for tree in "go:/usr/share/go-1.19/src" "django:/usr/lib/python3/dist-packages/django"; do
   name=${tree%%:*}
   repo=$(prepare "$name" "${tree#*:}")
   files=$(git -C "$repo" ls-files | wc -l)
