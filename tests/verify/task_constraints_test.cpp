@@ -47,7 +47,7 @@ TEST(TaskConstraints, PromisedArtifactsAreLookedForByPathThenByName) {
   EXPECT_THAT(missing("Write the results to out/report.json."), IsEmpty());
   EXPECT_THAT(missing("Create https://x.io/a.html, draft..final.md and .env. Save file.toolong"), IsEmpty());
   EXPECT_THAT(missing("write tests for utils.py"), ElementsAre("utils.py"));
-  EXPECT_THAT(missing("Generate `Out.CSV`: then stop"), ElementsAre("Out.CSV"));
+  EXPECT_THAT(missing("Generate (Out.CSV) now"), ElementsAre("Out.CSV"));
 }
 
 TEST(TaskConstraints, UnmentionedChangesSkipIncidentalFiles) {
@@ -64,7 +64,7 @@ TEST(TaskConstraints, UnmentionedChangesSkipIncidentalFiles) {
 
 TEST(TaskConstraints, PathTokens) {
   EXPECT_THAT(extract_path_tokens("See (src/A.ts), `lib.rs`: and https://x/y or v1.2 config.json."),
-              ElementsAre("src/a.ts", "config.json"));
+              ElementsAre("src/a.ts", "lib.rs", "config.json"));
 }
 
 TEST(TaskConstraints, DeletionsAndRenamesCountAsTouched) {
