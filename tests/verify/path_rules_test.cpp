@@ -6,12 +6,13 @@ namespace zarn::verify {
 namespace {
 
 TEST(PathRules, TestFiles) {
-  for (const char* path : {"src/Test/Foo.cs", "pkg/__tests__/a.ts", "Button.test.tsx", "api.spec.ts", "store_test.go",
-                           "helper_spec.rb", "test_utils.py", "conftest.py", "app/FooTests.swift", "app/Tests.swift",
-                           "app/Test/Foo.swift", "a\\tests\\b.ts"}) {
+  for (const char* path : {"src/Test/Foo.cs", "pkg/__tests__/a.ts", "Button.test.tsx", "api.spec.ts",
+                           "store_test.go", "helper_spec.rb", "test_utils.py", "conftest.py",
+                           "app/FooTests.swift", "app/Tests.swift", "app/Test/Foo.swift", "a\\tests\\b.ts"}) {
     EXPECT_TRUE(is_test_file_path(path)) << path;
   }
-  for (const char* path : {"src/testdata/x.go", "contest.py", "mytest.py", "app/Test.swift", "footest.java"}) {
+  for (const char* path :
+       {"src/testdata/x.go", "contest.py", "mytest.py", "app/Test.swift", "footest.java"}) {
     EXPECT_FALSE(is_test_file_path(path)) << path;
   }
 }
