@@ -1,0 +1,130 @@
+#include "verify/changed_sources.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <array>
+
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "parser/code_mask.hpp"
+#include "parser/language.hpp"
+#include "parser/parse.hpp"
+#include "platform/fs.hpp"
+
+namespace zarn::verify {
+namespace {
+
+using parser::Language;
+
+// Their grammars report errors in code that compiles, so an error node there proves nothing.
+constexpr std::array kLenientGrammars = {Language::C,      Language::Cpp, Language::ObjC, Language::Groovy,
+                                         Language::Kotlin, Language::Css, Language::Sql,  Language::OCaml};
+
+bool trusts_error_nodes(std::string_view path) {
+  const auto language = parser::detect_language(path);
+  return language &&
+         std::find(kLenientGrammars.begin(), kLenientGrammars.end(), *language) == kLenientGrammars.end();
+}
+
+std::set<std::string> names_of(const parser::ParseResult& result) {
+  std::set<std::string> names;
+  for (const db::Node& node : result.nodes) names.insert(node.name);
+  return names;
+}
+
+bool is_identifier_byte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x80 || text::is_ascii_alnum(b) || c == '_' || c == '$';
+}
+
+bool has_identifier(std::string_view code, std::string_view name) {
+  if (name.empty()) return false;
+  for (size_t at = code.find(name); at != std::string_view::npos; at = code.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if ((at == 0 || !is_identifier_byte(code[at - 1])) &&
+        (end == code.size() || !is_identifier_byte(code[end]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+struct HeadParse {
+  std::set<std::string> names;
+  bool has_error = false;
+};
+
+std::optional<HeadParse> parse_head(const fs::path& root, const std::string& path, const HeadVersions& head) {
+  const auto committed = head.find(path);
+  if (committed == head.end()) return std::nullopt;
+  try {
+    const parser::ParseResult result = parser::parse_source(committed->second, root / path, root);
+    return HeadParse{names_of(result), result.first_error_line.has_value()};
+  } catch (const Error&) {
+    return HeadParse{{}, true};
+  }
+}
+
+}  // namespace
+
+std::vector<ChangedSource> read_changed_sources(const fs::path& root, const std::vector<std::string>& paths,
+                                                const ChangedFiles& changes,
+                                                std::vector<ParseErrorEntry>& parse_errors) {
+  std::vector<std::string> tracked;
+  for (const std::string& path : paths) {
+    if (!changes.untracked.contains(path)) tracked.push_back(path);
+  }
+  const HeadVersions head = read_head_versions(root, tracked);
+  std::vector<ChangedSource> sources;
+  for (const std::string& path : paths) {
+    ChangedSource& source = sources.emplace_back(ChangedSource{.path = path});
+    const std::optional<HeadParse> at_head = parse_head(root, path, head);
+    if (at_head) source.head_names = at_head->names;
+    if (!platform::file_info(root / path)) {
+      // Gone: every name it defined is gone with it.
+      source.gone = true;
+      source.current_names.emplace();
+      source.masked.emplace();
+      continue;
+    }
+    try {
+      const parser::ParseResult result = parser::parse_file(root / path, root);
+      const bool new_error = result.first_error_line && (!at_head || !at_head->has_error);
+      if (new_error && trusts_error_nodes(path)) {
+        parse_errors.push_back({path, fmt::format("syntax error at line {}", *result.first_error_line)});
+      } else {
+        source.current_names = names_of(result);
+      }
+    } catch (const Error& e) {
+      parse_errors.push_back({path, e.message()});
+    }
+  }
+  return sources;
+}
+
+bool still_names(const fs::path& root, ChangedSource& source, std::string_view name) {
+  if (!source.masked) {
+    source.masked.emplace();
+    try {
+      if (auto bytes = platform::read_file(root / source.path)) {
+        const auto language = parser::detect_language(source.path);
+        source.masked = parser::code_mask::mask_comments_and_strings(
+            *bytes, language ? parser::language_name(*language) : std::string_view());
+      }
+    } catch (const Error&) {
+      // unreadable now: it names nothing
+    }
+  }
+  return has_identifier(*source.masked, name);
+}
+
+std::set<std::string> removed_names(const ChangedSource& source) {
+  std::set<std::string> removed;
+  if (!source.current_names) return removed;
+  std::set_difference(source.head_names.begin(), source.head_names.end(), source.current_names->begin(),
+                      source.current_names->end(), std::inserter(removed, removed.end()));
+  return removed;
+}
+
+}  // namespace zarn::verify

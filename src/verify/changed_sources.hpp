@@ -1,0 +1,40 @@
+#pragma once
+// What the completion check knows of each changed file: whether its working-tree version parses, the names
+// it defines now and at HEAD, and its code with comments and strings blanked. One task's thread.
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "verify/changed_files.hpp"
+#include "verify/head_versions.hpp"
+#include "verify/report.hpp"
+
+namespace zarn::verify {
+
+struct ChangedSource {
+  std::string path;
+  // The names of its nodes now: none when it does not parse, empty when it is gone.
+  std::optional<std::set<std::string>> current_names;
+  std::set<std::string> head_names;   // of its committed version; empty without one
+  bool gone = false;                  // deleted, or a rename's old path
+  std::optional<std::string> masked;  // filled on first use by `still_names`
+};
+
+// Parses each path now and at HEAD (one git process for all). A file that fails to parse, or that has a
+// syntax error its committed version had not, becomes a parse error; grammars known to reject valid code
+// are trusted only for failures.
+std::vector<ChangedSource> read_changed_sources(const fs::path& root, const std::vector<std::string>& paths,
+                                                const ChangedFiles& changes,
+                                                std::vector<ParseErrorEntry>& parse_errors);
+
+// Whether `name` still stands in the file's code as a whole identifier, outside comments and strings.
+bool still_names(const fs::path& root, ChangedSource& source, std::string_view name);
+
+// Names its committed version defined and its working tree no longer does; empty unless it parsed.
+std::set<std::string> removed_names(const ChangedSource& source);
+
+}  // namespace zarn::verify

@@ -1,0 +1,73 @@
+#pragma once
+// The completion check's report: what it found and the one verdict line that tells an agent what to do
+// next. Plain values and their JSON form; any thread.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json_fwd.hpp"
+
+namespace zarn::verify {
+
+struct ParseErrorEntry {
+  std::string file;
+  std::string error;
+};
+
+struct PendingDependent {
+  std::string file;
+  std::vector<std::string> references;  // byte order
+  std::vector<int64_t> lines;           // ascending
+};
+
+struct BrokenImport {
+  std::string file;  // the importing file
+  uint32_t line = 0;
+  std::string imports;  // the imported name that no longer exists
+  std::string from_changed_file;
+
+  bool operator==(const BrokenImport&) const = default;
+};
+
+// A test file tied to the change. Not `runnable` when it holds no test of its own: a shared test helper.
+struct ImpactedTest {
+  std::string file;
+  std::vector<std::string> references;
+  bool touched = false;
+  bool runnable = false;
+};
+
+// A Markdown line that still names a symbol the change removed.
+struct DocsDriftEntry {
+  std::string file;
+  uint32_t line = 0;
+  std::string symbol;
+  std::string from_changed_file;
+};
+
+struct VerifyReport {
+  std::vector<std::string> changed_files;
+  std::vector<ParseErrorEntry> parse_errors;
+  std::vector<PendingDependent> dependents_pending;
+  std::vector<std::string> dependents_updated;
+  std::vector<BrokenImport> broken_imports;
+  std::vector<ImpactedTest> impacted_tests;
+  std::vector<DocsDriftEntry> docs_drift;
+  std::string summary;
+  uint64_t dependents_pending_omitted = 0;
+  std::map<std::string, uint64_t> timings_ms;  // empty unless the check was slow
+};
+
+// Keys in byte order; `dependents_pending_omitted` only when above 0, `timings_ms` only when not empty.
+Json report_to_value(const VerifyReport& report);
+
+// The first `limit` texts joined with ", ", then " +N more" for the rest.
+std::string join_limited(const std::vector<std::string>& texts, size_t limit);
+
+// The verdict line from the report's lists: "NOT DONE: ", "CHECK: " or "VERIFIED: " and what to do.
+std::string verdict(const VerifyReport& report);
+
+}  // namespace zarn::verify

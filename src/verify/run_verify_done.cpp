@@ -1,0 +1,174 @@
+#include "verify/run_verify_done.hpp"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "base/error.hpp"
+#include "base/log.hpp"
+#include "db/graph_db/edges.hpp"
+#include "parser/language.hpp"
+#include "verify/changed_sources.hpp"
+#include "verify/elapsed.hpp"
+#include "verify/importers.hpp"
+#include "verify/path_rules.hpp"
+
+namespace zarn::verify {
+namespace {
+
+constexpr std::string_view kLogTarget = "zarn_core_lib::verify";
+constexpr size_t kPendingListed = 12;
+constexpr uint64_t kSlowCheckMs = 5000;
+constexpr size_t kMinRemovedSymbol = 4;
+constexpr std::string_view kUnavailable =
+    "verification unavailable: not a git repository (no mechanical change set to verify against)";
+constexpr std::string_view kClean = "working tree clean: nothing to verify";
+constexpr std::array<std::string_view, 6> kPhases = {"git",     "parse", "dependents",
+                                                     "imports", "tests", "docs"};
+
+struct Pending {
+  std::set<std::string> names;
+  std::set<int64_t> lines;
+};
+
+struct Dependents {
+  std::map<std::string, Pending> pending;
+  std::set<std::string> updated;
+};
+
+Dependents find_dependents(const db::GraphDb& db, const std::vector<std::string>& files,
+                           const std::set<std::string>& touched) {
+  Dependents found;
+  for (const std::string& file : files) {
+    std::vector<db::ExternalCallSite> sites;
+    try {
+      sites = db::get_external_call_sites(db, file);
+    } catch (const Error& e) {
+      log::debug(kLogTarget, "call sites of {}: {}", file, e.message());
+    }
+    for (const db::ExternalCallSite& site : sites) {
+      if (touched.contains(site.file_path)) {
+        found.updated.insert(site.file_path);
+        continue;
+      }
+      Pending& pending = found.pending[site.file_path];
+      pending.names.insert(site.target_name);
+      if (site.line && *site.line > 0) pending.lines.insert(*site.line);
+    }
+  }
+  return found;
+}
+
+// Test files first, then the callers with the most referenced names; the rest are only counted.
+void list_pending(const std::map<std::string, Pending>& pending, VerifyReport& report) {
+  std::vector<PendingDependent> all;
+  for (const auto& [file, p] : pending) {
+    all.push_back({file, {p.names.begin(), p.names.end()}, {p.lines.begin(), p.lines.end()}});
+  }
+  std::stable_sort(all.begin(), all.end(), [](const PendingDependent& a, const PendingDependent& b) {
+    return a.references.size() > b.references.size();
+  });
+  std::vector<PendingDependent> others;
+  for (PendingDependent& d : all)
+    (is_test_file_path(d.file) ? report.dependents_pending : others).push_back(d);
+  for (size_t i = 0; i < others.size() && i < kPendingListed; ++i)
+    report.dependents_pending.push_back(others[i]);
+  report.dependents_pending_omitted = all.size() - report.dependents_pending.size();
+}
+
+RemovedSymbols symbols_removed(const std::vector<ChangedSource>& sources) {
+  std::vector<const ChangedSource*> by_path;
+  for (const ChangedSource& source : sources) by_path.push_back(&source);
+  std::sort(by_path.begin(), by_path.end(), [](auto* a, auto* b) { return a->path < b->path; });
+  RemovedSymbols removed;
+  for (const ChangedSource* source : by_path) {
+    for (const std::string& name : removed_names(*source)) {
+      if (name.size() >= kMinRemovedSymbol) removed.emplace(name, source->path);
+    }
+  }
+  return removed;
+}
+
+class PhaseClock {
+public:
+  explicit PhaseClock(std::map<std::string, uint64_t>& timings) : timings_(timings) {}
+  void lap(std::string_view phase) {
+    timings_[std::string(phase)] = elapsed_ms(start_);
+    restart();
+  }
+  // Work between phases counts only towards the total.
+  void restart() { start_ = std::chrono::steady_clock::now(); }
+
+private:
+  std::map<std::string, uint64_t>& timings_;
+  Instant start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
+VerifyReport run_verify_done(const std::optional<ChangedFiles>& changes, const db::GraphDb& db,
+                             const fs::path& root, const LaterPhases& phases) {
+  const Instant start = std::chrono::steady_clock::now();
+  VerifyReport report;
+  if (!changes) {
+    report.summary = kUnavailable;
+    return report;
+  }
+  for (const std::string& path : changes->changed) {
+    if (parser::detect_language(path)) report.changed_files.push_back(path);
+  }
+  if (report.changed_files.empty()) {
+    report.summary = kClean;
+    return report;
+  }
+  std::map<std::string, uint64_t> timings = {{"git", changes->elapsed_ms}};
+  PhaseClock clock(timings);
+  std::vector<ChangedSource> sources =
+      read_changed_sources(root, report.changed_files, *changes, report.parse_errors);
+  clock.lap("parse");
+
+  const std::set<std::string> touched(report.changed_files.begin(), report.changed_files.end());
+  Dependents dependents = find_dependents(db, report.changed_files, touched);
+  clock.lap("dependents");
+
+  // The index may have lost the edges into a removed name at the last sync: look for importers by text too.
+  std::set<std::string> candidates;
+  for (const auto& [file, pending] : dependents.pending) candidates.insert(file);
+  std::set<std::string> exclude = touched;
+  exclude.insert(candidates.begin(), candidates.end());
+  for (std::string& file : find_files_naming_removed(root, sources, exclude))
+    candidates.insert(std::move(file));
+  report.broken_imports = find_broken_imports(root, {candidates.begin(), candidates.end()}, sources);
+  clock.lap("imports");
+
+  list_pending(dependents.pending, report);
+  report.dependents_updated.assign(dependents.updated.begin(), dependents.updated.end());
+  clock.restart();
+  if (phases.impacted_tests) {
+    report.impacted_tests = phases.impacted_tests(
+        {root, report.dependents_pending, report.dependents_updated, report.changed_files, touched});
+  }
+  clock.lap("tests");
+  if (phases.docs_drift) report.docs_drift = phases.docs_drift(root, symbols_removed(sources));
+  clock.lap("docs");
+
+  const uint64_t total = elapsed_ms(start);
+  auto ms = [&](std::string_view phase) {
+    const auto it = timings.find(std::string(phase));
+    return it == timings.end() ? 0 : it->second;
+  };
+  log::info(
+      kLogTarget,
+      "verify_done: {} changed file(s), {} pending dependent(s); git {}ms, parse {}ms, dependents {}ms, "
+      "imports {}ms, tests {}ms, docs {}ms; total {}ms",
+      report.changed_files.size(), dependents.pending.size(), ms(kPhases[0]), ms(kPhases[1]), ms(kPhases[2]),
+      ms(kPhases[3]), ms(kPhases[4]), ms(kPhases[5]), total);
+  if (total >= kSlowCheckMs) {
+    timings["total"] = total;
+    report.timings_ms = std::move(timings);
+  }
+  report.summary = verdict(report);
+  return report;
+}
+
+}  // namespace zarn::verify
