@@ -10,6 +10,7 @@
 #include "main/commands/index.hpp"
 #include "main/commands/merge_driver.hpp"
 #include "main/commands/setup.hpp"
+#include "main/commands/shield.hpp"
 #include "main/logging/setup.hpp"
 
 namespace zarn::main {
@@ -46,6 +47,7 @@ int run_command(const Command& command) {
                           return 0;
                         },
                         [](const Index& c) { return commands::index(c); },
+                        [](const Shield& c) { return commands::shield(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",
