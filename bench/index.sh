@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times a full index of real code beside `ctags -R` on the same tree, in the same run.
+# Times a full index of real code beside `ctags -R` on the same tree, in the same run, and the secret scan
+# of the same tree, which should take no longer than the index.
 #
 #   bench/index.sh [WORK_DIR]
 #
@@ -58,4 +59,5 @@ for tree in "go:/usr/share/go-1.19/src" "django:/usr/lib/python3/dist-packages/d
   echo "# $name: $files files, $(du -sh --exclude=.git "$repo" | cut -f1)"
   measure "ctags -R ($name)" "$repo" ctags -R -f /dev/null .
   measure "zarn-core index ($name)" "$repo" "$zarn" index
+  measure "zarn-core shield scan ($name)" "$repo" "$zarn" shield scan
 done

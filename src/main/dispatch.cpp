@@ -10,6 +10,7 @@
 #include "main/commands/index.hpp"
 #include "main/commands/merge_driver.hpp"
 #include "main/commands/setup.hpp"
+#include "main/commands/shield.hpp"
 #include "main/commands/verify.hpp"
 #include "main/logging/setup.hpp"
 
@@ -48,6 +49,7 @@ int run_command(const Command& command) {
                         },
                         [](const Index& c) { return commands::index(c); },
                         [](const Verify& c) { return commands::verify(c); },
+                        [](const Shield& c) { return commands::shield(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",
