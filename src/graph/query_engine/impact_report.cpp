@@ -99,6 +99,12 @@ std::optional<std::string> same_name_note(const QueryEngine& engine, const db::N
 
 }  // namespace
 
+ImpactFormat is_tree_or_mermaid_format(std::string_view word) {
+  if (word == "tree") return ImpactFormat::Tree;
+  if (word == "mermaid") return ImpactFormat::Mermaid;
+  return ImpactFormat::List;
+}
+
 ImpactReport impact_analysis(const QueryEngine& engine, std::string_view fqn, uint32_t depth,
                              ImpactFormat format) {
   const auto start = db::get_node_by_fqn(*engine.db, fqn);

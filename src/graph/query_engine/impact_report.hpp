@@ -15,6 +15,10 @@ namespace zarn::graph::query_engine {
 // The byte values are those of the word rule that front ends share.
 enum class ImpactFormat : uint8_t { List = 0, Tree = 1, Mermaid = 2 };
 
+// Exactly "tree" or "mermaid" (case-sensitive, untrimmed); every other word, "list" and the empty one
+// included, is the list. The command line and the daemon's impact requests share this rule.
+ImpactFormat is_tree_or_mermaid_format(std::string_view word);
+
 struct ImpactReport {
   std::string report;
   // For the list and tree: that other callables of the typed-receiver languages share the name. Join it
