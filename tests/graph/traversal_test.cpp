@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graph/query_engine/link_reader.hpp"
 #include "graph_fixture.hpp"
 
 namespace zarn::graph::testing {
@@ -97,6 +98,25 @@ TEST_F(GraphTest, NeighboursGoBothWaysInTheAskedOrderAndComeWhole) {
                                                   "deeper IMPORTS (depth 2)"}));
   EXPECT_EQ(two[1].node.raw_body, "fn callee() {}");
   EXPECT_TRUE(expand_neighbours(engine, "p", 0, true).empty());
+}
+
+TEST_F(GraphTest, WalkRowsComeInTheIndexsEdgeOrder) {
+  nodes({make_node("t", "target", "t.rs", 1), make_node("a", "alpha", "b.rs", 9),
+         make_node("b", "beta", "b.rs", 2), make_node("c", "gamma", "a.rs", 5),
+         make_node("d", "delta", "a.rs", 5)});
+  edges({make_edge("a", "t", "CALLS", 4), make_edge("a", "t", "CALLS"), make_edge("b", "t", "CALLS", 1),
+         make_edge("c", "t", "IMPORTS"), make_edge("d", "t", "CALLS", 7), make_edge("c", "t", "CALLS", 3),
+         make_edge("t", "a", "CONTAINS"), make_edge("t", "c", "CALLS"), make_edge("t", "d", "CALLS")});
+  query_engine::LinkReader reader(db);
+  for (const bool incoming : {true, false}) {
+    const auto expected = incoming ? db::get_incoming_links(db, "t") : db::get_outgoing_links(db, "t");
+    const auto links = incoming ? reader.incoming("t") : reader.outgoing("t");
+    ASSERT_EQ(links.size(), expected.size());
+    for (size_t i = 0; i < links.size(); ++i) {
+      EXPECT_EQ(*links[i].node, expected[i].node) << i;
+      EXPECT_EQ(links[i].edge, expected[i].edge) << i;
+    }
+  }
 }
 
 }  // namespace

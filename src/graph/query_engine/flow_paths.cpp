@@ -10,8 +10,8 @@
 
 #include "base/error.hpp"
 #include "base/text.hpp"
-#include "db/graph_db/edges.hpp"
 #include "db/graph_db/nodes.hpp"
+#include "graph/query_engine/link_reader.hpp"
 #include "graph/query_engine/path_heap.hpp"
 
 namespace zarn::graph::query_engine {
@@ -56,6 +56,7 @@ std::vector<LogicPath> find_paths(const QueryEngine& engine, std::string_view st
   const auto end = db::get_node_by_fqn(*engine.db, end_fqn);
   if (!end) throw Error::format("End node not found: {}", end_fqn);
 
+  LinkReader links(*engine.db);
   PathHeap heap;
   heap.push({.ids = {start->id}, .descriptions = {}, .cost = 0});
   std::unordered_map<std::string, uint32_t> pops;
@@ -71,10 +72,10 @@ std::vector<LogicPath> find_paths(const QueryEngine& engine, std::string_view st
       if (results.size() >= max_paths) break;
       continue;
     }
-    for (const auto& [target, edge] : db::get_outgoing_links(*engine.db, last)) {
-      if (std::find(path.ids.begin(), path.ids.end(), target.id) != path.ids.end()) continue;
+    for (const auto& [target, edge] : links.outgoing(last)) {
+      if (std::find(path.ids.begin(), path.ids.end(), target->id) != path.ids.end()) continue;
       PartialPath next{path.ids, path.descriptions, add_cost(path.cost, edge_cost(edge.confidence))};
-      next.ids.push_back(target.id);
+      next.ids.push_back(target->id);
       next.descriptions.push_back(edge_description(edge));
       heap.push(std::move(next));
     }

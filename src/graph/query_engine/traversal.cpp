@@ -8,8 +8,8 @@
 #include <unordered_set>
 
 #include "base/text.hpp"
-#include "db/graph_db/edges.hpp"
 #include "db/graph_db/nodes.hpp"
+#include "graph/query_engine/link_reader.hpp"
 
 namespace zarn::graph::query_engine {
 namespace {
@@ -30,12 +30,12 @@ bool is_container(const db::Node& node) {
   return std::find(kContainerTypes.begin(), kContainerTypes.end(), node.type) != kContainerTypes.end();
 }
 
-std::vector<Step> start_steps(const QueryEngine& engine, const db::Node& start) {
+std::vector<Step> start_steps(LinkReader& links, const db::Node& start) {
   std::vector<Step> steps{{start.id, start.name, start.fqn, 0, {}}};
   if (!is_container(start)) return steps;
-  for (auto& [member, edge] : db::get_outgoing_links(*engine.db, start.id)) {
+  for (const auto& [member, edge] : links.outgoing(start.id)) {
     if (text::equals_ignore_ascii_case(edge.type, "contains")) {
-      steps.push_back({std::move(member.id), std::move(member.name), std::move(member.fqn), 0, {}});
+      steps.push_back({member->id, member->name, member->fqn, 0, {}});
     }
   }
   return steps;
@@ -48,9 +48,10 @@ std::string depth_label(std::string_view edge_type, uint32_t depth) {
 }  // namespace
 
 std::vector<TraversalHit> traverse(const QueryEngine& engine, const db::Node& start, uint32_t max_depth) {
+  LinkReader links(*engine.db);
   std::deque<Step> queue;
   std::unordered_set<std::string> visited;
-  for (auto& step : start_steps(engine, start)) {
+  for (auto& step : start_steps(links, start)) {
     visited.insert(step.id);
     queue.push_back(std::move(step));
   }
@@ -58,15 +59,16 @@ std::vector<TraversalHit> traverse(const QueryEngine& engine, const db::Node& st
   for (; !queue.empty(); queue.pop_front()) {
     const Step& from = queue.front();
     if (from.depth >= max_depth) continue;
-    for (auto& [node, edge] : db::get_incoming_links(*engine.db, from.id)) {
-      if (visited.contains(node.id)) continue;
-      if (text::equals_ignore_ascii_case(edge.type, "calls") && edge.confidence < kMinCallConfidence)
+    for (auto& [node, edge] : links.incoming(from.id)) {
+      if (visited.contains(node->id)) continue;
+      if (text::equals_ignore_ascii_case(edge.type, "calls") && edge.confidence < kMinCallConfidence) {
         continue;
-      visited.insert(node.id);
+      }
+      visited.insert(node->id);
       std::string relation = from.relation.empty() ? depth_label(edge.type, from.depth + 1)
                                                    : fmt::format("{} → {}", from.relation, edge.type);
-      queue.push_back({node.id, node.name, node.fqn, from.depth + 1, relation});
-      hits.push_back({.node = std::move(node),
+      queue.push_back({node->id, node->name, node->fqn, from.depth + 1, relation});
+      hits.push_back({.node = *node,
                       .relation = std::move(relation),
                       .edge_type = std::move(edge.type),
                       .via_name = from.name,
@@ -84,22 +86,23 @@ std::vector<Neighbour> expand_neighbours(const QueryEngine& engine, std::string_
     std::string id;
     uint32_t depth;
   };
+  LinkReader links(*engine.db);
   std::deque<Pending> queue{{std::string(pivot_id), 0}};
   std::unordered_set<std::string> visited{std::string(pivot_id)};
   std::vector<Neighbour> neighbours;
   for (; !queue.empty(); queue.pop_front()) {
     const Pending from = queue.front();
     if (from.depth >= max_depth) continue;
-    auto incoming = db::get_incoming_links(*engine.db, from.id);
-    auto outgoing = db::get_outgoing_links(*engine.db, from.id);
+    auto incoming = links.incoming(from.id);
+    auto outgoing = links.outgoing(from.id);
     auto& first = incoming_first ? incoming : outgoing;
     auto& second = incoming_first ? outgoing : incoming;
     first.insert(first.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));
-    for (auto& [node, edge] : first) {
-      if (!visited.insert(node.id).second) continue;
+    for (const auto& [node, edge] : first) {
+      if (!visited.insert(node->id).second) continue;
       const uint32_t depth = from.depth + 1;
-      if (depth < max_depth) queue.push_back({node.id, depth});
-      neighbours.push_back({std::move(node), depth_label(edge.type, depth), depth});
+      if (depth < max_depth) queue.push_back({node->id, depth});
+      neighbours.push_back({*node, depth_label(edge.type, depth), depth});
     }
   }
   // The walk reads narrow rows; only the nodes it returns are read whole.
