@@ -7,10 +7,12 @@
 #include "main/cli/parse.hpp"
 #include "main/commands/compress.hpp"
 #include "main/commands/hooks.hpp"
+#include "main/commands/impact.hpp"
 #include "main/commands/index.hpp"
 #include "main/commands/merge_driver.hpp"
 #include "main/commands/setup.hpp"
 #include "main/commands/shield.hpp"
+#include "main/commands/skeleton.hpp"
 #include "main/commands/verify.hpp"
 #include "main/logging/setup.hpp"
 
@@ -50,6 +52,18 @@ int run_command(const Command& command) {
                         [](const Index& c) { return commands::index(c); },
                         [](const Verify& c) { return commands::verify(c); },
                         [](const Shield& c) { return commands::shield(c); },
+                        [](const Skeleton& c) {
+                          commands::skeleton(c);
+                          return 0;
+                        },
+                        [](const Impact& c) {
+                          commands::impact(c);
+                          return 0;
+                        },
+                        [](const Flow& c) {
+                          commands::flow(c);
+                          return 0;
+                        },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",
