@@ -9,9 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "graph/query_engine/index_reads.hpp"
-#include "graph/query_engine/query_analysis.hpp"
-#include "graph/query_engine/search.hpp"
+#include "graph/query_engine/search/index_reads.hpp"
+#include "graph/query_engine/search/query_analysis.hpp"
+#include "graph/query_engine/search/search.hpp"
 #include "utils/tfidf.hpp"
 
 namespace zarn::graph::query_engine {

@@ -1,4 +1,4 @@
-#include "graph/query_engine/index_reads.hpp"
+#include "graph/query_engine/search/index_reads.hpp"
 
 #include <fmt/core.h>
 

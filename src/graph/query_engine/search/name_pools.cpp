@@ -9,11 +9,11 @@
 #include "db/graph_db/edges.hpp"
 #include "db/graph_db/lineage.hpp"
 #include "db/graph_db/nodes.hpp"
-#include "graph/query_engine/hit_merge.hpp"
 #include "graph/query_engine/path_kinds.hpp"
-#include "graph/query_engine/query_words.hpp"
-#include "graph/query_engine/scoring.hpp"
-#include "graph/query_engine/search_state.hpp"
+#include "graph/query_engine/search/hit_merge.hpp"
+#include "graph/query_engine/search/query_words.hpp"
+#include "graph/query_engine/search/scoring.hpp"
+#include "graph/query_engine/search/search_state.hpp"
 
 namespace zarn::graph::query_engine {
 namespace {

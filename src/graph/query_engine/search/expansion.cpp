@@ -7,9 +7,9 @@
 #include "db/graph_db/edges.hpp"
 #include "db/graph_db/nodes.hpp"
 #include "graph/query_engine/path_kinds.hpp"
-#include "graph/query_engine/query_words.hpp"
-#include "graph/query_engine/rank_weights.hpp"
-#include "graph/query_engine/search_state.hpp"
+#include "graph/query_engine/search/query_words.hpp"
+#include "graph/query_engine/search/rank_weights.hpp"
+#include "graph/query_engine/search/search_state.hpp"
 #include "utils/words.hpp"
 
 namespace zarn::graph::query_engine {

@@ -1,4 +1,4 @@
-#include "graph/query_engine/quotes_question.hpp"
+#include "graph/query_engine/search/quotes_question.hpp"
 
 #include <algorithm>
 #include <array>

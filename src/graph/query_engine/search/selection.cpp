@@ -8,10 +8,10 @@
 #include "base/text.hpp"
 #include "db/graph_db/edges.hpp"
 #include "db/graph_db/nodes.hpp"
-#include "graph/query_engine/hit_merge.hpp"
-#include "graph/query_engine/path_demotion.hpp"
 #include "graph/query_engine/path_kinds.hpp"
-#include "graph/query_engine/search_state.hpp"
+#include "graph/query_engine/search/hit_merge.hpp"
+#include "graph/query_engine/search/path_demotion.hpp"
+#include "graph/query_engine/search/search_state.hpp"
 
 namespace zarn::graph::query_engine {
 namespace {

@@ -1,12 +1,12 @@
 // The ranked search: the headline pass, then the pools in order, the scoring of the full-text pool and the
 // final selection.
 
-#include "graph/query_engine/search.hpp"
+#include "graph/query_engine/search/search.hpp"
 
 #include <cstdlib>
 
 #include "base/log.hpp"
-#include "graph/query_engine/search_state.hpp"
+#include "graph/query_engine/search/search_state.hpp"
 #include "graph/query_engine/task_text.hpp"
 
 namespace zarn::graph::query_engine {

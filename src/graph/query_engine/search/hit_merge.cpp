@@ -1,4 +1,4 @@
-#include "graph/query_engine/hit_merge.hpp"
+#include "graph/query_engine/search/hit_merge.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // Pure; any thread.
 
 #include "db/records.hpp"
-#include "graph/query_engine/query_analysis.hpp"
+#include "graph/query_engine/search/query_analysis.hpp"
 
 namespace zarn::graph::query_engine {
 

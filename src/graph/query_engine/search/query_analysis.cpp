@@ -1,10 +1,10 @@
-#include "graph/query_engine/query_analysis.hpp"
+#include "graph/query_engine/search/query_analysis.hpp"
 
 #include <unordered_set>
 
 #include "base/text.hpp"
 #include "db/graph_db/tokenizer.hpp"
-#include "graph/query_engine/query_words.hpp"
+#include "graph/query_engine/search/query_words.hpp"
 #include "graph/query_engine/task_text.hpp"
 #include "utils/stop_words.hpp"
 #include "utils/words.hpp"

@@ -1,4 +1,4 @@
-#include "graph/query_engine/scoring.hpp"
+#include "graph/query_engine/search/scoring.hpp"
 
 #include <fmt/core.h>
 
@@ -6,7 +6,7 @@
 #include <array>
 
 #include "base/text.hpp"
-#include "graph/query_engine/rank_weights.hpp"
+#include "graph/query_engine/search/rank_weights.hpp"
 
 namespace zarn::graph::query_engine {
 namespace {

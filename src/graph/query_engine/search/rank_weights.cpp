@@ -1,4 +1,4 @@
-#include "graph/query_engine/rank_weights.hpp"
+#include "graph/query_engine/search/rank_weights.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -7,8 +7,8 @@
 
 #include "base/text.hpp"
 #include "db/graph_db/edges.hpp"
-#include "graph/query_engine/scoring.hpp"
-#include "graph/query_engine/search_state.hpp"
+#include "graph/query_engine/search/scoring.hpp"
+#include "graph/query_engine/search/search_state.hpp"
 
 namespace zarn::graph::query_engine {
 namespace {

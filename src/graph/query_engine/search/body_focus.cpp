@@ -1,10 +1,10 @@
-#include "graph/query_engine/body_focus.hpp"
+#include "graph/query_engine/search/body_focus.hpp"
 
 #include <string>
 #include <vector>
 
 #include "base/text.hpp"
-#include "graph/query_engine/query_words.hpp"
+#include "graph/query_engine/search/query_words.hpp"
 
 namespace zarn::graph::query_engine {
 namespace {

@@ -9,10 +9,10 @@
 #include "db/graph_db/edges.hpp"
 #include "db/graph_db/lineage.hpp"
 #include "db/graph_db/tokenizer.hpp"
-#include "graph/query_engine/quotes_question.hpp"
-#include "graph/query_engine/rank_weights.hpp"
-#include "graph/query_engine/scoring.hpp"
-#include "graph/query_engine/search_state.hpp"
+#include "graph/query_engine/search/quotes_question.hpp"
+#include "graph/query_engine/search/rank_weights.hpp"
+#include "graph/query_engine/search/scoring.hpp"
+#include "graph/query_engine/search/search_state.hpp"
 
 namespace zarn::graph::query_engine {
 namespace {

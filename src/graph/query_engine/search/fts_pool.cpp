@@ -6,7 +6,7 @@
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "db/graph_db/fts_query.hpp"
-#include "graph/query_engine/search_state.hpp"
+#include "graph/query_engine/search/search_state.hpp"
 #include "utils/words.hpp"
 
 namespace zarn::graph::query_engine {

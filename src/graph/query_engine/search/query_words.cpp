@@ -1,4 +1,4 @@
-#include "graph/query_engine/query_words.hpp"
+#include "graph/query_engine/search/query_words.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "graph/query_engine/path_demotion.hpp"
+#include "graph/query_engine/search/path_demotion.hpp"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include "base/log.hpp"
 #include "db/graph_db/bookkeeping.hpp"
 #include "db/graph_db/tokenizer.hpp"
-#include "graph/query_engine/search_state.hpp"
+#include "graph/query_engine/search/search_state.hpp"
 
 namespace zarn::graph::query_engine {
 namespace {
