@@ -17,6 +17,17 @@ constexpr size_t kMainRowsPerHit = 18;
 constexpr size_t kExpansionRowsPerHit = 6;
 constexpr size_t kKeptRowsPerHit = 3;
 constexpr size_t kEnoughCodeRows = 3;
+// SQLite's time for a match text grows with the square of its terms: a pasted megabyte (100,000 terms) took
+// a minute. The full-text pool reads the question up to here, cut after a whole word; a 200-line log is a
+// fifth of it.
+constexpr size_t kMaxMatchedQuestionBytes = 64 * 1024;
+
+std::string_view matched_part(std::string_view query) {
+  if (query.size() <= kMaxMatchedQuestionBytes) return query;
+  std::string_view head = text::truncate_bytes(query, kMaxMatchedQuestionBytes);
+  const size_t space = head.find_last_of(" \t\r\n");
+  return space == std::string_view::npos ? head : head.substr(0, space);
+}
 
 int64_t sql_limit(size_t rows) {
   return static_cast<int64_t>(std::min<size_t>(rows, INT64_MAX));
@@ -25,11 +36,12 @@ int64_t sql_limit(size_t rows) {
 // The AND query of the text, or its OR query when the AND query finds nothing.
 std::vector<FtsRow> ranked_with_fallback(const SearchState& state, FtsFilter filter, size_t limit) {
   const bool stem = db::stemming_enabled(state.db);
-  const std::string all_words = db::build_fts_and_query(state.query, stem);
+  const std::string_view question = matched_part(state.query);
+  const std::string all_words = db::build_fts_and_query(question, stem);
   if (all_words == "*") return {};
   std::vector<FtsRow> rows = ranked_fts_rows(state.db, filter, all_words, sql_limit(limit));
   if (rows.empty()) {
-    const std::string any_word = db::build_fts_or_query_stemmed(state.query, stem);
+    const std::string any_word = db::build_fts_or_query_stemmed(question, stem);
     if (any_word != all_words) rows = ranked_fts_rows(state.db, filter, any_word, sql_limit(limit));
   }
   return rows;
