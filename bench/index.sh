@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times a full index of real code beside `ctags -R` on the same tree, in the same run.
+# Times a full index of real code beside `ctags -R` on the same tree, in the same run, then the graph
+# queries on that index: `impact` of the function with the most callers.
 #
 #   bench/index.sh [WORK_DIR]
 #
@@ -50,6 +51,17 @@ measure() {
   printf '%-28s %8.2f s %8d MB\n' "$label" "$seconds" "$((kb / 1024))"
 }
 
+# most_called DIR: the fqn with the most incoming CALLS edges in DIR's index.
+most_called() {
+  python3 - "$1/.zarn/index.db" <<'PY'
+import sqlite3, sys
+row = sqlite3.connect(sys.argv[1]).execute(
+    "SELECT n.fqn FROM edges e JOIN nodes n ON n.id = e.target_id WHERE e.type = 'CALLS' "
+    "GROUP BY e.target_id ORDER BY COUNT(*) DESC, n.fqn LIMIT 1").fetchone()
+print(row[0] if row else "")
+PY
+}
+
 printf '%-28s %10s %11s\n' "run" "wall" "peak"
 for tree in "go:/usr/lib/go-1.19/src" "django:/usr/lib/python3/dist-packages/django"; do
   name=${tree%%:*}
@@ -58,4 +70,7 @@ for tree in "go:/usr/lib/go-1.19/src" "django:/usr/lib/python3/dist-packages/dja
   echo "# $name: $files files, $(du -sh --exclude=.git "$repo" | cut -f1)"
   measure "ctags -R ($name)" "$repo" ctags -R -f /dev/null .
   measure "zarn-core index ($name)" "$repo" "$zarn" index
+  hub=$(most_called "$repo")
+  echo "# $name: most called: $hub"
+  measure "zarn-core impact ($name)" "$repo" "$zarn" impact "$hub"
 done

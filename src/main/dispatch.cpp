@@ -7,8 +7,10 @@
 #include "main/cli/parse.hpp"
 #include "main/commands/compress.hpp"
 #include "main/commands/hooks.hpp"
+#include "main/commands/impact.hpp"
 #include "main/commands/merge_driver.hpp"
 #include "main/commands/setup.hpp"
+#include "main/commands/skeleton.hpp"
 #include "main/logging/setup.hpp"
 
 namespace zarn::main {
@@ -42,6 +44,18 @@ int run_command(const Command& command) {
                         },
                         [](const MergeDriver& c) {
                           commands::merge_driver(c);
+                          return 0;
+                        },
+                        [](const Skeleton& c) {
+                          commands::skeleton(c);
+                          return 0;
+                        },
+                        [](const Impact& c) {
+                          commands::impact(c);
+                          return 0;
+                        },
+                        [](const Flow& c) {
+                          commands::flow(c);
                           return 0;
                         },
                         // Each command's issue adds its case above this line.

@@ -12,10 +12,10 @@ namespace {
 
 TEST(Dispatch, CommandsNotBuiltFailWithAnError) {
   try {
-    run_command(Impact{.fqn = "F"});
+    run_command(Capsule{.query = "Q"});
     FAIL();
   } catch (const Error& e) {
-    EXPECT_EQ(e.report(), "the `impact` command is not built yet");
+    EXPECT_EQ(e.report(), "the `capsule` command is not built yet");
   }
 }
 

@@ -1,0 +1,85 @@
+#include "graph/query_engine/link_reader.hpp"
+
+#include <algorithm>
+#include <tuple>
+
+#include "base/json.hpp"
+
+namespace zarn::graph::query_engine {
+namespace {
+
+constexpr std::string_view kIncomingEdges =
+    "SELECT id, source_id, target_id, type, call_site_line, confidence FROM edges WHERE target_id = ?";
+constexpr std::string_view kOutgoingEdges =
+    "SELECT id, source_id, target_id, type, call_site_line, confidence FROM edges WHERE source_id = ?";
+// One statement for any number of ids: they come as one JSON array.
+constexpr std::string_view kNarrowNodes =
+    "SELECT id, type, name, fqn, file_path, start_line, end_line, is_exported, is_async, is_test, language\n"
+    "FROM nodes WHERE id IN (SELECT value FROM json_each(?))";
+
+const std::string& far_end(const db::Edge& edge, bool incoming) {
+  return incoming ? edge.source_id : edge.target_id;
+}
+
+// The order of the index's edge reads; a missing call-site line sorts first, as NULL does there.
+auto order_key(const Link& link) {
+  return std::tie(link.edge.type, link.node->file_path, link.node->start_line, link.edge.call_site_line,
+                  link.node->fqn);
+}
+
+}  // namespace
+
+std::vector<Link> LinkReader::read(std::string_view node_id, bool incoming) {
+  std::vector<db::Edge> edges;
+  {
+    auto statement = lease_->prepare(incoming ? kIncomingEdges : kOutgoingEdges).bind_all(node_id);
+    while (statement.step()) {
+      const auto line = statement.optional_integer(4);
+      edges.push_back(
+          {.id = statement.integer(0),
+           .source_id = statement.text(1),
+           .target_id = statement.text(2),
+           .type = statement.text(3),
+           .call_site_line = line ? std::optional<uint32_t>(static_cast<uint32_t>(*line)) : std::nullopt,
+           .confidence = static_cast<float>(statement.real(5))});
+    }
+  }
+  load_missing(edges, incoming);
+  std::vector<Link> links;
+  links.reserve(edges.size());
+  for (auto& edge : edges) {
+    // An edge whose far node is gone is not a link, as in a join.
+    if (auto found = nodes_.find(far_end(edge, incoming)); found != nodes_.end()) {
+      links.push_back({&found->second, std::move(edge)});
+    }
+  }
+  std::sort(links.begin(), links.end(),
+            [](const Link& a, const Link& b) { return order_key(a) < order_key(b); });
+  return links;
+}
+
+void LinkReader::load_missing(const std::vector<db::Edge>& edges, bool incoming) {
+  Json ids = Json::array();
+  for (const auto& edge : edges) {
+    if (!nodes_.contains(far_end(edge, incoming))) ids.push_back(far_end(edge, incoming));
+  }
+  if (ids.empty()) return;
+  auto statement = lease_->prepare(kNarrowNodes).bind_all(json::compact(ids));
+  while (statement.step()) {
+    db::Node node{.id = statement.text(0),
+                  .type = statement.text(1),
+                  .name = statement.text(2),
+                  .fqn = statement.text(3),
+                  .file_path = statement.text(4),
+                  .start_line = static_cast<uint32_t>(statement.integer(5)),
+                  .end_line = static_cast<uint32_t>(statement.integer(6)),
+                  .is_exported = statement.integer(7) != 0,
+                  .is_async = statement.integer(8) != 0,
+                  .is_test = statement.integer(9) != 0,
+                  .language = statement.text(10)};
+    std::string key = node.id;
+    nodes_.emplace(std::move(key), std::move(node));
+  }
+}
+
+}  // namespace zarn::graph::query_engine

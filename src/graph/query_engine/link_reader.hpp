@@ -1,0 +1,43 @@
+#pragma once
+// The edge rows around one node for the graph walks, in the index's own edge order (edge type, the far
+// node's file, its start line, the call-site line, its fqn), as `db::get_incoming_links` gives them. A walk
+// may expand tens of thousands of nodes: this reads the edges alone and each far node once per walk, in one
+// batch a step, instead of joining every row to its node. One walk's own; not shared between threads.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "db/graph_db/graph_db.hpp"
+#include "db/records.hpp"
+
+namespace zarn::graph::query_engine {
+
+struct Link {
+  const db::Node*
+      node;  // the far end, narrow (no signature, docstring, body or skeletons); owned by the reader
+  db::Edge edge;
+};
+
+class LinkReader {
+public:
+  // Holds one of the index's read connections until it goes.
+  explicit LinkReader(const db::GraphDb& db) : lease_(db.connection()) {}
+  LinkReader(const LinkReader&) = delete;
+  LinkReader& operator=(const LinkReader&) = delete;
+
+  // Edges ending at the node, with their sources. Throws the query's `Error`.
+  std::vector<Link> incoming(std::string_view node_id) { return read(node_id, true); }
+  // Edges leaving the node, with their targets. Throws the query's `Error`.
+  std::vector<Link> outgoing(std::string_view node_id) { return read(node_id, false); }
+
+private:
+  std::vector<Link> read(std::string_view node_id, bool incoming);
+  void load_missing(const std::vector<db::Edge>& edges, bool incoming);
+
+  db::Lease lease_;
+  std::unordered_map<std::string, db::Node> nodes_;  // node-based: pointers into it stay valid
+};
+
+}  // namespace zarn::graph::query_engine

@@ -1,0 +1,115 @@
+#include "graph/query_engine/traversal.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <unordered_set>
+
+#include "base/text.hpp"
+#include "db/graph_db/nodes.hpp"
+#include "graph/query_engine/link_reader.hpp"
+
+namespace zarn::graph::query_engine {
+namespace {
+
+// A start node of one of these types also walks from the members it contains.
+constexpr std::array<std::string_view, 8> kContainerTypes = {"enum",   "impl",   "class",  "trait",
+                                                             "struct", "module", "object", "interface"};
+// Call edges below this are guesses; a dependent reached only through them is left out.
+constexpr float kMinCallConfidence = 0.5f;
+
+struct Step {
+  std::string id, name, fqn;
+  uint32_t depth;
+  std::string relation;
+};
+
+bool is_container(const db::Node& node) {
+  return std::find(kContainerTypes.begin(), kContainerTypes.end(), node.type) != kContainerTypes.end();
+}
+
+std::vector<Step> start_steps(LinkReader& links, const db::Node& start) {
+  std::vector<Step> steps{{start.id, start.name, start.fqn, 0, {}}};
+  if (!is_container(start)) return steps;
+  for (const auto& [member, edge] : links.outgoing(start.id)) {
+    if (text::equals_ignore_ascii_case(edge.type, "contains")) {
+      steps.push_back({member->id, member->name, member->fqn, 0, {}});
+    }
+  }
+  return steps;
+}
+
+std::string depth_label(std::string_view edge_type, uint32_t depth) {
+  return fmt::format("{} (depth {})", edge_type, depth);
+}
+
+}  // namespace
+
+std::vector<TraversalHit> traverse(const QueryEngine& engine, const db::Node& start, uint32_t max_depth) {
+  LinkReader links(*engine.db);
+  std::deque<Step> queue;
+  std::unordered_set<std::string> visited;
+  for (auto& step : start_steps(links, start)) {
+    visited.insert(step.id);
+    queue.push_back(std::move(step));
+  }
+  std::vector<TraversalHit> hits;
+  for (; !queue.empty(); queue.pop_front()) {
+    const Step& from = queue.front();
+    if (from.depth >= max_depth) continue;
+    for (auto& [node, edge] : links.incoming(from.id)) {
+      if (visited.contains(node->id)) continue;
+      if (text::equals_ignore_ascii_case(edge.type, "calls") && edge.confidence < kMinCallConfidence) {
+        continue;
+      }
+      visited.insert(node->id);
+      std::string relation = from.relation.empty() ? depth_label(edge.type, from.depth + 1)
+                                                   : fmt::format("{} → {}", from.relation, edge.type);
+      queue.push_back({node->id, node->name, node->fqn, from.depth + 1, relation});
+      hits.push_back({.node = *node,
+                      .relation = std::move(relation),
+                      .edge_type = std::move(edge.type),
+                      .via_name = from.name,
+                      .via_fqn = from.fqn,
+                      .call_site_line = edge.call_site_line,
+                      .depth = from.depth + 1});
+    }
+  }
+  return hits;
+}
+
+std::vector<Neighbour> expand_neighbours(const QueryEngine& engine, std::string_view pivot_id,
+                                         uint32_t max_depth, bool incoming_first) {
+  struct Pending {
+    std::string id;
+    uint32_t depth;
+  };
+  LinkReader links(*engine.db);
+  std::deque<Pending> queue{{std::string(pivot_id), 0}};
+  std::unordered_set<std::string> visited{std::string(pivot_id)};
+  std::vector<Neighbour> neighbours;
+  for (; !queue.empty(); queue.pop_front()) {
+    const Pending from = queue.front();
+    if (from.depth >= max_depth) continue;
+    auto incoming = links.incoming(from.id);
+    auto outgoing = links.outgoing(from.id);
+    auto& first = incoming_first ? incoming : outgoing;
+    auto& second = incoming_first ? outgoing : incoming;
+    first.insert(first.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));
+    for (const auto& [node, edge] : first) {
+      if (!visited.insert(node->id).second) continue;
+      const uint32_t depth = from.depth + 1;
+      if (depth < max_depth) queue.push_back({node->id, depth});
+      neighbours.push_back({*node, depth_label(edge.type, depth), depth});
+    }
+  }
+  // The walk reads narrow rows; only the nodes it returns are read whole.
+  for (auto& neighbour : neighbours) {
+    if (auto full = db::get_node_by_id(*engine.db, neighbour.node.id)) neighbour.node = std::move(*full);
+  }
+  return neighbours;
+}
+
+}  // namespace zarn::graph::query_engine

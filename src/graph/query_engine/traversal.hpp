@@ -1,0 +1,50 @@
+#pragma once
+// Breadth-first walks over one repository's edges: the dependents of a symbol (callers, importers,
+// containers, then theirs) for the impact report and the commands built on it, and the neighbourhood of a
+// capsule pivot in both directions. Read-only, one index query at a time; any thread. Results come in the
+// order of discovery, uncapped and unsorted: the index returns edge rows in a fixed order, so the same index
+// gives the same walk.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/records.hpp"
+#include "graph/query_engine/engine.hpp"
+
+namespace zarn::graph::query_engine {
+
+// One dependent found by `traverse`.
+struct TraversalHit {
+  // As the walk's narrow edge rows read it: signature, return type, docstring, body and skeletons are
+  // absent. Fetch the node by id where those are needed.
+  db::Node node;
+  std::string relation;   // the chain of edge types from the start: "CALLS (depth 1) → IMPORTS"
+  std::string edge_type;  // of the edge that reached the node, as stored
+  std::optional<std::string> via_name;  // the node it was reached from; always set by `traverse`
+  std::optional<std::string> via_fqn;
+  std::optional<uint32_t> call_site_line;  // of the reaching edge
+  uint32_t depth = 0;                      // 1 for a direct dependent of a start node
+};
+
+// One node around a pivot, with the last edge's label "CALLS (depth 2)".
+struct Neighbour {
+  db::Node node;  // the full row
+  std::string label;
+  uint32_t depth = 0;
+};
+
+// The nodes with edges pointing at `start`, then theirs, up to `max_depth` steps. A container start (class,
+// struct, trait, ...) walks from its members too; none of the start nodes is ever a hit. A call edge below
+// confidence 0.5 is not followed. Each node is reported once, through the first edge row that reached it.
+// Throws the first failing query's `Error`.
+std::vector<TraversalHit> traverse(const QueryEngine& engine, const db::Node& start, uint32_t max_depth);
+
+// The neighbours of a pivot along edges of both directions, up to `max_depth` steps; with `incoming_first`
+// each node's incoming edges are taken before its outgoing ones. No confidence rule and no container start.
+std::vector<Neighbour> expand_neighbours(const QueryEngine& engine, std::string_view pivot_id,
+                                         uint32_t max_depth, bool incoming_first);
+
+}  // namespace zarn::graph::query_engine

@@ -1,0 +1,123 @@
+#include "graph/query_engine/traversal.hpp"
+
+#include <gtest/gtest.h>
+
+#include "graph/query_engine/link_reader.hpp"
+#include "graph_fixture.hpp"
+
+namespace zarn::graph::testing {
+namespace {
+
+using query_engine::expand_neighbours;
+using query_engine::traverse;
+
+struct Seen {
+  std::string name, relation, edge_type, via;
+  uint32_t depth;
+  bool operator==(const Seen&) const = default;
+};
+
+std::vector<Seen> seen(const std::vector<query_engine::TraversalHit>& hits) {
+  std::vector<Seen> out;
+  for (const auto& hit : hits) {
+    out.push_back({hit.node.name, hit.relation, hit.edge_type, hit.via_name.value_or("-"), hit.depth});
+  }
+  return out;
+}
+
+class TraverseTest : public GraphTest {
+protected:
+  db::Node s = make_node("s", "save", "s.rs", 1);
+  void SetUp() override {
+    nodes({s, make_node("a", "handle", "a.rs", 1), make_node("b", "route", "b.rs", 1),
+           make_node("x", "guess", "x.rs", 1)});
+  }
+};
+
+TEST_F(TraverseTest, ChainsRelationsBreadthFirstUpToTheDepth) {
+  edges({make_edge("a", "s", "CALLS", 4), make_edge("b", "a", "IMPORTS")});
+  const std::vector<Seen> both = {{"handle", "CALLS (depth 1)", "CALLS", "save", 1},
+                                  {"route", "CALLS (depth 1) → IMPORTS", "IMPORTS", "handle", 2}};
+  EXPECT_EQ(seen(traverse(engine, s, 2)), both);
+  EXPECT_EQ(seen(traverse(engine, s, 1)), std::vector<Seen>(both.begin(), both.begin() + 1));
+  EXPECT_TRUE(traverse(engine, s, 0).empty());
+  const auto hits = traverse(engine, s, 1);
+  EXPECT_EQ(hits[0].call_site_line, 4u);
+  EXPECT_EQ(hits[0].via_fqn, "s.rs::save");
+}
+
+TEST_F(TraverseTest, UnsureCallsAreNotFollowedButLeaveTheNodeReachable) {
+  edges({edge_at("x", "s", "CALLS", 0.4f), edge_at("a", "s", "calls", 0.5f),
+         edge_at("x", "s", "IMPORTS", 0.1f), edge_at("b", "s", "Calls", 0.49f)});
+  // Rows come by edge type as stored: "CALLS", "Calls", "IMPORTS", "calls".
+  const std::vector<Seen> expected = {{"guess", "IMPORTS (depth 1)", "IMPORTS", "save", 1},
+                                      {"handle", "calls (depth 1)", "calls", "save", 1}};
+  EXPECT_EQ(seen(traverse(engine, s, 3)), expected);
+}
+
+TEST_F(TraverseTest, CyclesEndAndTheStartIsNeverAHit) {
+  edges({make_edge("s", "a"), make_edge("a", "s"), make_edge("b", "a"), make_edge("a", "b")});
+  const std::vector<Seen> expected = {{"handle", "CALLS (depth 1)", "CALLS", "save", 1},
+                                      {"route", "CALLS (depth 1) → CALLS", "CALLS", "handle", 2}};
+  EXPECT_EQ(seen(traverse(engine, s, 10)), expected);
+}
+
+TEST_F(GraphTest, AContainerWalksFromItsMembers) {
+  const db::Node cls = make_node("c", "Store", "c.rs", 1, "class");
+  db::Node capital = cls;
+  capital.type = "Class";
+  nodes({cls, make_node("m1", "get", "c.rs", 2, "method"), make_node("m2", "put", "c.rs", 3, "method"),
+         make_node("m3", "drop", "c.rs", 4, "method"), make_node("u1", "reader", "u.rs", 1),
+         make_node("u2", "writer", "u.rs", 9)});
+  edges({make_edge("c", "m1", "CONTAINS"), make_edge("c", "m2", "contains"), make_edge("c", "m3", "Contains"),
+         make_edge("u1", "m1"), make_edge("u2", "c", "IMPORTS"), make_edge("m2", "m1")});
+  const std::vector<Seen> expected = {{"writer", "IMPORTS (depth 1)", "IMPORTS", "Store", 1},
+                                      {"reader", "CALLS (depth 1)", "CALLS", "get", 1}};
+  EXPECT_EQ(seen(traverse(engine, cls, 2)), expected);  // members are start nodes, never hits
+  const std::vector<Seen> plain = {{"writer", "IMPORTS (depth 1)", "IMPORTS", "Store", 1}};
+  EXPECT_EQ(seen(traverse(engine, capital, 2)), plain);
+}
+
+TEST_F(GraphTest, NeighboursGoBothWaysInTheAskedOrderAndComeWhole) {
+  db::Node q = make_node("q", "callee", "q.rs");
+  q.raw_body = "fn callee() {}";
+  nodes({make_node("p", "pivot", "p.rs"), q, make_node("r", "caller", "r.rs"),
+         make_node("t", "deeper", "t.rs")});
+  edges({make_edge("p", "q"), make_edge("r", "p"), make_edge("t", "r", "IMPORTS")});
+  auto names = [](const std::vector<query_engine::Neighbour>& list) {
+    std::vector<std::string> out;
+    for (const auto& n : list) out.push_back(n.node.name + " " + n.label);
+    return out;
+  };
+  EXPECT_EQ(names(expand_neighbours(engine, "p", 1, true)),
+            (std::vector<std::string>{"caller CALLS (depth 1)", "callee CALLS (depth 1)"}));
+  EXPECT_EQ(names(expand_neighbours(engine, "p", 1, false)),
+            (std::vector<std::string>{"callee CALLS (depth 1)", "caller CALLS (depth 1)"}));
+  const auto two = expand_neighbours(engine, "p", 2, true);
+  EXPECT_EQ(names(two), (std::vector<std::string>{"caller CALLS (depth 1)", "callee CALLS (depth 1)",
+                                                  "deeper IMPORTS (depth 2)"}));
+  EXPECT_EQ(two[1].node.raw_body, "fn callee() {}");
+  EXPECT_TRUE(expand_neighbours(engine, "p", 0, true).empty());
+}
+
+TEST_F(GraphTest, WalkRowsComeInTheIndexsEdgeOrder) {
+  nodes({make_node("t", "target", "t.rs", 1), make_node("a", "alpha", "b.rs", 9),
+         make_node("b", "beta", "b.rs", 2), make_node("c", "gamma", "a.rs", 5),
+         make_node("d", "delta", "a.rs", 5)});
+  edges({make_edge("a", "t", "CALLS", 4), make_edge("a", "t", "CALLS"), make_edge("b", "t", "CALLS", 1),
+         make_edge("c", "t", "IMPORTS"), make_edge("d", "t", "CALLS", 7), make_edge("c", "t", "CALLS", 3),
+         make_edge("t", "a", "CONTAINS"), make_edge("t", "c", "CALLS"), make_edge("t", "d", "CALLS")});
+  query_engine::LinkReader reader(db);
+  for (const bool incoming : {true, false}) {
+    const auto expected = incoming ? db::get_incoming_links(db, "t") : db::get_outgoing_links(db, "t");
+    const auto links = incoming ? reader.incoming("t") : reader.outgoing("t");
+    ASSERT_EQ(links.size(), expected.size());
+    for (size_t i = 0; i < links.size(); ++i) {
+      EXPECT_EQ(*links[i].node, expected[i].node) << i;
+      EXPECT_EQ(links[i].edge, expected[i].edge) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zarn::graph::testing
