@@ -8,6 +8,7 @@
 #include "main/commands/compress.hpp"
 #include "main/commands/hooks.hpp"
 #include "main/commands/index.hpp"
+#include "main/commands/init.hpp"
 #include "main/commands/merge_driver.hpp"
 #include "main/commands/setup.hpp"
 #include "main/logging/setup.hpp"
@@ -46,6 +47,7 @@ int run_command(const Command& command) {
                           return 0;
                         },
                         [](const Index& c) { return commands::index(c); },
+                        [](const Init& c) { return commands::init(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",
