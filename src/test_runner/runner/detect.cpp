@@ -76,7 +76,8 @@ std::optional<RunSpec> javascript_runner(const fs::path& root, std::string_view 
 std::optional<RunSpec> jvm_runner(const fs::path& root, const std::string& stem) {
   std::optional<std::string> program;
   std::vector<std::string> args;
-  if (is_present(root / "gradlew") || is_present(root / "build.gradle") || is_present(root / "build.gradle.kts")) {
+  if (is_present(root / "gradlew") || is_present(root / "build.gradle") ||
+      is_present(root / "build.gradle.kts")) {
     program = is_file(root / "gradlew") ? std::optional((root / "gradlew").string()) : find_on_path("gradle");
     args = {"test", "--tests", "*" + stem};
   } else if (is_present(root / "mvnw") || is_present(root / "pom.xml")) {
@@ -152,17 +153,18 @@ std::optional<RunSpec> detect_runner(const fs::path& given_root, std::string_vie
     std::string folder = path.parent_path().string();
     return on_path("go", {"test", folder.empty() ? "./" : "./" + folder});
   }
-  if (!stem_usable) return std::nullopt;
-  if (extension == "rs") return on_path("cargo", cargo_test_args(file, stem));
-  if (one_of(kJvmExtensions)) return jvm_runner(root, stem);
-  if (extension == "cs") return on_path("dotnet", {"test", "--filter", "FullyQualifiedName~" + stem});
   if (extension == "rb") {
-    if (!text::ascii_to_lower(file).ends_with("_spec.rb") || !is_present(root / "Gemfile")) return std::nullopt;
+    if (!text::ascii_to_lower(file).ends_with("_spec.rb") || !is_present(root / "Gemfile"))
+      return std::nullopt;
     return on_path("bundle", {"exec", "rspec", path_argument(std::string(file))});
   }
   if (extension == "php" && is_file(root / "vendor" / "bin" / "phpunit")) {
     return RunSpec{(root / "vendor" / "bin" / "phpunit").string(), {path_argument(std::string(file))}, root};
   }
+  if (!stem_usable) return std::nullopt;
+  if (extension == "rs") return on_path("cargo", cargo_test_args(file, stem));
+  if (one_of(kJvmExtensions)) return jvm_runner(root, stem);
+  if (extension == "cs") return on_path("dotnet", {"test", "--filter", "FullyQualifiedName~" + stem});
   return std::nullopt;
 }
 
