@@ -5,6 +5,7 @@
 // markers; without them it is a shared helper). Never fails: unreadable or unparsable files are passed over.
 // Blocks on file reads and parsing; any thread may call.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -29,7 +30,8 @@ OrderedJson to_json(const ImpactedTest& test);
 // A dependent that the change reaches and the agent left alone, with what ties it to the change.
 struct PendingDependent {
   std::string file;
-  std::vector<std::string> references;
+  std::vector<std::string> references;  // byte order
+  std::vector<int64_t> lines;           // ascending
 };
 
 struct ImpactedFields {
