@@ -10,6 +10,7 @@
 
 #include "base/json_fwd.hpp"
 #include "test_runner/discovery.hpp"
+#include "verify/doc_drift.hpp"
 
 namespace zarn::verify {
 
@@ -25,14 +26,6 @@ struct BrokenImport {
   std::string from_changed_file;
 
   bool operator==(const BrokenImport&) const = default;
-};
-
-// A Markdown line that still names a symbol the change removed.
-struct DocsDriftEntry {
-  std::string file;
-  uint32_t line = 0;
-  std::string symbol;
-  std::string from_changed_file;
 };
 
 struct VerifyReport {

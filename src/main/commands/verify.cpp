@@ -9,8 +9,10 @@
 #include "db/graph_db/graph_db.hpp"
 #include "main/commands/verify_report.hpp"
 #include "platform/fs.hpp"
+#include "test_runner/discovery.hpp"
 #include "utils/paths.hpp"
 #include "utils/read_file.hpp"
+#include "verify/doc_drift.hpp"
 #include "verify/run_verify_done.hpp"
 #include "verify/task_constraints.hpp"
 
@@ -57,7 +59,18 @@ int verify(const Verify& command) {
   }
   if (command.run_tests) throw Error("`verify --run-tests` is not built yet");
   const db::GraphDb db = db::GraphDb::open(db_path);
-  const verify::VerifyReport report = verify::run_verify_done(verify::git_changed_files(root), db, root);
+  const verify::LaterPhases phases{.impacted_tests =
+                                       [](const verify::TestsPhaseInput& in) {
+                                         return verify::find_impacted_tests(in.root, in.dependents_pending,
+                                                                            in.dependents_updated,
+                                                                            in.changed_files);
+                                       },
+                                   .docs_drift =
+                                       [&db](const fs::path& at, const verify::RemovedSymbols& removed) {
+                                         return verify::check_docs_drift(at, db, removed);
+                                       }};
+  const verify::VerifyReport report =
+      verify::run_verify_done(verify::git_changed_files(root), db, root, phases);
   if (command.gate && report.summary.starts_with(kUnavailablePrefix)) {
     throw Error(report.summary).context("The gate has no change set to verify");
   }
