@@ -62,10 +62,12 @@ TEST(PytestRuns, PassFailAndTimeOutAgainstTheRealTool) {
              "    p = subprocess.Popen(['sleep', '30'])\n"
              "    open('slow.pid', 'w').write(str(p.pid))\n"
              "    time.sleep(30)\n");
-  RunLimits limits{.per_file = 1500ms};
-  auto runs = run_impacted_tests(root.path(), {"tests/test_ok.py", "tests/test_bad.py", "tests/test_slow.py"},
-                                 limits);
-  ASSERT_EQ(runs.size(), 3u);
+  // Only the slow test gets a short limit: pytest itself may take a second to start on a busy machine.
+  auto runs = run_impacted_tests(root.path(), {"tests/test_ok.py", "tests/test_bad.py"}, {.per_file = 60s});
+  ASSERT_EQ(runs.size(), 2u);
+  auto slow = run_impacted_tests(root.path(), {"tests/test_slow.py"}, {.per_file = 1500ms});
+  ASSERT_EQ(slow.size(), 1u);
+  runs.push_back(slow.front());
 
   EXPECT_EQ(runs[0].passed, true) << runs[0].output_tail;
   EXPECT_EQ(runs[0].exit_code, 0);

@@ -1,5 +1,6 @@
 #include "main/commands/verify.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -57,7 +58,6 @@ int verify(const Verify& command) {
     print(std::string(kNoIndex) + "\n");
     return 0;
   }
-  if (command.run_tests) throw Error("`verify --run-tests` is not built yet");
   const db::GraphDb db = db::GraphDb::open(db_path);
   const verify::LaterPhases phases{.impacted_tests =
                                        [](const verify::TestsPhaseInput& in) {
@@ -75,14 +75,28 @@ int verify(const Verify& command) {
     throw Error(report.summary).context("The gate has no change set to verify");
   }
   const std::optional<verify::SpecReport> spec = task_constraints(command, root);
-  const bool violation = has_violation(report, spec);
+  std::optional<TestRuns> runs;
+  if (command.run_tests) {
+    std::vector<std::string> files;
+    for (const auto& test : report.impacted_tests) files.push_back(test.file);
+    runs = test_runner::run_impacted_tests(root, files);
+  }
+  const bool violation =
+      has_violation(report, spec) ||
+      (runs && std::any_of(runs->begin(), runs->end(),
+                           [](const test_runner::TestRun& run) { return run.passed == false; }));
   if (command.json) {
     Json value = verify::report_to_value(report);
     if (spec) value["spec"] = spec->to_value();
+    if (runs) {
+      Json list = Json::array();
+      for (const auto& run : *runs) list.push_back(Json::parse(test_runner::to_json(run).dump()));
+      value["test_runs"] = std::move(list);
+    }
     if (command.gate) value["gate"] = Json{{"violations", violation}};
     print(json::pretty(value));
   } else {
-    print(render_verify_report(report, spec));
+    print(render_verify_report(report, spec, runs));
   }
   return command.gate && violation ? kViolation : 0;
 }
