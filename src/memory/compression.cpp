@@ -11,9 +11,8 @@
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "db/graph_db/tokenizer.hpp"
-#include "memory/search_terms.hpp"
+#include "memory/term_maps.hpp"
 #include "utils/tfidf.hpp"
-#include "utils/top_terms.hpp"
 
 namespace zarn::memory {
 namespace {
@@ -93,7 +92,7 @@ std::string compress_session(const db::GraphDb& db, std::string_view session_id)
   }
   const std::string summary = summarize(contents);
   lease->prepare("UPDATE sessions SET status = 'compressed', summary = ?, summary_embedding = ? WHERE id = ?")
-      .bind_all(summary, utils::top_terms(term_frequencies(db::tokenize(summary))), session_id)
+      .bind_all(summary, text_embedding(summary), session_id)
       .run();
   const int64_t pruned =
       lease->prepare("DELETE FROM observations WHERE session_id = ? AND type = 'tool_call'")

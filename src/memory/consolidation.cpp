@@ -6,10 +6,8 @@
 #include <vector>
 
 #include "base/log.hpp"
-#include "db/graph_db/tokenizer.hpp"
 #include "memory/compression.hpp"
-#include "memory/search_terms.hpp"
-#include "utils/top_terms.hpp"
+#include "memory/term_maps.hpp"
 
 namespace zarn::memory {
 namespace {
@@ -46,8 +44,7 @@ void absorb(db::Connection& connection, AutoObservation& from, AutoObservation& 
   into.content = fmt::format("{} | Also: {}", into.content, from.content);
   into.confidence = std::max(into.confidence, from.confidence);
   connection.prepare("UPDATE observations SET content = ?, embedding = ?, confidence = ? WHERE id = ?")
-      .bind_all(into.content, utils::top_terms(term_frequencies(db::tokenize(into.content))), into.confidence,
-                into.id)
+      .bind_all(into.content, text_embedding(into.content), into.confidence, into.id)
       .run();
   connection
       .prepare("UPDATE OR IGNORE observation_node_links SET observation_id = ? WHERE observation_id = ?")

@@ -5,11 +5,8 @@
 
 #include <vector>
 
-#include "base/json.hpp"
 #include "base/log.hpp"
-#include "db/graph_db/tokenizer.hpp"
-#include "memory/search_terms.hpp"
-#include "utils/top_terms.hpp"
+#include "memory/observations.hpp"
 
 namespace zarn::memory {
 namespace {
@@ -141,31 +138,26 @@ bool correlate(const db::GraphDb& db, const FileChange& change, int64_t now) {
   const double confidence =
       (call ? kMatchedConfidence : kUnmatchedConfidence) + (diffs.empty() ? 0.0 : kDiffConfidenceBonus);
 
-  auto lease = db.connection();
+  int64_t observation_id = 0;
   try {
-    lease
-        ->prepare(
-            "INSERT INTO observations (session_id, type, content, embedding, file_paths, created_at, source, "
-            "confidence, category, file_change_id) VALUES (?, 'auto', ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(change.session_id.value_or(std::string(kBackgroundSession)), content,
-                  utils::top_terms(term_frequencies(db::tokenize(content))),
-                  json::compact(Json::array({change.file_path})), now, call ? "auto_correlate" : "auto_diff",
-                  confidence, category, change.id)
-        .run();
+    observation_id =
+        insert_observation(db, {.session_id = change.session_id.value_or(std::string(kBackgroundSession)),
+                                .type = "auto",
+                                .content = content,
+                                .file_paths = {change.file_path},
+                                .created_at = now,
+                                .source = call ? "auto_correlate" : "auto_diff",
+                                .confidence = confidence,
+                                .category = category ? std::optional<std::string>(*category) : std::nullopt,
+                                .file_change_id = change.id});
   } catch (const Error& error) {
     if (!is_foreign_key_failure(error)) throw;
     count_foreign_key_failure(db, error);
     return false;
   }
-  const int64_t observation_id = lease->last_insert_rowid();
   for (const Difference& diff : diffs) {
     try {
-      lease
-          ->prepare(
-              "INSERT OR IGNORE INTO observation_node_links (observation_id, node_id, repo_alias) "
-              "VALUES (?, ?, ?)")
-          .bind_all(observation_id, diff.symbol_fqn, change.repo_alias)
-          .run();
+      link_observation(db, observation_id, diff.symbol_fqn, change.repo_alias);
     } catch (const Error&) {
       // A missing link only weakens the graph signal of memory search.
     }

@@ -33,8 +33,8 @@ void mark_correlated(const db::GraphDb& db, int64_t file_change_id);
 // in them: "testing", "security", "error_handling", "typing", "performance", "dependency", "refactor".
 std::optional<std::string_view> categorize(std::string_view content, std::string_view symbol_fqns);
 
-// Stores an observation of a repeated mistake ("anti_pattern", confidence 0.8) with the term map of its
-// text. Throws `DbError`.
+// Stores an observation of a repeated mistake ("anti_pattern", confidence 0.8), masked and with its term map
+// as every observation. Throws `DbError`.
 void insert_anti_pattern(const db::GraphDb& db, std::string_view session_id, std::string_view content,
                          std::string_view type, std::string_view source, int64_t created_at);
 

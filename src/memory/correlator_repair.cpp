@@ -2,15 +2,14 @@
 #include <array>
 
 #include "base/log.hpp"
-#include "db/graph_db/tokenizer.hpp"
 #include "memory/correlator.hpp"
-#include "memory/search_terms.hpp"
-#include "utils/top_terms.hpp"
+#include "memory/observations.hpp"
 
 namespace zarn::memory {
 namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::memory::correlator";
+constexpr double kAntiPatternConfidence = 0.8;
 
 // Observations first: its deletions orphan the links of the last statement.
 constexpr std::array<std::string_view, 4> kOrphanDeletes{
@@ -24,13 +23,13 @@ constexpr std::array<std::string_view, 4> kOrphanDeletes{
 
 void insert_anti_pattern(const db::GraphDb& db, std::string_view session_id, std::string_view content,
                          std::string_view type, std::string_view source, int64_t created_at) {
-  db.connection()
-      ->prepare(
-          "INSERT INTO observations (session_id, type, content, embedding, file_paths, created_at, source, "
-          "confidence, category) VALUES (?, ?, ?, ?, '[]', ?, ?, 0.8, 'anti_pattern')")
-      .bind_all(session_id, type, content, utils::top_terms(term_frequencies(db::tokenize(content))),
-                created_at, source)
-      .run();
+  insert_observation(db, {.session_id = std::string(session_id),
+                          .type = std::string(type),
+                          .content = std::string(content),
+                          .created_at = created_at,
+                          .source = std::string(source),
+                          .confidence = kAntiPatternConfidence,
+                          .category = "anti_pattern"});
 }
 
 int64_t rebuild_observation_tables(const db::GraphDb& db) {

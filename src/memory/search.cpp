@@ -10,7 +10,7 @@
 #include "base/log.hpp"
 #include "db/graph_db/fts_query.hpp"
 #include "db/graph_db/tokenizer.hpp"
-#include "memory/search_terms.hpp"
+#include "memory/term_maps.hpp"
 #include "utils/tfidf.hpp"
 
 namespace zarn::memory {

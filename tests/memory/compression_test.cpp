@@ -4,16 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "db/graph_db/tokenizer.hpp"
 #include "memory/fixture.hpp"
-#include "memory/search_terms.hpp"
-#include "utils/top_terms.hpp"
+#include "memory/term_maps.hpp"
 
 namespace zarn::memory {
 namespace {
 
 std::string terms_of(std::string_view text) {
-  return utils::top_terms(term_frequencies(db::tokenize(text)));
+  return text_embedding(text);
 }
 
 class CompressionTest : public testing::MemoryTest {

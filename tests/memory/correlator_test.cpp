@@ -46,6 +46,12 @@ protected:
         .bind_all(change_id, fqn, summary)
         .run();
   }
+  double confidence(int64_t change_id) const {
+    auto lease = db.connection();
+    auto statement = lease->prepare("SELECT confidence FROM observations WHERE file_change_id = ?");
+    statement.bind(1, change_id);
+    return statement.step() ? statement.real(0) : -1;
+  }
   std::string column(int64_t change_id, std::string_view name) const {
     auto lease = db.connection();
     auto statement = lease->prepare("SELECT CAST(" + std::string(name) +
@@ -75,18 +81,18 @@ TEST_F(CorrelatorTest, DescribesEachChangeFromItsCallAndDifferences) {
   EXPECT_EQ(column(three, "content"),
             "after get_skeleton(src/a.rs::parse) — body of parse changed; lex added; Token renamed");
   EXPECT_EQ(column(three, "source"), "auto_correlate");
-  EXPECT_EQ(std::stod(column(three, "confidence")), 0.7 + 0.1);
+  EXPECT_EQ(confidence(three), 0.7 + 0.1);
   EXPECT_EQ(column(three, "file_paths"), R"(["src/a.rs"])");
   EXPECT_EQ(column(three, "session_id"), "s1");
   EXPECT_EQ(column(three, "created_at"), std::to_string(kNow));
   EXPECT_EQ(column(three, "type"), "auto");
 
   EXPECT_EQ(column(call_only, "content"), "after get_impact_graph — modified src/b.rs");
-  EXPECT_EQ(std::stod(column(call_only, "confidence")), 0.7);
+  EXPECT_EQ(confidence(call_only), 0.7);
 
   EXPECT_EQ(column(seven, "content"), "f1 added; f2 added; f3 added; f4 added; f5 added");
   EXPECT_EQ(column(seven, "source"), "auto_diff");
-  EXPECT_EQ(std::stod(column(seven, "confidence")), 0.5 + 0.1);
+  EXPECT_EQ(confidence(seven), 0.5 + 0.1);
   EXPECT_EQ(
       count("SELECT COUNT(*) FROM observation_node_links l JOIN observations o ON o.id = l.observation_id "
             "WHERE o.file_change_id = " +

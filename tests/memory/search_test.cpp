@@ -6,10 +6,8 @@
 
 #include <cmath>
 
-#include "db/graph_db/tokenizer.hpp"
 #include "memory/fixture.hpp"
-#include "memory/search_terms.hpp"
-#include "utils/top_terms.hpp"
+#include "memory/term_maps.hpp"
 
 namespace zarn::memory {
 namespace {
@@ -52,9 +50,8 @@ TEST_F(SearchTest, TheBestKeywordMatchScoresHighest) {
 
 TEST_F(SearchTest, SimilarityRecencyAndCodeContextAddUp) {
   const std::string content = "retry the upload when the socket closes";
-  const int64_t id = observe({.content = content,
-                              .created_at = kNow - kWeek,
-                              .embedding = utils::top_terms(term_frequencies(db::tokenize(content)))});
+  const int64_t id =
+      observe({.content = content, .created_at = kNow - kWeek, .embedding = text_embedding(content)});
   link(id, "n1");
   link(id, "n2");
 
