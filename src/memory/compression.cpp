@@ -11,6 +11,7 @@
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "db/graph_db/tokenizer.hpp"
+#include "memory/capture_targets.hpp"
 #include "memory/term_maps.hpp"
 #include "utils/tfidf.hpp"
 
@@ -27,12 +28,6 @@ struct SessionContents {
 };
 
 // "src/a.ts::Widget" gives "Widget", "src/util/io.ts" gives "io.ts".
-std::string_view short_name(std::string_view path) {
-  if (const size_t scope = path.find("::"); scope != std::string_view::npos) path.remove_prefix(scope + 2);
-  if (const size_t slash = path.rfind('/'); slash != std::string_view::npos) path.remove_prefix(slash + 1);
-  return path;
-}
-
 SessionContents read_contents(const db::GraphDb& db, std::string_view session_id) {
   auto lease = db.connection();
   auto statement = lease->prepare(
@@ -49,7 +44,7 @@ SessionContents read_contents(const db::GraphDb& db, std::string_view session_id
     if (!paths || !paths->is_array()) continue;
     for (const Json& path : *paths) {
       if (!path.is_string()) continue;
-      const std::string name(short_name(path.get_ref<const std::string&>()));
+      const std::string name = symbol_short_name(path.get_ref<const std::string&>());
       if (seen.insert(name).second) contents.files.push_back(name);
     }
   }
