@@ -5,12 +5,14 @@
 
 #include "base/error.hpp"
 #include "main/cli/parse.hpp"
+#include "main/commands/answer.hpp"
 #include "main/commands/compress.hpp"
 #include "main/commands/hooks.hpp"
 #include "main/commands/impact.hpp"
 #include "main/commands/index.hpp"
 #include "main/commands/init.hpp"
 #include "main/commands/merge_driver.hpp"
+#include "main/commands/search.hpp"
 #include "main/commands/setup.hpp"
 #include "main/commands/shield.hpp"
 #include "main/commands/skeleton.hpp"
@@ -66,6 +68,8 @@ int run_command(const Command& command) {
                           return 0;
                         },
                         [](const Init& c) { return commands::init(c); },
+                        [](const Answer& c) { return commands::answer(c); },
+                        [](const Search& c) { return commands::search(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",
