@@ -2,6 +2,9 @@
 
 #include <fmt/core.h>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace zarn::time {
 
 namespace chrono = std::chrono;
@@ -50,6 +53,14 @@ SystemTime from_unix_seconds(int64_t seconds) {
 
 SystemTime from_unix_millis(int64_t millis) {
   return SystemTime(chrono::duration_cast<SystemClock::duration>(chrono::milliseconds(millis)));
+}
+
+bool sleep_unless_stopped(const std::stop_token& stop, SteadyClock::duration duration) {
+  std::mutex mutex;
+  std::condition_variable_any woken;
+  std::unique_lock lock(mutex);
+  woken.wait_for(lock, stop, duration, [] { return false; });
+  return !stop.stop_requested();
 }
 
 }  // namespace zarn::time

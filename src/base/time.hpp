@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 namespace zarn::time {
@@ -25,5 +26,8 @@ int64_t unix_seconds(SystemTime at);
 int64_t unix_millis(SystemTime at);
 SystemTime from_unix_seconds(int64_t seconds);
 SystemTime from_unix_millis(int64_t millis);
+
+// Sleeps for `duration` or until `stop` is requested; false when the stop came first.
+bool sleep_unless_stopped(const std::stop_token& stop, SteadyClock::duration duration);
 
 }  // namespace zarn::time

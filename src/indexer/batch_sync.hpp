@@ -28,13 +28,15 @@ struct BatchOptions {
   BatchProgress progress;
   // The paths come from a walk of the root just made: the walk's own tests are not repeated for each.
   bool from_walk = false;
+  // Each stored file's language-server edges are restored; a full index copies them all in afterwards.
+  bool reconcile_lsp = true;
 };
 
 // Stores the files and nothing more: what follows a stored file is the caller's.
 BatchSync store_file_batch(const IncrementalIndexer& indexer, std::span<const fs::path> paths,
                            const BatchOptions& options = {});
 
-// `store_file_batch`, then the imports of all stored files are resolved.
+// `store_file_batch`, then the imports of all stored files are resolved, with the project hints loaded once.
 SyncStats sync_file_batch(const IncrementalIndexer& indexer, std::span<const fs::path> paths);
 
 }  // namespace zarn::indexer::incremental

@@ -9,6 +9,7 @@
 #include "db/graph_db/maintenance.hpp"
 #include "db/graph_db/schema.hpp"
 #include "indexer/coverage.hpp"
+#include "indexer/full_index_passes.hpp"
 #include "indexer/index_lock.hpp"
 #include "indexer/manifest.hpp"
 #include "indexer/walk.hpp"
@@ -102,12 +103,11 @@ SyncStats run(const IncrementalIndexer& indexer, Mode mode, const BatchProgress&
     prune_vanished(indexer, walk, files);
   }
 
-  BatchSync batch = store_file_batch(indexer, files, {.progress = progress, .from_walk = true});
+  BatchSync batch =
+      store_file_batch(indexer, files, {.progress = progress, .from_walk = true, .reconcile_lsp = false});
   SyncStats stats = batch.stats;
-  // The derived passes join here as they are built, each logged at WARN and skipped when it fails, adding
-  // the edges it submits to `edges_added`: import reconciliation over the imports the batch kept in
-  // `batch.stored`, call edges, callback registrations, Razor bindings; then git lineage, co-change coupling
-  // and term statistics.
+  stats.edges_added += run_full_index_passes(
+      indexer, batch.stored, mode == Mode::rebuild ? ImportSource::kept : ImportSource::reparsed);
   stats.duration_ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(time::SteadyClock::now() - start).count();
 

@@ -15,22 +15,17 @@
 #include "db/graph_db/graph_db.hpp"
 #include "indexer/path_filter.hpp"
 #include "indexer/symbol_resolver.hpp"
+#include "indexer/sync_file.hpp"
 #include "parser/parse_result.hpp"
 
 namespace zarn::indexer::incremental {
 
-// The imports of one stored file, kept from the parse that stored it; each record's `source_id` is the id
-// of the file's first node in parse order.
-struct FileImports {
-  std::string relative_path;
-  std::vector<parser::ImportRecord> records;
-};
-
-// Resolves and inserts the kept imports of a batch whose files are all stored now, in list order. A file
+// Resolves and inserts the imports that a batch kept from the parse that stored its files, once they are all
+// stored, in list order. A file
 // that fails logs WARN "Failed to resolve imports for {}: {}" or "Failed to insert import edges for {}: {}"
 // and the others go on. Returns the number of edges handed to the insert.
 uint64_t store_import_edges(const db::GraphDb& db, const symbol_resolver::SymbolResolver& resolver,
-                            const std::vector<FileImports>& files);
+                            const std::vector<StoredFile>& files);
 
 // Parses every indexable file of the root again (the walk, then `filter_indexable_files` with `rules`) and
 // inserts the IMPORTS edges that resolve now, from each file's stored node that was first in parse order.

@@ -4,6 +4,7 @@
 #include "indexer/batch_sync.hpp"
 #include "indexer/full_index.hpp"
 #include "indexer/index_lock.hpp"
+#include "indexer/refresh_target.hpp"
 
 namespace zarn::indexer::incremental {
 namespace {
@@ -13,9 +14,10 @@ constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
 }  // namespace
 
 SyncStats incremental_sync(const IncrementalIndexer& indexer, std::span<const fs::path> files) {
-  // A batch that processed files asks for the derived-data refresh here, inline when it is due; that
-  // refresh comes with the derived passes.
-  return sync_file_batch(indexer, files);
+  SyncStats stats = sync_file_batch(indexer, files);
+  // A batch that stored files asks for the derived-data refresh, inline when it is due.
+  if (stats.files_processed > 0) refresh_derived_data(refresh_target(indexer), true);
+  return stats;
 }
 
 SyncStats incremental_sync_locked(const IncrementalIndexer& indexer, std::span<const fs::path> files) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -55,7 +56,8 @@ public:
   ~IndexLockGuard();
 
 private:
-  friend std::optional<IndexLockGuard> acquire(const fs::path&, std::string_view, std::optional<Duration>);
+  friend std::optional<IndexLockGuard> acquire(const fs::path&, std::string_view, std::optional<Duration>,
+                                               std::stop_token);
   IndexLockGuard(std::shared_ptr<InProcessMutex> mutex, platform::FileLock file)
       : mutex_(std::move(mutex)), file_(std::move(file)) {}
 
@@ -65,10 +67,11 @@ private:
 
 // Takes the lock of `<root>/.zarn/index.lock` (the root made canonical when it can be), creating the folder
 // and the file. Empty when `wait` runs out first, measured from the call for both waits together; without
-// a limit it waits as long as it takes, logging the holder at most every 30 seconds. Throws "Cannot create
-// {folder}" or "Cannot acquire index lock at {file}" with the system's cause.
+// a limit it waits as long as it takes, logging the holder at most every 30 seconds. Empty, without a word,
+// as soon as `stop` is requested. Throws "Cannot create {folder}" or "Cannot acquire index lock at {file}"
+// with the system's cause.
 [[nodiscard]] std::optional<IndexLockGuard> acquire(const fs::path& root, std::string_view role,
-                                                    std::optional<Duration> wait);
+                                                    std::optional<Duration> wait, std::stop_token stop = {});
 // Without a limit, so never empty.
 [[nodiscard]] IndexLockGuard acquire_unbounded(const fs::path& root, std::string_view role);
 

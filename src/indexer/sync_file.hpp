@@ -35,10 +35,18 @@ struct FileSync {
 // rows then stay. `file_change_id` names agent memory's record of the change, for its symbol differences.
 SyncStats sync_single_file(const IncrementalIndexer& indexer, const fs::path& path,
                            std::optional<int64_t> file_change_id);
+// When the derived data of a file sync that changed the index is brought up to date.
+enum class DerivedRefresh {
+  deferred,  // by the root's trailing refresh, later: for a process that goes on running
+  now,       // by the derived passes, before the call returns: for a process about to end
+};
+
 // The same, taking the index lock under "file sync" for the call. A full index that was cut short is
-// finished first, under the same lock.
+// finished first, under the same lock. A sync that stored or pruned nodes then has the derived data
+// refreshed as `refresh` says.
 SyncStats sync_files_locked(const IncrementalIndexer& indexer, const fs::path& path,
-                            std::optional<int64_t> file_change_id);
+                            std::optional<int64_t> file_change_id,
+                            DerivedRefresh refresh = DerivedRefresh::deferred);
 
 // The nodes with `skeleton_standard` and `skeleton_minimal` rendered, in the same order.
 std::vector<db::Node> skeleton_lines(std::vector<db::Node> nodes);

@@ -1,8 +1,6 @@
 #include "indexer/trailing_refresh.hpp"
 
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 
 #include "base/log.hpp"
 #include "indexer/derived_passes.hpp"
@@ -12,15 +10,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
 constexpr std::string_view kLockRole = "derived refresh";
-
-// False when stopped first.
-bool sleep_unless_stopped(const std::stop_token& stop, Duration delay) {
-  std::mutex mutex;
-  std::condition_variable_any woken;
-  std::unique_lock lock(mutex);
-  woken.wait_for(lock, stop, delay, [] { return false; });
-  return !stop.stop_requested();
-}
 
 // False when stopped while waiting for the lock.
 bool run_locked(const std::stop_token& stop, const RefreshTarget& target) {
@@ -40,7 +29,7 @@ bool run_locked(const std::stop_token& stop, const RefreshTarget& target) {
 void run_trailing_refresh(std::stop_token stop, DerivedRefreshRegistry& registry, RefreshTarget target,
                           Duration delay) {
   for (;;) {
-    if (!sleep_unless_stopped(stop, delay)) return;
+    if (!time::sleep_unless_stopped(stop, delay)) return;
     if (!registry.take_pending(target.root, time::SteadyClock::now())) return;
     const time::Instant started = time::SteadyClock::now();
     if (!run_locked(stop, target)) return;

@@ -9,6 +9,7 @@
 #include "main/commands/hooks.hpp"
 #include "main/commands/impact.hpp"
 #include "main/commands/index.hpp"
+#include "main/commands/init.hpp"
 #include "main/commands/merge_driver.hpp"
 #include "main/commands/setup.hpp"
 #include "main/commands/shield.hpp"
@@ -64,6 +65,7 @@ int run_command(const Command& command) {
                           commands::flow(c);
                           return 0;
                         },
+                        [](const Init& c) { return commands::init(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",

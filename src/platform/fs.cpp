@@ -107,6 +107,12 @@ std::optional<std::string> read_file(const fs::path& path, size_t max_bytes) {
   }
 }
 
+Fd create_new_file(const fs::path& path, unsigned mode) {
+  Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode)));
+  if (!fd) throw system_error("cannot create " + path.string(), errno);
+  return fd;
+}
+
 std::optional<FileInfo> file_info(const fs::path& path, Links links) {
   struct stat st {};
   int rc = links == Links::follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);

@@ -27,6 +27,10 @@ void ensure_private_folder(const fs::path& path);
 // The whole file; none when it does not exist. Throws when it holds more than `max_bytes` or cannot be read.
 std::optional<std::string> read_file(const fs::path& path, size_t max_bytes = kNoLimit);
 
+// A new file opened for writing with `mode` (less the umask). Throws when anything, a link included, is
+// already there: a name that others can guess then never leads our writes into their file.
+Fd create_new_file(const fs::path& path, unsigned mode);
+
 enum class FileType : unsigned char { regular, folder, symlink, other };
 
 struct FileInfo {

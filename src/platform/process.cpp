@@ -93,6 +93,10 @@ public:
         result_.timed_out = true;
         deadline.reset();  // from now on, wait for it to die
       }
+      if (!status && options_.kill_group_at_end && grouping_ == Grouping::own_group &&
+          detail::has_ended(pid_)) {
+        detail::kill_child(pid_, grouping_);
+      }
       if (!status && (status = detail::try_reap(pid_))) linger = Clock::now() + kLingerAfterExit;
     }
     for (auto& sink : sinks_) drain(sink, options_.output_limit, result_.output_truncated);
@@ -152,8 +156,12 @@ ProcessResult run(const Command& command, const RunOptions& options) {
     pipe = make_pipe();
     fd = pipe->write.get();
   };
-  output(options.stdout_to, out, setup.stdout_fd);
-  output(options.stderr_to, err, setup.stderr_fd);
+  if (options.output_fd >= 0) {
+    setup.stdout_fd = setup.stderr_fd = options.output_fd;
+  } else {
+    output(options.stdout_to, out, setup.stdout_fd);
+    output(options.stderr_to, err, setup.stderr_fd);
+  }
 
   Pid pid = detail::spawn(command, setup);
   ProcessResult result;

@@ -39,6 +39,12 @@ struct RunOptions {
   // process group, so that it may read the terminal; then only the child itself is killed.
   std::optional<std::chrono::milliseconds> timeout;
   size_t output_limit = kNoLimit;  // bytes kept of each stream; the rest is read and dropped
+  // A descriptor of ours (a log file) that gets both standard output and standard error, in the order they
+  // are written; then `stdout_to` and `stderr_to` are not looked at. -1: none.
+  int output_fd = -1;
+  // Kills what is left of the child's process group once the child ends, before it is reaped, so that
+  // nothing it started outlives it. Not with `inherit_stdin`.
+  bool kill_group_at_end = false;
 };
 
 struct ProcessResult {

@@ -9,7 +9,7 @@
 #include "db/graph_db/graph_db.hpp"
 #include "db/graph_db/nodes.hpp"
 #include "platform/fs.hpp"
-#include "verify/path_rules.hpp"
+#include "test_runner/test_files.hpp"
 
 namespace zarn::verify {
 namespace {

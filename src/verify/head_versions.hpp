@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 // Path -> the names of the nodes of its working-tree version.
 using CurrentNames = std::map<std::string, std::set<std::string>>;
 // Removed symbol -> the changed file it disappeared from; the first file in path order keeps a name.
-using RemovedSymbols = std::map<std::string, std::string>;
+using RemovedSymbols = std::map<std::string, std::string, std::less<>>;
 // Path -> its committed bytes. Paths without a committed version have no entry.
 using HeadVersions = std::map<std::string, std::string>;
 

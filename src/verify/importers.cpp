@@ -9,13 +9,12 @@
 #include "parser/language.hpp"
 #include "parser/parse.hpp"
 #include "platform/fs.hpp"
-#include "verify/path_rules.hpp"
+#include "test_runner/test_files.hpp"
 
 namespace zarn::verify {
 namespace {
 
-constexpr size_t kMaxFilesRead = 5000;
-constexpr uint64_t kMaxFileBytes = 2'000'000;
+// The walk for importers is bounded as the impacted-test walk is (kMaxFilesRead, kMaxReadBytes).
 constexpr unsigned kMaxParseThreads = 8;
 
 struct RemovedFrom {
@@ -94,10 +93,10 @@ std::vector<std::string> find_files_naming_removed(const fs::path& root,
         continue;
       }
       const auto info = platform::file_info(root / path, platform::Links::no_follow);
-      if (!info || info->size > kMaxFileBytes) continue;
+      if (!info || info->size > kMaxReadBytes) continue;
       if (++read > kMaxFilesRead) break;
       try {
-        if (auto text = platform::read_file(root / path, kMaxFileBytes);
+        if (auto text = platform::read_file(root / path, kMaxReadBytes);
             text && names_removed(*text, removed)) {
           found.push_back(path);
         }

@@ -6,7 +6,7 @@
 
 #include "base/json.hpp"
 #include "base/text.hpp"
-#include "verify/path_rules.hpp"
+#include "test_runner/test_files.hpp"
 
 namespace zarn::verify {
 namespace {

@@ -9,18 +9,14 @@
 #include <vector>
 
 #include "base/json_fwd.hpp"
+#include "test_runner/discovery.hpp"
+#include "verify/doc_drift.hpp"
 
 namespace zarn::verify {
 
 struct ParseErrorEntry {
   std::string file;
   std::string error;
-};
-
-struct PendingDependent {
-  std::string file;
-  std::vector<std::string> references;  // byte order
-  std::vector<int64_t> lines;           // ascending
 };
 
 struct BrokenImport {
@@ -30,22 +26,6 @@ struct BrokenImport {
   std::string from_changed_file;
 
   bool operator==(const BrokenImport&) const = default;
-};
-
-// A test file tied to the change. Not `runnable` when it holds no test of its own: a shared test helper.
-struct ImpactedTest {
-  std::string file;
-  std::vector<std::string> references;
-  bool touched = false;
-  bool runnable = false;
-};
-
-// A Markdown line that still names a symbol the change removed.
-struct DocsDriftEntry {
-  std::string file;
-  uint32_t line = 0;
-  std::string symbol;
-  std::string from_changed_file;
 };
 
 struct VerifyReport {

@@ -8,10 +8,10 @@
 #include "base/log.hpp"
 #include "db/graph_db/edges.hpp"
 #include "parser/language.hpp"
+#include "test_runner/test_files.hpp"
 #include "verify/changed_sources.hpp"
 #include "verify/elapsed.hpp"
 #include "verify/importers.hpp"
-#include "verify/path_rules.hpp"
 
 namespace zarn::verify {
 namespace {

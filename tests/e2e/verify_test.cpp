@@ -131,5 +131,37 @@ TEST_F(VerifyCommand, AForbiddenDeletionFailsTheGate) {
   EXPECT_EQ(report["spec"]["forbidden_touched"], Json::array({"b.ts"}));
 }
 
+// The impacted tests run with the repository's own runner; a red run is a violation and its verdict, a green
+// one the verdict of a change the check has nothing against.
+TEST(VerifyRunTests, RunsTheImpactedTestsAndJudgesByThem) {
+  GitRepo repo;
+  repo.write(".gitignore", ".zarn/\n");
+  repo.write("lib.py", "def helper(x):\n    return x\n");
+  repo.write("tests/test_lib.py",
+             "from lib import helper\n\ndef test_helper():\n    assert helper(1) == 1\n");
+  repo.commit("first");
+  const std::vector<std::pair<std::string, std::string>> env = {{"PATH", "/usr/bin:/bin"}};
+  auto zarn = [&](std::vector<std::string> args) {
+    return testing::zarn_run({.args = std::move(args), .env = env, .cwd = repo.path()});
+  };
+  ASSERT_EQ(zarn({"index"}).status, 0);
+
+  repo.write("lib.py", "def helper(x):\n    return x + 1\n");
+  const ZarnResult red = zarn({"verify", "--run-tests", "--gate"});
+  EXPECT_EQ(red.status, 2) << red.out << red.err;
+  EXPECT_THAT(red.out, ::testing::HasSubstr("    ✗ tests/test_lib.py FAILED (exit 1) - `"));
+  EXPECT_THAT(red.out,
+              ::testing::HasSubstr("  NOT DONE: 1 impacted test(s) FAILED when run (tests/test_lib.py)"));
+
+  repo.write("tests/test_lib.py",
+             "from lib import helper\n\ndef test_helper():\n    assert helper(1) == 2\n");
+  const ZarnResult green = zarn({"verify", "--run-tests", "--json"});
+  EXPECT_EQ(green.status, 0) << green.err;
+  const Json value = json::parse(green.out);
+  ASSERT_EQ(value["test_runs"].size(), 1u);
+  EXPECT_EQ(value["test_runs"][0]["passed"], true);
+  EXPECT_EQ(value["test_runs"][0]["exit_code"], 0);
+}
+
 }  // namespace
 }  // namespace zarn

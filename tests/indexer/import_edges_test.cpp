@@ -11,7 +11,7 @@
 namespace zarn::indexer::symbol_resolver {
 namespace {
 
-using incremental::FileImports;
+using incremental::StoredFile;
 using testing::edge_text;
 using testing::import_of;
 using testing::ImportIndex;
@@ -23,7 +23,7 @@ protected:
   // Resolves and stores the records as a batch does once its files are stored; the number of edges.
   uint64_t resolve_and_store(const std::vector<parser::ImportRecord>& records) const {
     const SymbolResolver resolver(root, db);
-    return incremental::store_import_edges(db, resolver, {FileImports{records.at(0).file_path, records}});
+    return incremental::store_import_edges(db, resolver, {StoredFile{records.at(0).file_path, records}});
   }
   // The records of a real parse, starting from `source_id`.
   std::vector<parser::ImportRecord> parsed_imports(std::string_view file, std::string_view source_id) const {

@@ -52,7 +52,7 @@ TEST_F(ImportReconcile, ARootThatCannotBeListedIsAnError) {
 TEST_F(ImportReconcile, ABatchResolvesOnceAllItsFilesAreStored) {
   // a.ts is stored first and imports b.ts, which comes later in the same batch.
   store("a.ts", "import { b } from './b';\n", {node("a.ts", "a", 2)});
-  const std::vector<FileImports> kept{{"a.ts", {import_of("./b", {"b"}, "a.ts", 1, "a.ts#a")}}};
+  const std::vector<StoredFile> kept{{"a.ts", {import_of("./b", {"b"}, "a.ts", 1, "a.ts#a")}}};
   const symbol_resolver::SymbolResolver early(root, db);
   EXPECT_EQ(store_import_edges(db, early, kept), 0u);
 

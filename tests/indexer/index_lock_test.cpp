@@ -73,6 +73,36 @@ TEST(IndexLockTest, ALimitedWaitInProcessGivesUp) {
                                      " still held in-process after 150ms — skipping checkout sync"});
 }
 
+// A stop ends the wait at once, without a word, whether the lock is held in this process or by another.
+TEST(IndexLockTest, AStopEndsAWaitWithoutLimit) {
+  TempDir dir;
+  LogCapture logs;
+  for (bool in_process : {true, false}) {
+    fs::create_directories(dir.path() / ".zarn");
+    std::optional<platform::FileLock> other;
+    if (!in_process) other = platform::FileLock::try_acquire(lock_file(dir));
+    std::optional<IndexLockGuard> mine =
+        in_process ? acquire(dir.path(), role::kFullIndex, std::nullopt) : std::nullopt;
+    std::stop_source stop;
+    std::atomic<bool> done = false;
+    bool got = true;
+    std::jthread waiter([&] {
+      got = acquire(dir.path(), role::kDerivedRefresh, std::nullopt, stop.get_token()).has_value();
+      done = true;
+    });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(done);
+    const auto asked = std::chrono::steady_clock::now();
+    stop.request_stop();
+    waiter.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms);
+    EXPECT_FALSE(got);
+  }
+  // The first wait for the other holder is logged; giving up is not.
+  EXPECT_EQ(logs.messages(log::Level::warn).size(), 1u);
+  EXPECT_TRUE(acquire(dir.path(), role::kFullIndex, 0ms).has_value());  // nothing left behind
+}
+
 // The kernel lock shuts out another open file description as it does another process.
 TEST(IndexLockTest, WaitsForAnotherHolderOfTheFileAndNamesIt) {
   TempDir dir;

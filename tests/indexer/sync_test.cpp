@@ -1,3 +1,4 @@
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "base/json.hpp"
@@ -106,30 +107,68 @@ TEST_F(SyncTest, AnUnreadableRootCostsNothing) {
   EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM nodes"), 3);
 }
 
-TEST_F(SyncTest, SyncsAChangedFileAndKeepsTheImportsIntoIt) {
-  run_full_index(indexer());
-  // Import resolution is another module's; an edge it would have written, by hand.
-  const std::string first = db::get_node_by_fqn(db(), "app.py::first")->id;
-  const std::string helper = db::get_node_by_fqn(db(), "lib.py::helper")->id;
-  db::insert_edge(db(), {.source_id = first, .target_id = helper, .type = "IMPORTS", .call_site_line = 1});
+// "first -> helper (IMPORTS, line 1)" and the like: the edges between the two files.
+std::vector<std::string> cross_file_edges(const db::GraphDb& db) {
+  std::vector<std::string> out;
+  auto lease = db.connection();
+  db::Statement rows = lease->prepare(
+      "SELECT s.name, t.name, e.type, e.call_site_line, e.confidence FROM edges e\n"
+      "JOIN nodes s ON s.id = e.source_id JOIN nodes t ON t.id = e.target_id\n"
+      "WHERE s.file_path <> t.file_path ORDER BY s.name, t.name, e.type");
+  while (rows.step()) {
+    const std::optional<int64_t> line = rows.optional_integer(3);
+    out.push_back(fmt::format("{} -> {} ({}, {}, {})", rows.text(0), rows.text(1), rows.text(2),
+                              line ? std::to_string(*line) : "-", static_cast<float>(rows.real(4))));
+  }
+  return out;
+}
 
-  write("lib.py", "def helper(x):\n    return x + 1\n");
-  const SyncStats stats = sync_single_file(indexer(), root / "lib.py", std::nullopt);
-  EXPECT_EQ(stats.files_processed, 1u);
-  EXPECT_EQ(stats.nodes_removed, 1u);
-  EXPECT_EQ(stats.nodes_added, 1u);
-  const db::Node fresh = *db::get_node_by_fqn(db(), "lib.py::helper");
-  EXPECT_NE(fresh.id, helper);
-  const std::vector<db::Neighbor> incoming = db::get_incoming_edges(db(), fresh.id);
-  ASSERT_EQ(incoming.size(), 1u);
-  EXPECT_EQ(incoming[0].node.fqn, "app.py::first");
-  EXPECT_EQ(incoming[0].edge.type, "IMPORTS");
-  EXPECT_EQ(incoming[0].edge.call_site_line, 1u);
-
+TEST_F(SyncTest, AFullIndexResolvesImportsAndCallsOnce) {
   LogCapture logs;
-  EXPECT_EQ(sync_single_file(indexer(), root / "lib.py", std::nullopt).files_skipped, 1u);
-  EXPECT_EQ(logs.messages(log::Level::debug),
-            std::vector<std::string>{"File unchanged (hash match): lib.py"});
+  const SyncStats stats = run_full_index(indexer());
+  const std::vector<std::string> expected{"first -> helper (IMPORTS, 1, 1)",
+                                          "main -> helper (CALLS, 7, 0.9)"};
+  EXPECT_EQ(cross_file_edges(db()), expected);
+  // The two top-level functions contain nothing: the import and the call, each counted once.
+  EXPECT_EQ(stats.edges_added, 2u);
+  EXPECT_EQ(logs.messages(log::Level::warn), std::vector<std::string>{});
+  EXPECT_GT(count(db(), "SELECT COUNT(*) FROM node_embeddings"), 0);
+}
+
+// The imports into a file survive its save; its own imports resolve in the same sync; what memory knew of
+// the old nodes goes stale, the recorded change gets its differences, and language-server edges come back.
+TEST_F(SyncTest, AFileSyncResolvesImportsAndRecordsWhatChanged) {
+  run_full_index(indexer());
+  const std::string old_helper = db::get_node_by_fqn(db(), "lib.py::helper")->id;
+  db().connection()->execute(
+      "INSERT INTO sessions (id, started_at, last_active_at) VALUES ('s', 1, 1);\n"
+      "INSERT INTO observations (id, session_id, type, content, created_at) VALUES (1, 's', 'note', 'c', "
+      "1);\n"
+      "INSERT INTO file_changes (id, file_path, change_type, detected_at) VALUES (7, 'lib.py', 'modified', "
+      "1);\n"
+      "INSERT INTO lsp_edges (source_fqn, target_fqn, edge_type, resolved_at)\n"
+      "  VALUES ('app.py::main', 'lib.py::helper', 'CALLS', 1)");
+  db().connection()
+      ->prepare("INSERT INTO observation_node_links (observation_id, node_id, repo_alias) VALUES (1, ?, ?)")
+      .bind_all(old_helper, dir.path().filename().string())
+      .run();
+
+  write("lib.py", "def helper(x, y):\n    return x\n");
+  const SyncStats stats = sync_single_file(indexer(), root / "lib.py", 7);
+  EXPECT_EQ(stats.files_processed, 1u);
+  EXPECT_EQ(stats.edges_added, 1u);  // the import from app.py, attached again
+  const std::vector<std::string> expected{"first -> helper (IMPORTS, 1, 1)", "main -> helper (CALLS, -, 1)"};
+  EXPECT_EQ(cross_file_edges(db()), expected);
+  EXPECT_EQ(count(db(), "SELECT stale FROM observations WHERE id = 1"), 1);
+  EXPECT_EQ(count(db(),
+                  "SELECT COUNT(*) FROM ast_diffs WHERE file_change_id = 7 AND "
+                  "symbol_fqn = 'lib.py::helper' AND diff_type = 'signature_changed'"),
+            1);
+
+  // app.py's own import is resolved by its own sync, without a second pass.
+  write("app.py", std::string(kApp) + "\n");
+  EXPECT_EQ(sync_single_file(indexer(), root / "app.py", std::nullopt).edges_added, 1u);
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM edges WHERE type = 'IMPORTS'"), 1);
 }
 
 TEST_F(SyncTest, PrunesADeletedFileAndSkipsWhatTheWalkWouldNotTake) {
@@ -216,7 +255,15 @@ TEST_F(SyncTest, ABatchStoresInOrderAndKeepsTheImportsForLater) {
   EXPECT_EQ(batch.stored[0].relative_path, "app.py");
   ASSERT_EQ(batch.stored[0].imports.size(), 1u);
   EXPECT_EQ(batch.stored[0].imports[0].source_id, db::get_node_by_fqn(db(), "app.py::first")->id);
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM edges WHERE type = 'IMPORTS'"), 0);
   EXPECT_EQ(sync_file_batch(indexer(), {}), SyncStats{});
+}
+
+// app.py comes first and imports lib.py: the batch resolves once both are stored.
+TEST_F(SyncTest, ABatchResolvesImportsBetweenItsFiles) {
+  std::vector<fs::path> paths{root / "app.py", root / "lib.py"};
+  EXPECT_EQ(sync_file_batch(indexer(), paths).edges_added, 1u);
+  EXPECT_EQ(cross_file_edges(db()), std::vector<std::string>{"first -> helper (IMPORTS, 1, 1)"});
 }
 
 class BuildFolderTest : public SyncTest {
@@ -250,7 +297,7 @@ TEST(ManifestTest, SummarisesTheIndexWithSortedKeys) {
   EXPECT_EQ(manifest["indexed_at_commit"], head);
   EXPECT_EQ(db::get_meta(indexer.db(), "indexed_at_commit"), head);
   EXPECT_EQ(manifest["file_hashes"]["lib.py"], *db::get_file_hash(indexer.db(), "lib.py"));
-  EXPECT_EQ(manifest["languages"]["python"].dump(), R"({"calls":0,"nodes":3})");
+  EXPECT_EQ(manifest["languages"]["python"].dump(), R"({"calls":1,"nodes":3})");
   EXPECT_EQ(manifest["schema_version"], 3);
   EXPECT_EQ(manifest["zarn_version"], "3.2.0");
   EXPECT_EQ(manifest["stats"]["total_nodes"], count(indexer.db(), "SELECT COUNT(*) FROM nodes"));

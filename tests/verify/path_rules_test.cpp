@@ -1,6 +1,6 @@
-#include "verify/path_rules.hpp"
-
 #include <gtest/gtest.h>
+
+#include "test_runner/test_files.hpp"
 
 namespace zarn::verify {
 namespace {

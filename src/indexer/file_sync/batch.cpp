@@ -8,6 +8,7 @@
 #include "indexer/batch_sync.hpp"
 #include "indexer/file_sync/read_ahead.hpp"
 #include "indexer/file_sync/store.hpp"
+#include "indexer/import_reconcile.hpp"
 #include "platform/system.hpp"
 
 namespace zarn::indexer::incremental {
@@ -44,8 +45,11 @@ StoredHashLookup stored_hashes(const db::GraphDb& db) {
 // The writing thread's side of a batch: files stored in order, a transaction per chunk.
 class BatchWriter {
 public:
-  BatchWriter(const IncrementalIndexer& indexer, size_t total, const BatchProgress& progress)
-      : indexer_(indexer), total_(total), progress_(progress) {}
+  BatchWriter(const IncrementalIndexer& indexer, size_t total, const BatchOptions& options)
+      : indexer_(indexer),
+        total_(total),
+        progress_(options.progress),
+        store_{.reconcile_lsp = options.reconcile_lsp} {}
 
   void add(FileReading reading, const std::function<FileReading()>& read_again) {
     if (!tx_) tx_.emplace(indexer_.db().pool());
@@ -73,12 +77,12 @@ private:
   FileSync store_once(FileReading reading, const std::function<FileReading()>& read_again,
                       const fs::path& path) {
     try {
-      return store_reading(indexer_, std::move(reading));
+      return store_reading(indexer_, std::move(reading), store_);
     } catch (const std::exception& e) {
       if (!is_transient(e)) throw;
     }
     std::this_thread::sleep_for(kTransientRetryPause);
-    FileSync sync = store_reading(indexer_, read_again());
+    FileSync sync = store_reading(indexer_, read_again(), store_);
     log::warn(kLogTarget, "Indexed {} on retry after a transient database error", path.string());
     return sync;
   }
@@ -111,6 +115,7 @@ private:
   const IncrementalIndexer& indexer_;
   size_t total_;
   const BatchProgress& progress_;
+  StoreOptions store_;
   std::optional<db::Transaction> tx_;
   size_t done_ = 0;
   BatchSync result_;
@@ -128,7 +133,7 @@ BatchSync store_file_batch(const IncrementalIndexer& indexer, std::span<const fs
   const ReadRules rules = read_rules(indexer.root(), options.from_walk);
   const StoredHashLookup stored_hash = stored_hashes(indexer.db());
   auto read = [&](const fs::path& path) { return read_for_sync(indexer, path, rules, stored_hash); };
-  BatchWriter writer(indexer, paths.size(), options.progress);
+  BatchWriter writer(indexer, paths.size(), options);
   {
     ReadAhead pool(paths, read, std::min<size_t>(platform::processor_count(), kMaxReaders), kReadAheadWindow);
     for (size_t i = 0; i < paths.size(); ++i) {
@@ -145,9 +150,14 @@ BatchSync store_file_batch(const IncrementalIndexer& indexer, std::span<const fs
 }
 
 SyncStats sync_file_batch(const IncrementalIndexer& indexer, std::span<const fs::path> paths) {
+  const time::Instant start = time::SteadyClock::now();
   BatchSync batch = store_file_batch(indexer, paths);
-  // Import resolution joins here, once every file of the batch is stored, so that imports between the
-  // files resolve: the resolver takes `batch.stored` and adds the edges it inserts to `edges_added`.
+  // Once every file is stored, so that imports between the files of the batch resolve.
+  if (!batch.stored.empty()) {
+    const symbol_resolver::SymbolResolver resolver(indexer.root(), indexer.db());
+    batch.stats.edges_added += store_import_edges(indexer.db(), resolver, batch.stored);
+  }
+  batch.stats.duration_ms = elapsed_ms(start);
   return batch.stats;
 }
 

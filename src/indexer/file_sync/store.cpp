@@ -2,64 +2,23 @@
 
 #include <fmt/core.h>
 
-#include <algorithm>
-#include <unordered_map>
-
 #include "base/log.hpp"
+#include "base/text.hpp"
 #include "db/graph_db/bookkeeping.hpp"
 #include "db/graph_db/edges.hpp"
 #include "db/graph_db/lsp_edges.hpp"
+#include "db/graph_db/memory_writes.hpp"
 #include "db/graph_db/node_writes.hpp"
+#include "db/graph_db/nodes.hpp"
+#include "indexer/ast_diff.hpp"
+#include "indexer/import_reconcile.hpp"
+#include "indexer/lsp_reconcile.hpp"
 
 namespace zarn::indexer::incremental {
 namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
 using Outcome = FileReading::Outcome;
-
-// An IMPORTS edge from another file into this one, kept by the fqn of its target while the target's node is
-// replaced by one with a new id.
-struct IncomingImport {
-  std::string source_id;
-  std::string target_fqn;
-  std::optional<uint32_t> line;
-  float confidence;
-};
-
-std::vector<IncomingImport> incoming_imports(const db::GraphDb& db, const std::string& relative) {
-  auto lease = db.connection();
-  db::Statement rows = lease->prepare(
-      "SELECT e.source_id, t.fqn, e.call_site_line, e.confidence FROM edges e\n"
-      "JOIN nodes t ON t.id = e.target_id\n"
-      "JOIN nodes s ON s.id = e.source_id\n"
-      "WHERE t.file_path = ? AND e.type = 'IMPORTS' AND s.file_path <> t.file_path");
-  rows.bind_all(relative);
-  std::vector<IncomingImport> found;
-  while (rows.step()) {
-    std::optional<int64_t> line = rows.optional_integer(2);
-    found.push_back({rows.text(0), rows.text(1),
-                     line ? std::optional<uint32_t>(static_cast<uint32_t>(*line)) : std::nullopt,
-                     static_cast<float>(rows.real(3))});
-  }
-  return found;
-}
-
-std::vector<db::Edge> reattached(const std::vector<IncomingImport>& imports,
-                                 const std::vector<db::Node>& nodes) {
-  std::unordered_map<std::string_view, std::string_view> id_by_fqn;
-  for (const db::Node& node : nodes) id_by_fqn.emplace(node.fqn, node.id);
-  std::vector<db::Edge> edges;
-  for (const IncomingImport& import : imports) {
-    auto target = id_by_fqn.find(import.target_fqn);
-    if (target == id_by_fqn.end()) continue;  // the symbol is gone
-    edges.push_back({.source_id = import.source_id,
-                     .target_id = std::string(target->second),
-                     .type = "IMPORTS",
-                     .call_site_line = import.line,
-                     .confidence = import.confidence});
-  }
-  return edges;
-}
 
 std::vector<db::Edge> relation_edges(const std::vector<parser::RelationRecord>& relations) {
   std::vector<db::Edge> edges;
@@ -88,26 +47,82 @@ std::vector<std::string> delete_rows(const db::GraphDb& db, const std::string& r
   return removed;
 }
 
-FileSync store_parsed(const IncrementalIndexer& indexer, FileReading& reading, const std::string& relative) {
+// Each step after the store runs in a savepoint of its own, so that its failure leaves the file's rows.
+template <typename Step>
+void follow_up(const db::GraphDb& db, const Step& step) {
+  db::Transaction savepoint(db.pool());
+  step();
+  savepoint.commit();
+}
+
+void mark_observations(const IncrementalIndexer& indexer, const std::vector<std::string>& removed_ids) {
+  try {
+    follow_up(indexer.db(),
+              [&] { db::mark_observations_stale(indexer.db(), removed_ids, repo_alias(indexer.root())); });
+  } catch (const std::exception&) {
+    // Memory's links only go stale later; the file's rows stand.
+  }
+}
+
+void reconcile_lsp(const db::GraphDb& db, const std::string& relative) {
+  try {
+    follow_up(db, [&] { reconcile_lsp_edges(db, relative); });
+  } catch (const std::exception& e) {
+    log::warn(kLogTarget, "LSP edge reconciliation failed for {}: {}", relative, e.what());
+  }
+}
+
+void store_ast_diffs(const db::GraphDb& db, int64_t file_change_id, const std::vector<db::Node>& old_nodes,
+                     const std::vector<db::Node>& new_nodes, const std::string& relative) {
+  const std::vector<db::AstDiff> diffs = compute_ast_diffs(old_nodes, new_nodes, relative);
+  if (diffs.empty()) return;
+  try {
+    int64_t stored = 0;
+    follow_up(db, [&] { stored = db::insert_ast_diffs(db, file_change_id, diffs); });
+    log::debug(kLogTarget, "Stored {} AST diffs for {}", stored, relative);
+  } catch (const std::exception& e) {
+    log::warn(kLogTarget, "Failed to store AST diffs for {}: {}", relative, e.what());
+  }
+}
+
+// The nodes a recorded change compares against; none when they cannot be read.
+std::vector<db::Node> old_nodes_of(const db::GraphDb& db, const std::string& relative) {
+  try {
+    return db::get_nodes_by_file(db, relative);
+  } catch (const Error&) {
+    return {};
+  }
+}
+
+FileSync store_parsed(const IncrementalIndexer& indexer, FileReading& reading, const std::string& relative,
+                      const StoreOptions& options) {
   const db::GraphDb& db = indexer.db();
   parser::ParseResult& parsed = *reading.parsed;
   FileSync sync;
-  const std::vector<IncomingImport> incoming = incoming_imports(db, relative);
+  const std::vector<db::Node> old_nodes =
+      options.file_change_id ? old_nodes_of(db, relative) : std::vector<db::Node>{};
+  const std::vector<HeldImport> incoming = hold_incoming_imports(db, relative);
   StoredFile stored{.relative_path = relative, .removed_ids = delete_rows(db, relative)};
   // The cache row comes first: the nodes' `file_path` refers to it.
   db::upsert_file_cache(db, relative, reading.hash, static_cast<int64_t>(parsed.nodes.size()));
   with_context(fmt::format("Failed to insert nodes for {}", relative),
                [&] { db::insert_nodes(db, parsed.nodes); });
-  std::vector<db::Edge> edges = relation_edges(parsed.relations);
-  sync.stats.edges_added = edges.size();
-  std::vector<db::Edge> imports = reattached(incoming, parsed.nodes);
-  sync.stats.edges_added += imports.size();
-  edges.insert(edges.end(), std::make_move_iterator(imports.begin()), std::make_move_iterator(imports.end()));
+  const std::vector<db::Edge> edges = relation_edges(parsed.relations);
   with_context(fmt::format("Failed to insert edges for {}", relative), [&] { db::insert_edges(db, edges); });
+  sync.stats.edges_added = edges.size() + reattach_imports(db, relative, incoming);
   if (!stored.removed_ids.empty()) db::mark_dependents_stale(db, stored.removed_ids);
   if (!parsed.nodes.empty()) {
     for (parser::ImportRecord& import : parsed.imports) import.source_id = parsed.nodes.front().id;
     stored.imports = std::move(parsed.imports);
+  }
+  if (options.resolver) {
+    sync.stats.edges_added += store_import_edges(db, *options.resolver, {stored});
+    stored.imports.clear();  // resolved: nothing is left for a batch to resolve
+  }
+  if (!stored.removed_ids.empty()) mark_observations(indexer, stored.removed_ids);
+  if (options.reconcile_lsp) reconcile_lsp(db, relative);
+  if (options.file_change_id && !old_nodes.empty()) {
+    store_ast_diffs(db, *options.file_change_id, old_nodes, parsed.nodes, relative);
   }
   sync.stats.files_processed = 1;
   sync.stats.nodes_added = parsed.nodes.size();
@@ -118,7 +133,7 @@ FileSync store_parsed(const IncrementalIndexer& indexer, FileReading& reading, c
 
 }  // namespace
 
-FileSync store_reading(const IncrementalIndexer& indexer, FileReading reading) {
+FileSync store_reading(const IncrementalIndexer& indexer, FileReading reading, const StoreOptions& options) {
   FileSync sync;
   const std::string& relative = reading.relative_path;
   switch (reading.outcome) {
@@ -145,11 +160,16 @@ FileSync store_reading(const IncrementalIndexer& indexer, FileReading reading) {
     sync.stats.files_skipped = 1;
     sync.stats.duration_ms = elapsed_ms(reading.started);
   } else {
-    sync = store_parsed(indexer, reading, relative);
+    sync = store_parsed(indexer, reading, relative, options);
     sync.stats.duration_ms = elapsed_ms(reading.started);
   }
   tx.commit();
   return sync;
+}
+
+std::string repo_alias(const fs::path& root) {
+  const std::string name = (root.has_filename() ? root : root.parent_path()).filename().string();
+  return !name.empty() && text::is_valid_utf8(name) ? name : "primary";
 }
 
 }  // namespace zarn::indexer::incremental

@@ -36,13 +36,13 @@ std::string import_source_id(const std::vector<db::Node>& parsed, std::vector<db
 }  // namespace
 
 uint64_t store_import_edges(const db::GraphDb& db, const symbol_resolver::SymbolResolver& resolver,
-                            const std::vector<FileImports>& files) {
+                            const std::vector<StoredFile>& files) {
   uint64_t total = 0;
-  for (const FileImports& file : files) {
-    if (file.records.empty()) continue;
+  for (const StoredFile& file : files) {
+    if (file.imports.empty()) continue;
     std::vector<db::Edge> edges;
     try {
-      edges = symbol_resolver::resolve_import_edges(resolver, file.relative_path, file.records);
+      edges = symbol_resolver::resolve_import_edges(resolver, file.relative_path, file.imports);
     } catch (const Error& e) {
       log::warn(kLogTarget, "Failed to resolve imports for {}: {}", file.relative_path, e.message());
       continue;

@@ -2,10 +2,10 @@
 
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "base/error.hpp"
 #include "base/log.hpp"
+#include "base/time.hpp"
 #include "indexer/index_lock.hpp"
 #include "indexer/index_lock/fifo_mutex.hpp"
 #include "utils/path_components.hpp"
@@ -62,15 +62,16 @@ std::shared_ptr<InProcessMutex> in_process_lock_for(const fs::path& lock_file) {
 }
 
 std::optional<IndexLockGuard> acquire(const fs::path& root, std::string_view role,
-                                      std::optional<Duration> wait) {
+                                      std::optional<Duration> wait, std::stop_token stop) {
   const fs::path lock_file = lock_folder(root) / "index.lock";
   const time::Instant start = time::SteadyClock::now();
   std::optional<time::Instant> deadline;
   if (wait) deadline = start + std::chrono::duration_cast<time::SteadyClock::duration>(*wait);
 
   HeldMutex held{in_process_lock_for(lock_file)};
-  if (!held.mutex->lock_until(deadline)) {
+  if (!held.mutex->lock_until(deadline, stop)) {
     held.mutex.reset();
+    if (stop.stop_requested()) return std::nullopt;
     log::warn(kLogTarget, "Index lock for {} still held in-process after {} — skipping {}", root.string(),
               format_wait(*wait), role);
     return std::nullopt;
@@ -91,7 +92,7 @@ std::optional<IndexLockGuard> acquire(const fs::path& root, std::string_view rol
                 format_wait(*wait), role);
       return std::nullopt;
     }
-    std::this_thread::sleep_for(kRetryPause);
+    if (!time::sleep_unless_stopped(stop, kRetryPause)) return std::nullopt;
   }
   if (last_logged) {
     log::info(kLogTarget, "Index lock acquired for {} after waiting {}s", role, whole_seconds(start));

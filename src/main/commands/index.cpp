@@ -124,9 +124,9 @@ int full_index(const fs::path& root) {
 int sync_file(const fs::path& file) {
   const fs::path root = root_of_file(file);
   incremental::IncrementalIndexer indexer(root, open_index(root));
-  const incremental::SyncStats stats = incremental::sync_files_locked(indexer, file, std::nullopt);
-  // The derived passes (call edges, callback registrations, Razor bindings, term statistics) run here, before
-  // the process ends, as soon as they are built: a refresh left for later would die with the process.
+  // A refresh left to a trailing thread would die with the process: the derived passes run before it ends.
+  const incremental::SyncStats stats =
+      incremental::sync_files_locked(indexer, file, std::nullopt, incremental::DerivedRefresh::now);
   const std::string relative = parser::relative_path(file, root);
   if (stats.files_processed > 0) {
     print(fmt::format("Indexed {}: {} nodes\n", relative, stats.nodes_added));

@@ -6,7 +6,9 @@
 
 #include "base/error.hpp"
 #include "config/repo_config.hpp"
+#include "indexer/derived_passes.hpp"
 #include "indexer/git_events.hpp"
+#include "indexer/index_lock.hpp"
 #include "indexer/indexer.hpp"
 #include "utils/paths.hpp"
 
@@ -40,17 +42,22 @@ bool is_git_mode(const Index& command) {
 int run_git_mode(const Index& command, const std::filesystem::path& root) {
   const incremental::IncrementalIndexer indexer(
       root, std::make_shared<db::GraphDb>(db::GraphDb::open(utils::index_db_path(root))));
-  // The derived passes run here before the process ends, once the derived-data refresh is built: a
-  // refresh left for later would die with the process.
   std::string_view outcome;
+  bool synced = false;
   if (command.finalize) {
     outcome = finalize(indexer);
   } else if (command.merge_recover) {
-    outcome = incremental::merge_recovery_locked(indexer) ? "Index recovered after merge"
-                                                          : "Index busy: merge recovery skipped";
+    synced = incremental::merge_recovery_locked(indexer);
+    outcome = synced ? "Index recovered after merge" : "Index busy: merge recovery skipped";
   } else {
-    outcome = incremental::post_checkout_sync(indexer) ? "Index synced after checkout"
-                                                       : "Index busy: checkout sync skipped";
+    synced = incremental::post_checkout_sync(indexer);
+    outcome = synced ? "Index synced after checkout" : "Index busy: checkout sync skipped";
+  }
+  // The derived passes run before the process ends: a refresh left to a trailing thread would die with it.
+  if (synced) {
+    namespace lock = indexer::index_lock;
+    if (auto guard = lock::acquire(root, lock::role::kDerivedRefresh, lock::kHookWait))
+      incremental::run_derived_passes(indexer.db(), root);
   }
   std::printf("%.*s\n", static_cast<int>(outcome.size()), outcome.data());
   return 0;

@@ -1,5 +1,6 @@
 #include "main/commands/verify.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -9,8 +10,10 @@
 #include "db/graph_db/graph_db.hpp"
 #include "main/commands/verify_report.hpp"
 #include "platform/fs.hpp"
+#include "test_runner/discovery.hpp"
 #include "utils/paths.hpp"
 #include "utils/read_file.hpp"
+#include "verify/doc_drift.hpp"
 #include "verify/run_verify_done.hpp"
 #include "verify/task_constraints.hpp"
 
@@ -55,21 +58,45 @@ int verify(const Verify& command) {
     print(std::string(kNoIndex) + "\n");
     return 0;
   }
-  if (command.run_tests) throw Error("`verify --run-tests` is not built yet");
   const db::GraphDb db = db::GraphDb::open(db_path);
-  const verify::VerifyReport report = verify::run_verify_done(verify::git_changed_files(root), db, root);
+  const verify::LaterPhases phases{.impacted_tests =
+                                       [](const verify::TestsPhaseInput& in) {
+                                         return verify::find_impacted_tests(in.root, in.dependents_pending,
+                                                                            in.dependents_updated,
+                                                                            in.changed_files);
+                                       },
+                                   .docs_drift =
+                                       [&db](const fs::path& at, const verify::RemovedSymbols& removed) {
+                                         return verify::check_docs_drift(at, db, removed);
+                                       }};
+  const verify::VerifyReport report =
+      verify::run_verify_done(verify::git_changed_files(root), db, root, phases);
   if (command.gate && report.summary.starts_with(kUnavailablePrefix)) {
     throw Error(report.summary).context("The gate has no change set to verify");
   }
   const std::optional<verify::SpecReport> spec = task_constraints(command, root);
-  const bool violation = has_violation(report, spec);
+  std::optional<TestRuns> runs;
+  if (command.run_tests) {
+    std::vector<std::string> files;
+    for (const auto& test : report.impacted_tests) files.push_back(test.file);
+    runs = test_runner::run_impacted_tests(root, files);
+  }
+  const bool violation =
+      has_violation(report, spec) ||
+      (runs && std::any_of(runs->begin(), runs->end(),
+                           [](const test_runner::TestRun& run) { return run.passed == false; }));
   if (command.json) {
     Json value = verify::report_to_value(report);
     if (spec) value["spec"] = spec->to_value();
+    if (runs) {
+      Json list = Json::array();
+      for (const auto& run : *runs) list.push_back(Json::parse(test_runner::to_json(run).dump()));
+      value["test_runs"] = std::move(list);
+    }
     if (command.gate) value["gate"] = Json{{"violations", violation}};
     print(json::pretty(value));
   } else {
-    print(render_verify_report(report, spec));
+    print(render_verify_report(report, spec, runs));
   }
   return command.gate && violation ? kViolation : 0;
 }

@@ -8,6 +8,9 @@ namespace zarn::main::commands {
 namespace {
 
 constexpr size_t kUnmentionedShown = 10;
+constexpr size_t kTailLinesShown = 12;
+constexpr std::string_view kNotDone = "NOT DONE: ";
+constexpr std::string_view kAlsoVisit = "Also visit";
 
 std::string join_lines(const std::vector<int64_t>& lines) {
   std::vector<std::string> texts;
@@ -42,8 +45,35 @@ std::string impacted_line(const verify::ImpactedTest& test) {
   return fmt::format("    ! {} (references {})\n", test.file, refs);
 }
 
+void test_run_lines(const test_runner::TestRun& run, std::string& out) {
+  if (run.passed == true) {
+    out += fmt::format("    ✓ {} passed ({} ms)\n", run.file, run.duration_ms);
+    return;
+  }
+  if (!run.passed) {
+    if (run.skipped_reason) out += fmt::format("    - {} skipped: {}\n", run.file, *run.skipped_reason);
+    return;
+  }
+  out += fmt::format("    ✗ {} FAILED{} - `{}`\n", run.file,
+                     run.exit_code ? fmt::format(" (exit {})", *run.exit_code) : "", run.command);
+  std::vector<std::string_view> lines = text::split(run.output_tail, '\n');
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  const size_t first = lines.size() > kTailLinesShown ? lines.size() - kTailLinesShown : 0;
+  for (size_t i = first; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    out += fmt::format("        {}\n", line);
+  }
+}
+
+// The part of the summary from "Also visit" to its end.
+std::string follow_up_findings(std::string_view summary) {
+  const size_t at = summary.find(kAlsoVisit);
+  return at == std::string_view::npos ? "No further mechanical findings." : std::string(summary.substr(at));
+}
+
 // Each section only when it has entries, an empty line between sections.
-void sections(const verify::VerifyReport& r, std::string& out) {
+void sections(const verify::VerifyReport& r, const std::optional<TestRuns>& runs, std::string& out) {
   bool first = true;
   auto header = [&](const std::string& title) {
     if (!first) out += "\n";
@@ -75,6 +105,10 @@ void sections(const verify::VerifyReport& r, std::string& out) {
     header(fmt::format("IMPACTED TESTS ({}) - run before declaring done:", r.impacted_tests.size()));
     for (const auto& t : r.impacted_tests) out += impacted_line(t);
   }
+  if (runs) {
+    header(fmt::format("TEST RUNS ({}):", runs->size()));
+    for (const auto& run : *runs) test_run_lines(run, out);
+  }
   if (!r.docs_drift.empty()) {
     header(fmt::format("DOCS DRIFT ({}):", r.docs_drift.size()));
     for (const auto& d : r.docs_drift) {
@@ -91,14 +125,43 @@ void sections(const verify::VerifyReport& r, std::string& out) {
 
 }  // namespace
 
+std::string verdict_line(const verify::VerifyReport& report, const std::optional<TestRuns>& runs) {
+  if (!runs) return report.summary;
+  std::vector<std::string> failed;
+  size_t passed = 0;
+  for (const auto& run : *runs) {
+    if (run.passed == false) failed.push_back(run.file);
+    if (run.passed == true) ++passed;
+  }
+  if (!failed.empty()) {
+    return fmt::format(
+        "NOT DONE: {} impacted test(s) FAILED when run ({}) — fix the failure before anything else on this "
+        "list.",
+        failed.size(), text::join(failed, ", "));
+  }
+  // Green tests never hide what the check itself found: a summary that says the work is not done stays.
+  if (passed == 0 || report.summary.starts_with(kNotDone)) return report.summary;
+  const size_t not_run = runs->size() - passed;
+  const std::string follow_up = follow_up_findings(report.summary);
+  if (not_run > 0) {
+    return fmt::format(
+        "{} impacted test(s) ran green just now; {} could not be run automatically (see TEST RUNS) — run "
+        "those "
+        "yourself. {}",
+        passed, not_run, follow_up);
+  }
+  return fmt::format("{} impacted test(s) ran green just now. {}", passed, follow_up);
+}
+
 std::string render_verify_report(const verify::VerifyReport& report,
-                                 const std::optional<verify::SpecReport>& spec) {
+                                 const std::optional<verify::SpecReport>& spec,
+                                 const std::optional<TestRuns>& runs) {
   std::string out;
   if (spec) task_block(*spec, out);
   out += "\n  zarn verify - mechanical completion check\n\n";
   if (report.changed_files.empty()) return out + fmt::format("  {}\n", report.summary);
-  sections(report, out);
-  return out + fmt::format("\n  {}\n", report.summary);
+  sections(report, runs, out);
+  return out + fmt::format("\n  {}\n", verdict_line(report, runs));
 }
 
 }  // namespace zarn::main::commands

@@ -137,6 +137,15 @@ std::optional<int> try_reap(Pid pid) {
   }
 }
 
+bool has_ended(Pid pid) {
+  for (;;) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0)
+      return info.si_pid == pid;
+    if (errno != EINTR) throw system_error("cannot wait for a child", errno);
+  }
+}
+
 int reap(Pid pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {

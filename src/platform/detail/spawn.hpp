@@ -23,6 +23,8 @@ Pid spawn(const Command& command, const SpawnSetup& setup);
 
 // The status, once `pid` (our child) has ended; none while it runs. Reaps it.
 std::optional<int> try_reap(Pid pid);
+// Whether `pid` (our child) has ended, without reaping it: its process group stays ours to kill.
+bool has_ended(Pid pid);
 // Blocks until `pid` ends. Reaps it.
 int reap(Pid pid);
 
