@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "base/log.hpp"
@@ -12,18 +14,35 @@ constexpr size_t kChunkSize = 500;
 constexpr int kAttempts = 3;
 constexpr auto kRetryPause = std::chrono::milliseconds(200);
 
-void insert_chunk(const GraphDb& db, const Edge* first, const Edge* last) {
-  Transaction tx(db.pool());
-  auto insert = tx->prepare(
+// Rows per INSERT: one statement a row journaled every page it touched once per row (see insert_nodes).
+constexpr size_t kRowsPerInsert = 100;
+constexpr int kParametersPerRow = 5;
+
+std::string insert_sql(size_t rows) {
+  std::string sql =
       "INSERT OR IGNORE INTO edges (source_id, target_id, type, call_site_line, confidence)\n"
-      "SELECT ?, ?, ?, ?, ?\n"
-      "WHERE EXISTS (SELECT 1 FROM nodes WHERE id = ?)\n"
-      "AND EXISTS (SELECT 1 FROM nodes WHERE id = ?)");
-  for (const Edge* e = first; e != last; ++e) {
-    insert
-        .bind_all(e->source_id, e->target_id, e->type, e->call_site_line, e->confidence, e->source_id,
-                  e->target_id)
-        .run();
+      "SELECT v.column1, v.column2, v.column3, v.column4, v.column5 FROM (VALUES ";
+  for (size_t i = 0; i < rows; ++i) sql.append(i == 0 ? "" : ", ").append("(?, ?, ?, ?, ?)");
+  return sql.append(
+      ") AS v\n"
+      "WHERE EXISTS (SELECT 1 FROM nodes WHERE id = v.column1)\n"
+      "AND EXISTS (SELECT 1 FROM nodes WHERE id = v.column2)");
+}
+
+void insert_chunk(const GraphDb& db, const Edge* first, const Edge* last) {
+  static const std::string full_insert = insert_sql(kRowsPerInsert);
+  Transaction tx(db.pool());
+  for (const Edge* start = first; start != last;) {
+    const size_t rows = std::min<size_t>(kRowsPerInsert, last - start);
+    Statement insert = tx->prepare(rows == kRowsPerInsert ? full_insert : insert_sql(rows));
+    for (size_t row = 0; row < rows; ++row) {
+      const Edge& e = start[row];
+      const int base = static_cast<int>(row) * kParametersPerRow;
+      insert.bind(base + 1, e.source_id).bind(base + 2, e.target_id).bind(base + 3, e.type);
+      insert.bind(base + 4, e.call_site_line).bind(base + 5, e.confidence);
+    }
+    insert.run();
+    start += rows;
   }
   tx.commit();
 }

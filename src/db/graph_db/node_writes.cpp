@@ -1,25 +1,54 @@
 #include "db/graph_db/node_writes.hpp"
 
+#include <algorithm>
+
 #include "db/graph_db/query_internal.hpp"
 #include "db/graph_db/search_text.hpp"
 
 namespace zarn::db {
+namespace {
+
+// Rows per INSERT. Inside a transaction, a statement that may replace rows journals every page it touches so
+// that it alone can be undone, and its end walks the journal kept since the savepoint around it: a statement
+// a row copied each page once per row and made a large file's store quadratic. 18 parameters a row.
+constexpr size_t kRowsPerInsert = 64;
+constexpr int kParametersPerRow = 18;
+constexpr std::string_view kInsertHead =
+    "INSERT OR REPLACE INTO nodes (id, type, name, fqn, file_path, start_line, end_line, signature, "
+    "return_type, docstring, is_exported, is_async, is_test, raw_body, skeleton_standard, skeleton_minimal, "
+    "language, search_text) VALUES ";
+constexpr std::string_view kRowParameters = "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+std::string insert_sql(size_t rows) {
+  std::string sql(kInsertHead);
+  for (size_t i = 0; i < rows; ++i) sql.append(i == 0 ? "" : ", ").append(kRowParameters);
+  return sql;
+}
+
+// Binds `args` to the parameters after `offset`.
+template <typename... Args>
+void bind_after(Statement& statement, int offset, const Args&... args) {
+  (statement.bind(++offset, args), ...);
+}
+
+}  // namespace
 
 void insert_nodes(const GraphDb& db, const std::vector<Node>& nodes) {
   if (nodes.empty()) return;
+  static const std::string full_insert = insert_sql(kRowsPerInsert);
   Transaction tx(db.pool());
-  auto insert = tx->prepare(
-      "INSERT OR REPLACE INTO nodes (id, type, name, fqn, file_path, start_line, end_line, signature, "
-      "return_type, docstring, is_exported, is_async, is_test, raw_body, skeleton_standard, "
-      "skeleton_minimal, "
-      "language, search_text) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  for (const Node& n : nodes) {
-    insert
-        .bind_all(n.id, n.type, n.name, n.fqn, n.file_path, n.start_line, n.end_line, n.signature,
-                  n.return_type, n.docstring, n.is_exported, n.is_async, n.is_test, n.raw_body,
-                  n.skeleton_standard, n.skeleton_minimal, n.language,
-                  compute_search_text(n.name, n.signature, n.docstring))
-        .run();
+  for (size_t start = 0; start < nodes.size(); start += kRowsPerInsert) {
+    const size_t rows = std::min(kRowsPerInsert, nodes.size() - start);
+    // The texts of the short last chunks repeat from file to file, so they are cached too.
+    Statement insert = tx->prepare(rows == kRowsPerInsert ? full_insert : insert_sql(rows));
+    for (size_t row = 0; row < rows; ++row) {
+      const Node& n = nodes[start + row];
+      bind_after(insert, static_cast<int>(row) * kParametersPerRow, n.id, n.type, n.name, n.fqn, n.file_path,
+                 n.start_line, n.end_line, n.signature, n.return_type, n.docstring, n.is_exported, n.is_async,
+                 n.is_test, n.raw_body, n.skeleton_standard, n.skeleton_minimal, n.language,
+                 compute_search_text(n.name, n.signature, n.docstring));
+    }
+    insert.run();
   }
   tx.commit();
   db.clear_stats_cache();
