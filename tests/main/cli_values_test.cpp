@@ -8,26 +8,12 @@
 namespace zarn::main::cli {
 namespace {
 
+using test::command_of;
 using test::exit_of;
 using test::parse_line;
 using test::parse_words;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-template <typename T>
-T command_of(std::string_view line) {
-  auto parsed = parse_line(line);
-  if (auto* exit = std::get_if<Exit>(&parsed)) {
-    ADD_FAILURE() << line << " did not parse:\n" << exit->err;
-    return {};
-  }
-  const Command& command = std::get<Cli>(parsed).command;
-  if (!std::holds_alternative<T>(command)) {
-    ADD_FAILURE() << line << " gave another command";
-    return {};
-  }
-  return std::get<T>(command);
-}
 
 TEST(CliValues, DefaultsAndNumbers) {
   Impact impact = command_of<Impact>("impact Foo");
