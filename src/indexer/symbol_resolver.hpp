@@ -45,6 +45,9 @@ public:
 
   // `resolve_module_path` for this root, remembered by module and importing folder.
   std::optional<fs::path> module_path(std::string_view module, std::string_view file_path) const;
+  // The ids of a stored file's exported nodes, by start line, remembered: a module that many files import
+  // is read once a batch.
+  std::vector<std::string> exported_node_ids(const std::string& relative_file) const;
 
 private:
   fs::path root_;

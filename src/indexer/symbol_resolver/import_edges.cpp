@@ -40,20 +40,38 @@ SymbolResolver::SymbolResolver(fs::path root, hints::ProjectHints hints, const d
 SymbolResolver::SymbolResolver(SymbolResolver&&) noexcept = default;
 SymbolResolver::~SymbolResolver() = default;
 
+std::vector<std::string> SymbolResolver::exported_node_ids(const std::string& relative_file) const {
+  {
+    const std::lock_guard lock(memo_->mutex);
+    if (auto found = memo_->exported_ids.find(relative_file); found != memo_->exported_ids.end())
+      return found->second;
+  }
+  // The same rows and order as `get_nodes_by_file`, without reading their bodies.
+  auto lease = db_->connection();
+  auto rows = lease->prepare("SELECT id, is_exported FROM nodes WHERE file_path = ? ORDER BY start_line");
+  rows.bind_all(db::normalize_path(relative_file));
+  std::vector<std::string> ids;
+  while (rows.step()) {
+    if (rows.optional_integer(1).value_or(0) != 0) ids.push_back(rows.text(0));
+  }
+  const std::lock_guard lock(memo_->mutex);
+  return memo_->exported_ids.try_emplace(relative_file, std::move(ids)).first->second;
+}
+
 std::vector<db::Edge> resolve_import_edges(const SymbolResolver& resolver, std::string_view /*relative_path*/,
                                            const std::vector<parser::ImportRecord>& records) {
   const fs::path root = resolver.root().lexically_normal();
   std::vector<db::Edge> edges;
-  const auto add_edge = [&](const parser::ImportRecord& record, const db::Node& target, float confidence) {
+  const auto add_edge = [&](const parser::ImportRecord& record, const std::string& target, float confidence) {
     edges.push_back({.source_id = record.source_id,
-                     .target_id = target.id,
+                     .target_id = target,
                      .type = std::string(kImportsEdge),
                      .call_site_line = record.line,
                      .confidence = confidence});
   };
   const auto add_exported = [&](const parser::ImportRecord& record, const fs::path& file, float confidence) {
-    for (const db::Node& node : db::get_nodes_by_file(resolver.db(), parser::relative_path(file, root)))
-      if (node.is_exported) add_edge(record, node, confidence);
+    for (const std::string& id : resolver.exported_node_ids(parser::relative_path(file, root)))
+      add_edge(record, id, confidence);
   };
 
   for (const parser::ImportRecord& record : records) {
@@ -66,7 +84,7 @@ std::vector<db::Edge> resolve_import_edges(const SymbolResolver& resolver, std::
       const std::string file = parser::relative_path(*target, root);
       for (const std::string& name : record.names) {
         if (auto node = db::get_node_by_fqn(resolver.db(), file + "::" + name))
-          add_edge(record, *node, kNamedImportConfidence);
+          add_edge(record, node->id, kNamedImportConfidence);
       }
     } else if (detail::Probe().is_directory(*target)) {
       for (const fs::path& file : files_in(*target)) add_exported(record, file, kDirectoryImportConfidence);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace zarn::indexer::symbol_resolver::detail {
 
@@ -19,9 +20,10 @@ enum class FileKind : uint8_t { missing, file, directory, other };
 
 struct ProbeMemo {
   std::mutex mutex;
-  std::unordered_map<std::string, FileKind> kinds;                   // by native path
-  std::unordered_map<std::string, std::optional<fs::path>> modules;  // by module and importing folder
-  std::optional<std::optional<std::string>> go_module;               // of the root's go.mod, once read
+  std::unordered_map<std::string, FileKind> kinds;                         // by native path
+  std::unordered_map<std::string, std::optional<fs::path>> modules;        // by module and importing folder
+  std::optional<std::optional<std::string>> go_module;                     // of the root's go.mod, once read
+  std::unordered_map<std::string, std::vector<std::string>> exported_ids;  // by repository-relative file
 };
 
 class Probe {
