@@ -54,18 +54,7 @@ std::vector<Neighbor> light_neighbors(const GraphDb& db, std::string_view direct
           .bind_all(node_id);
   std::vector<Neighbor> neighbors;
   while (statement.step()) {
-    Node node{.id = statement.text(0),
-              .type = statement.text(1),
-              .name = statement.text(2),
-              .fqn = statement.text(3),
-              .file_path = statement.text(4),
-              .start_line = static_cast<uint32_t>(statement.integer(5)),
-              .end_line = static_cast<uint32_t>(statement.integer(6)),
-              .is_exported = statement.integer(7) != 0,
-              .is_async = statement.integer(8) != 0,
-              .is_test = statement.integer(9) != 0,
-              .language = statement.text(10)};
-    neighbors.push_back({std::move(node), edge_from_row(statement, 11)});
+    neighbors.push_back({narrow_node_from_row(statement), edge_from_row(statement, 11)});
   }
   return neighbors;
 }

@@ -48,6 +48,20 @@ Node node_from_row(const Statement& row) {
   return node_from_row(row, NodeColumns(row));
 }
 
+Node narrow_node_from_row(const Statement& row) {
+  return Node{.id = row.text(0),
+              .type = row.text(1),
+              .name = row.text(2),
+              .fqn = row.text(3),
+              .file_path = row.text(4),
+              .start_line = static_cast<uint32_t>(row.integer(5)),
+              .end_line = static_cast<uint32_t>(row.integer(6)),
+              .is_exported = row.integer(7) != 0,
+              .is_async = row.integer(8) != 0,
+              .is_test = row.integer(9) != 0,
+              .language = row.text(10)};
+}
+
 std::optional<std::pair<std::string, std::string>> split_fqn(std::string_view fqn) {
   size_t separator = fqn.find("::");
   if (separator == std::string_view::npos) return std::nullopt;

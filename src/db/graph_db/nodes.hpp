@@ -34,6 +34,10 @@ struct NodeColumns {
 Node node_from_row(const Statement& row, const NodeColumns& columns);
 Node node_from_row(const Statement& row);
 
+// The narrow row that graph walks read, without texts or bodies: the first eleven columns of the statement
+// are id, type, name, fqn, file_path, start_line, end_line, is_exported, is_async, is_test and language.
+Node narrow_node_from_row(const Statement& row);
+
 // ("src/a.rs", "inner") for "src/a.rs::Outer::inner"; a parameter list, a type after " :" and a qualifier up
 // to the last "." or ":" are cut off. Nothing without "::" or when either part is empty.
 std::optional<std::pair<std::string, std::string>> split_fqn(std::string_view fqn);

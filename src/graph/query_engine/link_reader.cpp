@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "base/json.hpp"
+#include "db/graph_db/nodes.hpp"
 
 namespace zarn::graph::query_engine {
 namespace {
@@ -66,17 +67,7 @@ void LinkReader::load_missing(const std::vector<db::Edge>& edges, bool incoming)
   if (ids.empty()) return;
   auto statement = lease_->prepare(kNarrowNodes).bind_all(json::compact(ids));
   while (statement.step()) {
-    db::Node node{.id = statement.text(0),
-                  .type = statement.text(1),
-                  .name = statement.text(2),
-                  .fqn = statement.text(3),
-                  .file_path = statement.text(4),
-                  .start_line = static_cast<uint32_t>(statement.integer(5)),
-                  .end_line = static_cast<uint32_t>(statement.integer(6)),
-                  .is_exported = statement.integer(7) != 0,
-                  .is_async = statement.integer(8) != 0,
-                  .is_test = statement.integer(9) != 0,
-                  .language = statement.text(10)};
+    db::Node node = db::narrow_node_from_row(statement);
     std::string key = node.id;
     nodes_.emplace(std::move(key), std::move(node));
   }
