@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/fixture.hpp"
+#include "ir/codec/encode.hpp"
 #include "ir/codec/json.hpp"
 #include "mcp/pipeline/vref_expand.hpp"
 
@@ -64,6 +65,19 @@ TEST_F(VrefTest, AMarkerIsFiledForItsSessionAndExpandsToTheSource) {
   EXPECT_EQ(expanded->decoded.source, DecodeSource::Original);
   EXPECT_EQ(expand("0123456789AB"), std::nullopt);
   EXPECT_EQ(expand(""), std::nullopt);
+}
+
+// The encoder's record of a body, as the pipeline makes it, finds its node among a same-named longer one.
+TEST_F(VrefTest, AnEncodedBodyExpandsToItsNode) {
+  const db::Node go = with_body(make_node("g1", "Parse", "pkg/p.go", 5), 4,
+                                "func Parse(s string) int {\n\tn := len(s)\n\treturn n\n}");
+  db::Node twin = with_body(make_node("g2", "Parse", "pkg/p.go", 20), 12, "func (r R) Parse() {}");
+  twin.fqn = "pkg/p.go::R::Parse";
+  add_nodes(db, {twin, go});
+  const ir::ZarnIR ir = ir::codec::encode(*go.raw_body, parser::Language::Go, go.file_path, go.name);
+  ir::vref::VrefCache store(&db);
+  EXPECT_EQ(marker(store, "s1", go, ir), "[V-REF:" + ir.content_hash + "]");
+  EXPECT_EQ(expand(ir.content_hash)->decoded.text, *go.raw_body);
 }
 
 TEST_F(VrefTest, NoMarkerWhereItCouldNotExpandToItsOwnSymbol) {
