@@ -9,6 +9,7 @@
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
+#include "llm/backend/log_forward.hpp"
 #include "llm/loader/llama_library.hpp"
 #include "platform/dynamic_library.hpp"
 #include "platform/preload.hpp"
@@ -75,21 +76,6 @@ void preload_gpu_runtime(const fs::path& plugins) {
   }
 }
 
-void load_once() {
-  const loader::LlamaLibrary* llama = nullptr;
-  try {
-    llama = &loader::llama_library();
-  } catch (const Error&) {
-    return;  // the inference thread and the status report explain a missing library
-  }
-  if (std::optional<fs::path> program = loader::program_dir()) load_plugins_from(*llama, *program);
-  std::optional<fs::path> plugins = plugins_dir();
-  std::error_code ec;
-  if (!plugins || !fs::is_directory(*plugins, ec)) return;
-  preload_gpu_runtime(*plugins);
-  load_plugins_from(*llama, *plugins);
-}
-
 bool is_cuda_plugin(const std::string& file_name) {
   std::string lower = text::ascii_to_lower(file_name);
   return lower.find("ggml") != std::string::npos && lower.find("cuda") != std::string::npos &&
@@ -106,7 +92,22 @@ std::optional<fs::path> plugins_dir() {
 
 void load_backend_plugins() {
   static std::once_flag once;
-  std::call_once(once, load_once);
+  std::call_once(once, [] { register_plugins(loader::program_dir(), plugins_dir()); });
+}
+
+void register_plugins(const std::optional<fs::path>& program, const std::optional<fs::path>& plugins) {
+  const loader::LlamaLibrary* llama = nullptr;
+  try {
+    llama = &loader::llama_library();
+  } catch (const Error&) {
+    return;  // the inference thread and the status report explain a missing library
+  }
+  forward_model_logs(*llama);
+  if (program) load_plugins_from(*llama, *program);
+  std::error_code ec;
+  if (!plugins || !fs::is_directory(*plugins, ec)) return;
+  preload_gpu_runtime(*plugins);
+  load_plugins_from(*llama, *plugins);
 }
 
 std::optional<std::string> probe_library_load(const fs::path& path) {

@@ -21,6 +21,8 @@ std::optional<fs::path> plugins_dir();
 // libraries found in the latter first. The first call does the work; others wait for it. Without the model
 // library it does nothing.
 void load_backend_plugins();
+// The work behind `load_backend_plugins`, on given folders and without the once guard.
+void register_plugins(const std::optional<fs::path>& program, const std::optional<fs::path>& plugins);
 
 // Test-loads one library and unloads it again. None when it loads, else the failure text.
 std::optional<std::string> probe_library_load(const fs::path& path);
