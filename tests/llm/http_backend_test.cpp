@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error.hpp"
+#include "llm/worker.hpp"
 #include "support/loopback_http.hpp"
 
 namespace zarn::prose_compress::llm::http_backend {
@@ -138,6 +139,22 @@ TEST(HttpBackend, ResponsesAreDecodedByTheirCharset) {
     } else {
       EXPECT_EQ(backend->generate("p", kWorkerOptions), c.answer);
     }
+  }
+}
+
+TEST(HttpBackend, AWorkerOverAnEndpointThatHangsOrAnswersJunkGivesNoAnswer) {
+  const LoopbackHttp::Response answers[] = {
+      {.body = R"({"choices":[{"message":{"content":"debug"}}]})", .delay = 3s},
+      {.content_type = "text/html", .body = "<html>busy</html>"},
+      {.body = R"({"choices":[{"message":{"content":"  \n"}}]})"},
+  };
+  for (const auto& answer : answers) {
+    LoopbackHttp server(endpoint(std::string(kListing), answer));
+    const worker::LlmWorker handle =
+        worker::spawn_worker({.backend = connect(server.url() + "/v1", "", ""), .timeout = 300ms});
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(worker::ask_t4(handle, "fix the parser", 5s), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
   }
 }
 

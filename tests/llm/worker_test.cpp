@@ -224,7 +224,7 @@ TEST(Permits, ServeWaitersInArrivalOrder) {
       std::lock_guard lock(mutex);
       order.push_back(i);
     });
-    std::this_thread::sleep_for(30ms);  // each waiter queued before the next starts
+    std::this_thread::sleep_for(50ms);  // each waiter queued before the next starts
   }
   EXPECT_EQ(permits.acquire(10ms), std::nullopt);
   held.reset();

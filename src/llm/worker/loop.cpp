@@ -6,11 +6,13 @@
 #include "base/log.hpp"
 #include "llm/worker.hpp"
 #include "llm/worker/jobs.hpp"
+#include "platform/thread_name.hpp"
 
 namespace zarn::prose_compress::llm::worker {
 namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::prose_compress::llm::worker";
+constexpr std::string_view kLoopThreadName = "zarn-llm-worker";
 
 // The jobs a loop has started and that have not finished yet; the loop's thread waits for them at its end.
 class RunningJobs {
@@ -65,6 +67,7 @@ void run_job(const JobContext& context, LlmJob job) {
 
 // Starts every job as it arrives and never waits for the model itself, so a burst fills no queue.
 void run_loop(const std::shared_ptr<JobQueue>& queue, std::shared_ptr<const JobContext> context) {
+  platform::set_current_thread_name(kLoopThreadName);
   RunningJobs jobs;
   while (auto job = queue->pop()) {
     if (job->kind == LlmJobKind::StopWorker) break;
