@@ -47,6 +47,9 @@ struct Build {
   std::string prose_text(std::string_view text) const;
 };
 
+// The outline of a file: "@<file>", then the declaration line and start line of its first symbols.
+std::string file_outline(const std::string& file, const std::vector<db::Node>& nodes);
+
 // Whether a hit's node is documentation rather than code.
 bool is_documentation(const db::Node& node);
 // Whether a node is test code that the request leaves out.

@@ -4,7 +4,9 @@
 #include <optional>
 #include <utility>
 
+#include "base/error.hpp"
 #include "base/text.hpp"
+#include "db/graph_db/nodes.hpp"
 #include "graph/query_engine/search/body_focus.hpp"
 #include "mcp/capsule/build.hpp"
 #include "mcp/capsule/parts.hpp"
@@ -18,6 +20,7 @@ namespace qe = graph::query_engine;
 
 constexpr size_t kMaxCodeCandidates = 3;
 constexpr uint32_t kWindowLines = 60;
+constexpr std::string_view kModule = "module";
 
 // What a pivot shows, with the lines of the file it stands for.
 struct Shown {
@@ -90,10 +93,23 @@ Shown cut_to(Shown shown, uint64_t tokens) {
   return shown;
 }
 
-// Whether the node lies inside the lines an earlier pivot of its file shows.
+// A module node holds no body of its own: it shows the outline of its file.
+Shown module_outline(detail::Build& build, const db::Node& node) {
+  std::vector<db::Node> members;
+  try {
+    members = db::get_nodes_by_file(*build.engine().db, node.file_path);
+  } catch (const Error&) {
+    return {node.name, node.start_line, node.end_line};
+  }
+  std::erase_if(members, [&](const db::Node& member) { return member.id == node.id; });
+  build.nodes_analyzed += members.size();
+  return {detail::file_outline(node.file_path, members), node.start_line, node.end_line};
+}
+
+// Whether the node lies inside the source an earlier pivot of its file shows.
 bool inside_shown(const db::Node& node, const std::vector<CapsulePivot>& pivots) {
   for (const CapsulePivot& pivot : pivots) {
-    if (pivot.file_path == node.file_path && pivot.start_line <= node.start_line &&
+    if (!pivot.skeleton && pivot.file_path == node.file_path && pivot.start_line <= node.start_line &&
         node.end_line <= pivot.end_line) {
       return true;
     }
@@ -147,9 +163,10 @@ std::vector<CapsulePivot> make_pivots(Build& build, const std::vector<qe::Scored
   for (const qe::ScoredNode* hit : chosen) {
     const db::Node& node = hit->node;
     if (inside_shown(node, pivots)) continue;
-    Shown shown = body_of(node, build.request.query);
+    const bool module = !node.raw_body && node.type == kModule;
+    Shown shown = module ? module_outline(build, node) : body_of(node, build.request.query);
     if (is_documentation(node)) shown.content = build.prose_text(shown.content);
-    bool skeleton = false;
+    bool skeleton = module;
     if (!allowance.take(tokens_of(shown.content))) {
       std::string outline = skeleton_of(node, build.detail);
       if (allowance.take(tokens_of(outline))) {

@@ -83,20 +83,6 @@ void add_neighbours(Items& items, const std::vector<CapsulePivot>& pivots, uint3
   }
 }
 
-// The outline of a file: the declaration lines of its first symbols.
-std::string file_outline(const std::string& file, const std::vector<db::Node>& nodes) {
-  std::string text = fmt::format("@{}\n", file);
-  size_t shown = 0;
-  for (const db::Node& node : nodes) {
-    if (shown == kOutlineSymbols) break;
-    const std::string line = node.signature.value_or(node.type + " " + node.name);
-    text += fmt::format("{} @{}\n", line.substr(0, line.find('\n')), node.start_line);
-    ++shown;
-  }
-  if (nodes.size() > shown) text += fmt::format("… {} more symbols\n", nodes.size() - shown);
-  return text;
-}
-
 void add_co_changes(Items& items, const std::vector<CapsulePivot>& pivots) {
   std::set<std::string> pivot_files;
   std::vector<std::string> in_order;
@@ -124,6 +110,19 @@ void add_co_changes(Items& items, const std::vector<CapsulePivot>& pivots) {
 }
 
 }  // namespace
+
+std::string file_outline(const std::string& file, const std::vector<db::Node>& nodes) {
+  std::string text = fmt::format("@{}\n", file);
+  size_t shown = 0;
+  for (const db::Node& node : nodes) {
+    if (shown == kOutlineSymbols) break;
+    const std::string line = node.signature.value_or(node.type + " " + node.name);
+    text += fmt::format("{} @{}\n", line.substr(0, line.find('\n')), node.start_line);
+    ++shown;
+  }
+  if (nodes.size() > shown) text += fmt::format("… {} more symbols\n", nodes.size() - shown);
+  return text;
+}
 
 bool excluded_test(const Build& build, const db::Node& node) {
   return !build.request.include_tests && (node.is_test || utils::is_test_file(node.file_path));
