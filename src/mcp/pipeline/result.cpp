@@ -1,0 +1,26 @@
+#include "mcp/pipeline/result.hpp"
+
+#include "base/json.hpp"
+
+namespace zarn::mcp::pipeline {
+
+Json pipeline_result_to_value(const PipelineResult& result) {
+  Json pivots = Json::array();
+  for (const ResultPivot& pivot : result.pivots)
+    pivots.push_back(
+        {{"fqn", pivot.fqn}, {"score", pivot.score}, {"file_path", pivot.file_path}, {"repo", pivot.repo}});
+  Json summary = Json::object();
+  for (const auto& [fqn, symbol] : result.impact_summary)
+    summary[fqn] = {{"file_path", symbol.file_path}, {"repo", symbol.repo}};
+  return {{"output", result.output},
+          {"intent", result.intent},
+          {"tokens_used", result.tokens_used},
+          {"tokens_saved_vs_full", result.tokens_saved_vs_full},
+          {"steps_executed", result.steps_executed},
+          {"steps_total", result.steps_total},
+          {"pivots", std::move(pivots)},
+          {"impact_oneliner", result.impact_oneliner},
+          {"impact_summary", std::move(summary)}};
+}
+
+}  // namespace zarn::mcp::pipeline
