@@ -1,14 +1,26 @@
 #include "mcp/pipeline/result.hpp"
 
+#include <fmt/core.h>
+
+#include <string>
+
 #include "base/json.hpp"
 
 namespace zarn::mcp::pipeline {
+namespace {
+
+// The float's shortest decimal form read back as a double, so that 0.1f is written as 0.1.
+double shortest(float value) {
+  return std::stod(fmt::format("{}", value));
+}
+
+}  // namespace
 
 Json pipeline_result_to_value(const PipelineResult& result) {
   Json pivots = Json::array();
   for (const ResultPivot& pivot : result.pivots)
     pivots.push_back(
-        {{"fqn", pivot.fqn}, {"score", pivot.score}, {"file_path", pivot.file_path}, {"repo", pivot.repo}});
+        {{"fqn", pivot.fqn}, {"score", shortest(pivot.score)}, {"file_path", pivot.file_path}, {"repo", pivot.repo}});
   Json summary = Json::object();
   for (const auto& [fqn, symbol] : result.impact_summary)
     summary[fqn] = {{"file_path", symbol.file_path}, {"repo", symbol.repo}};
