@@ -26,7 +26,8 @@ constexpr std::array<std::string_view, 5> kTemplates = {
 std::vector<std::string> most_called(const zarn::db::GraphDb& db) {
   auto lease = db.connection();
   auto rows = lease->prepare(
-      "SELECT n.name FROM edges e JOIN nodes n ON n.id = e.target_id WHERE e.type = 'CALLS' AND n.is_test = 0 "
+      "SELECT n.name FROM edges e JOIN nodes n ON n.id = e.target_id WHERE e.type = 'CALLS' AND n.is_test = "
+      "0 "
       "AND length(n.name) > 3 GROUP BY n.name ORDER BY COUNT(*) DESC, n.name LIMIT ?");
   rows.bind_all(static_cast<int64_t>(kTasks));
   std::vector<std::string> names;
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
     for (const auto& request : requests) {
       const auto start = std::chrono::steady_clock::now();
       zarn::mcp::pipeline::run_pipeline(context, request);
-      millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      millis.push_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     if (millis.empty()) throw zarn::Error("the index holds no called symbols");
     std::sort(millis.begin(), millis.end());

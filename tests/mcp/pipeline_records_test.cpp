@@ -62,8 +62,12 @@ TEST(BudgetSplitTest, SharesByIntentWithFloorsForNamedSteps) {
   };
   const std::vector<Case> cases = {
       {TaskIntent::explore, {.memory = true}, {.capsule = 9000, .memory = 1000}},
-      {TaskIntent::modify, {.impact = true, .memory = true}, {.capsule = 7000, .impact = 2000, .memory = 1000}},
-      {TaskIntent::debug, {.impact = true, .memory = true}, {.capsule = 7500, .impact = 1500, .memory = 1000}},
+      {TaskIntent::modify,
+       {.impact = true, .memory = true},
+       {.capsule = 7000, .impact = 2000, .memory = 1000}},
+      {TaskIntent::debug,
+       {.impact = true, .memory = true},
+       {.capsule = 7500, .impact = 1500, .memory = 1000}},
       {TaskIntent::refactor, {.impact = true}, {.capsule = 7000, .impact = 3000}},
       // Named by the agent: impact gets at least 15 % even when exploring, flow 10 %.
       {TaskIntent::explore, {true, true, true, false}, {.capsule = 7500, .impact = 1500, .flow = 1000}},
@@ -75,15 +79,20 @@ TEST(BudgetSplitTest, SharesByIntentWithFloorsForNamedSteps) {
 }
 
 TEST(PipelineResultTest, WritesTheSummaryMembers) {
-  PipelineResult result{.output = "# x\n", .intent = "modify", .tokens_used = 3, .tokens_saved_vs_full = 40,
-                        .steps_executed = 2, .steps_total = 3};
+  PipelineResult result{.output = "# x\n",
+                        .intent = "modify",
+                        .tokens_used = 3,
+                        .tokens_saved_vs_full = 40,
+                        .steps_executed = 2,
+                        .steps_total = 3};
   result.pivots.push_back({"a.py::f", 0.1f, "a.py", "primary"});
   result.impact_summary["b.py::g"] = {"b.py", "primary"};
   const Json value = pipeline_result_to_value(result);
-  EXPECT_EQ(json::compact(value),
-            R"({"impact_oneliner":"","impact_summary":{"b.py::g":{"file_path":"b.py","repo":"primary"}},)"
-            R"("intent":"modify","output":"# x\n","pivots":[{"file_path":"a.py","fqn":"a.py::f","repo":"primary",)"
-            R"("score":0.1}],"steps_executed":2,"steps_total":3,"tokens_saved_vs_full":40,"tokens_used":3})");
+  EXPECT_EQ(
+      json::compact(value),
+      R"({"impact_oneliner":"","impact_summary":{"b.py::g":{"file_path":"b.py","repo":"primary"}},)"
+      R"("intent":"modify","output":"# x\n","pivots":[{"file_path":"a.py","fqn":"a.py::f","repo":"primary",)"
+      R"("score":0.1}],"steps_executed":2,"steps_total":3,"tokens_saved_vs_full":40,"tokens_used":3})");
 }
 
 }  // namespace

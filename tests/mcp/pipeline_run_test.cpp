@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fmt/core.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <sstream>
@@ -18,7 +17,7 @@ namespace zarn::mcp::pipeline {
 namespace {
 
 // A small repository: a tokenizer, a parser that calls it, and an entry point that calls the parser.
-constexpr std::string_view kTokens = R"(class Tokenizer:
+constexpr std::string_view kTokens = R"py(class Tokenizer:
     """Splits source text into tokens."""
 
     def __init__(self, text):
@@ -42,8 +41,8 @@ def tokenize(text):
         if not token:
             return tokens
         tokens.append(token)
-)";
-constexpr std::string_view kParser = R"(from lib.tokens import tokenize
+)py";
+constexpr std::string_view kParser = R"py(from lib.tokens import tokenize
 
 
 def parse_expression(source):
@@ -59,14 +58,14 @@ def parse_expression(source):
         else:
             stack[-1].append(token)
     return stack[0]
-)";
-constexpr std::string_view kMain = R"(from lib.parser import parse_expression
+)py";
+constexpr std::string_view kMain = R"py(from lib.parser import parse_expression
 
 
 def main(argv):
     for arg in argv:
         print(parse_expression(arg))
-)";
+)py";
 
 class PipelineRunTest : public ::testing::Test {
 protected:
@@ -81,7 +80,8 @@ protected:
   }
 
   PipelineResult run(std::string task, uint64_t max_tokens = 10000, std::optional<std::string> mode = {}) {
-    PipelineRequest request{.task = std::move(task), .max_tokens = max_tokens, .output_mode = std::move(mode)};
+    PipelineRequest request{
+        .task = std::move(task), .max_tokens = max_tokens, .output_mode = std::move(mode)};
     return run_pipeline(context, request);
   }
 
@@ -122,7 +122,6 @@ protected:
   std::shared_ptr<db::GraphDb> db;
   PipelineContext context;
 };
-
 
 struct IntentTask {
   std::string_view intent;

@@ -5,7 +5,9 @@
 namespace zarn::mcp::pipeline {
 
 BudgetSplit split_budget(uint64_t max_tokens, TaskIntent intent, const PlannedSteps& steps) {
-  const auto share = [max_tokens](uint64_t pct) { return max_tokens / 100 * pct + max_tokens % 100 * pct / 100; };
+  const auto share = [max_tokens](uint64_t pct) {
+    return max_tokens / 100 * pct + max_tokens % 100 * pct / 100;
+  };
   BudgetSplit split;
   if (steps.memory) split.memory = share(kMemorySharePct);
   if (steps.impact) {

@@ -57,8 +57,8 @@ void render_pivots(std::string& out, const Findings& f) {
     append_fenced(out, view.shown, view.fence_language);
   }
   if (not_shipped > 0)
-    out += fmt::format("> {} pivot(s) are not shipped: {} leaves their files out of the package\n", not_shipped,
-                       f.delivery_source);
+    out += fmt::format("> {} pivot(s) are not shipped: {} leaves their files out of the package\n",
+                       not_shipped, f.delivery_source);
   if (!f.legend.empty()) out += f.legend;
   out += "\n";
 }
@@ -105,11 +105,13 @@ void render_impact(std::string& out, const Findings& f, bool details) {
       std::string line = fmt::format("- `{}:{}`", site.file_path, site.line);
       if (!site.fqn.empty()) line += fmt::format(" {}", short_name(site.fqn));
       line += fmt::format(" ({}, depth {})\n", site.edge_type, site.depth);
-      if (estimate_tokens(std::string_view(out).substr(start)) + estimate_tokens(line) > f.impact_tokens) break;
+      if (estimate_tokens(std::string_view(out).substr(start)) + estimate_tokens(line) > f.impact_tokens)
+        break;
       out += line;
       ++shown;
     }
-    if (shown < impact.sites.size()) out += fmt::format("- … +{} more not shown\n", impact.sites.size() - shown);
+    if (shown < impact.sites.size())
+      out += fmt::format("- … +{} more not shown\n", impact.sites.size() - shown);
   }
   out += "\n";
 }
@@ -135,7 +137,8 @@ void render_flow(std::string& out, const Findings& f) {
 void render_rules(std::string& out, const Findings& f) {
   if (f.rules.empty()) return;
   out += "## Rules\n";
-  for (const auto& rule : f.rules) out += fmt::format("- {} (scope `{}`)\n", rule.rule_text, rule.scope_pattern);
+  for (const auto& rule : f.rules)
+    out += fmt::format("- {} (scope `{}`)\n", rule.rule_text, rule.scope_pattern);
   out += "\n";
 }
 
@@ -156,8 +159,9 @@ std::string render_answer(const Findings& f, const Shrink& shrink) {
   render_ambiguities(out, f);
   render_impact(out, f, !shrink.drop_impact_details);
   if (!shrink.drop_flow) render_flow(out, f);
-  render_memory_section(out, f.memories,
-                        shrink.compact_memory ? kCompactMemory : (f.compact ? kPipelineMemory : kSessionMemory));
+  render_memory_section(
+      out, f.memories,
+      shrink.compact_memory ? kCompactMemory : (f.compact ? kPipelineMemory : kSessionMemory));
   render_rules(out, f);
   out += render_not_indexed_block(f.not_indexed);
   render_failed(out, f);

@@ -41,8 +41,8 @@ struct Findings {
   bool several_repos = false;  // pivots name their repository
   std::string notes;           // the index's coverage notes, ready to print
   std::vector<PivotView> pivots;
-  std::string legend;              // of the outlines' words; empty without outlines
-  std::string delivery_source;     // the rule file that leaves pivots out of the package
+  std::string legend;                        // of the outlines' words; empty without outlines
+  std::string delivery_source;               // the rule file that leaves pivots out of the package
   std::vector<std::string> unmatched_words;  // without pivots: task words the index does not know
   std::vector<capsule::CapsuleSupporting> supporting;
   std::vector<graph::query_engine::Ambiguity> ambiguities;

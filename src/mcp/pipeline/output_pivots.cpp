@@ -7,11 +7,11 @@
 #include "config/delivery_filter.hpp"
 #include "ir/codec/encode.hpp"
 #include "mcp/pipeline/compact_ir.hpp"
+#include "mcp/pipeline/run_steps.hpp"
+#include "mcp/pipeline/steps_capsule.hpp"
 #include "mcp/pipeline/vref_markers.hpp"
 #include "parser/language.hpp"
 #include "parser/skeleton.hpp"
-#include "mcp/pipeline/run_steps.hpp"
-#include "mcp/pipeline/steps_capsule.hpp"
 
 namespace zarn::mcp::pipeline {
 namespace {
@@ -21,7 +21,8 @@ constexpr size_t kSourcePivots = 3;
 
 std::string skeleton_of(const capsule::CapsulePivot& pivot) {
   if (pivot.skeleton) return pivot.content;
-  if (pivot.node.skeleton_standard && !pivot.node.skeleton_standard->empty()) return *pivot.node.skeleton_standard;
+  if (pivot.node.skeleton_standard && !pivot.node.skeleton_standard->empty())
+    return *pivot.node.skeleton_standard;
   return parser::skeleton::render_skeleton(pivot.node, parser::skeleton::DetailLevel::Standard);
 }
 
@@ -79,7 +80,8 @@ void view_pivots(const PipelineContext& context, const PipelineRequest& request,
   if (delivery) findings.delivery_source = delivery->source;
   for (size_t i = 0; i < pivots.size(); ++i) {
     const capsule::CapsulePivot& pivot = pivots[i];
-    PivotView view{.pivot = pivot, .fence_language = pivot.node.language == "unknown" ? "" : pivot.node.language};
+    PivotView view{.pivot = pivot,
+                   .fence_language = pivot.node.language == "unknown" ? "" : pivot.node.language};
     const bool content = findings.full_content && (!findings.compact || i < kSourcePivots);
     if (content) {
       view.shown = pivot.content;

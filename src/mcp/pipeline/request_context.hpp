@@ -26,8 +26,8 @@ struct QueryRepo {
 };
 
 struct PipelineContext {
-  std::vector<UnparsedGroup> unparsed_files;     // of the primary repository, at most four groups
-  std::vector<OversizedFiles> skipped_files;     // one record per served repository with oversized files
+  std::vector<UnparsedGroup> unparsed_files;  // of the primary repository, at most four groups
+  std::vector<OversizedFiles> skipped_files;  // one record per served repository with oversized files
   std::vector<LanguageCallGap> manifest_languages;
   std::string alias;  // of `db`
   std::vector<std::string> priority_paths;
@@ -36,9 +36,9 @@ struct PipelineContext {
   std::optional<std::string> manifest_version;
   std::optional<std::filesystem::path> root;  // of the primary repository
   std::optional<config::LlmConfig> llm_config;
-  std::shared_ptr<const db::GraphDb> db;  // of the first selected repository
+  std::shared_ptr<const db::GraphDb> db;                                   // of the first selected repository
   std::shared_ptr<const graph::query_engine::QueryEngine> query_settings;  // the first repos entry's
-  std::shared_ptr<ir::vref::VrefCache> v2_cache;                          // none: no markers are written
+  std::shared_ptr<ir::vref::VrefCache> v2_cache;                           // none: no markers are written
 
   // A context over one repository: one repos entry of `db` and a new settings record; everything else empty.
   static PipelineContext for_repository(std::shared_ptr<const db::GraphDb> db,

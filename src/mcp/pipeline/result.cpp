@@ -19,8 +19,10 @@ double shortest(float value) {
 Json pipeline_result_to_value(const PipelineResult& result) {
   Json pivots = Json::array();
   for (const ResultPivot& pivot : result.pivots)
-    pivots.push_back(
-        {{"fqn", pivot.fqn}, {"score", shortest(pivot.score)}, {"file_path", pivot.file_path}, {"repo", pivot.repo}});
+    pivots.push_back({{"fqn", pivot.fqn},
+                      {"score", shortest(pivot.score)},
+                      {"file_path", pivot.file_path},
+                      {"repo", pivot.repo}});
   Json summary = Json::object();
   for (const auto& [fqn, symbol] : result.impact_summary)
     summary[fqn] = {{"file_path", symbol.file_path}, {"repo", symbol.repo}};

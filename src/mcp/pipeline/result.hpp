@@ -39,7 +39,7 @@ struct PipelineResult {
   int64_t steps_executed = 0;        // steps that succeeded
   int64_t steps_total = 0;           // steps planned
   std::vector<ResultPivot> pivots;
-  std::string impact_oneliner;                          // empty without an impact step that found something
+  std::string impact_oneliner;                           // empty without an impact step that found something
   std::map<std::string, ImpactedSymbol> impact_summary;  // fqn -> where it is; at most `kImpactSummaryLimit`
 };
 

@@ -46,9 +46,11 @@ PipelineResult run_pipeline_streaming(const PipelineContext& context, const Pipe
   const time::Instant started = time::SteadyClock::now();
   const TaskIntent classified = intent_named(classify_intent(request.task)).value_or(TaskIntent::explore);
   const TaskIntent intent = planning_intent(request, classified);
-  const std::vector<PipelineStep> plan = request.steps ? steps_from_explicit(*request.steps, request.include_tests)
-                                                       : steps_for_intent(request.preset, classified, request);
-  RunState run(context, request, intent, split_budget(request.max_tokens, intent, planned(plan, request.steps.has_value())));
+  const std::vector<PipelineStep> plan = request.steps
+                                             ? steps_from_explicit(*request.steps, request.include_tests)
+                                             : steps_for_intent(request.preset, classified, request);
+  RunState run(context, request, intent,
+               split_budget(request.max_tokens, intent, planned(plan, request.steps.has_value())));
   int64_t executed = 0;
   for (const PipelineStep& step : plan) {
     const std::string_view name = step_name(step);
@@ -85,7 +87,8 @@ PipelineResult run_pipeline(const PipelineContext& context, const PipelineReques
 
 PipelineContext PipelineContext::for_repository(std::shared_ptr<const db::GraphDb> db,
                                                 std::vector<std::string> priority_paths,
-                                                std::vector<std::string> depriority_paths, std::string alias) {
+                                                std::vector<std::string> depriority_paths,
+                                                std::string alias) {
   auto settings = std::make_shared<const graph::query_engine::QueryEngine>(
       graph::query_engine::QueryEngine{priority_paths, depriority_paths, db});
   PipelineContext context;

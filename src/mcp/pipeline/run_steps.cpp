@@ -36,12 +36,13 @@ const QueryRepo* repo_named(const PipelineContext& context, std::string_view ali
 }  // namespace
 
 std::string_view step_name(const PipelineStep& step) {
-  return std::visit(Overloaded{[](const step::Capsule&) { return std::string_view("capsule"); },
-                               [](const step::Impact&) { return std::string_view("impact"); },
-                               [](const step::Flow&) { return std::string_view("flow"); },
-                               [](const step::MemorySearch&) { return std::string_view("memory_search"); },
-                               [](const step::SaveObservation&) { return std::string_view("save_observation"); }},
-                    step);
+  return std::visit(
+      Overloaded{[](const step::Capsule&) { return std::string_view("capsule"); },
+                 [](const step::Impact&) { return std::string_view("impact"); },
+                 [](const step::Flow&) { return std::string_view("flow"); },
+                 [](const step::MemorySearch&) { return std::string_view("memory_search"); },
+                 [](const step::SaveObservation&) { return std::string_view("save_observation"); }},
+      step);
 }
 
 RunState::RunState(const PipelineContext& context, const PipelineRequest& request, TaskIntent intent,
@@ -53,8 +54,8 @@ RunState::RunState(const PipelineContext& context, const PipelineRequest& reques
       now_(time::unix_seconds(time::SystemClock::now())) {
   findings_.intent = std::string(intent_name(intent));
   findings_.compact = request.output_mode == "v2";
-  findings_.full_content = request.include_file_content.value_or(intent == TaskIntent::explore ||
-                                                                 intent == TaskIntent::debug);
+  findings_.full_content =
+      request.include_file_content.value_or(intent == TaskIntent::explore || intent == TaskIntent::debug);
   findings_.several_repos = context.repos.size() > 1;
   findings_.impact_tokens = budget.impact;
 }
@@ -63,13 +64,13 @@ void RunState::execute(const PipelineStep& step) {
   std::visit(Overloaded{
                  [&](const step::Capsule& s) { run_capsule(s.include_tests); },
                  [&](const step::Impact& s) {
-                   findings_.impact = find_impact(code_pivots_, static_cast<uint32_t>(std::min<uint64_t>(
-                                                                    s.depth, UINT32_MAX)));
+                   findings_.impact = find_impact(
+                       code_pivots_, static_cast<uint32_t>(std::min<uint64_t>(s.depth, UINT32_MAX)));
                  },
                  [&](const step::Flow&) { findings_.flow = find_flow(code_pivots_); },
                  [&](const step::MemorySearch&) {
-                   findings_.memories = find_memories(*context_.db, request_.task, code_pivots_,
-                                                      budget_.memory, now_);
+                   findings_.memories =
+                       find_memories(*context_.db, request_.task, code_pivots_, budget_.memory, now_);
                  },
                  [&](const step::SaveObservation& s) {
                    std::vector<std::string> files;

@@ -17,9 +17,15 @@ namespace zarn::mcp::pipeline {
 namespace {
 
 // Texts that only logs and stack traces hold.
-constexpr std::array<std::string_view, 9> kLogMarkers = {
-    "Traceback (most recent call last)", "Exception", "panic:", "goroutine ", "Stack trace",
-    "stack backtrace", "\n    at ", "\n\tat ", "Caused by:"};
+constexpr std::array<std::string_view, 9> kLogMarkers = {"Traceback (most recent call last)",
+                                                         "Exception",
+                                                         "panic:",
+                                                         "goroutine ",
+                                                         "Stack trace",
+                                                         "stack backtrace",
+                                                         "\n    at ",
+                                                         "\n\tat ",
+                                                         "Caused by:"};
 
 constexpr std::string_view kPathTrim = "()[]{}<>,;`'\"";
 
@@ -38,8 +44,8 @@ std::optional<std::string> path_of(std::string_view word) {
   while (!word.empty() && word.back() == '.') word.remove_suffix(1);
   const size_t slash = word.rfind('/');
   const size_t dot = word.rfind('.');
-  if (slash == std::string_view::npos || dot == std::string_view::npos || dot < slash || dot + 1 == word.size() ||
-      word.starts_with("http"))
+  if (slash == std::string_view::npos || dot == std::string_view::npos || dot < slash ||
+      dot + 1 == word.size() || word.starts_with("http"))
     return std::nullopt;
   return std::string(word);
 }

@@ -35,7 +35,8 @@ PivotImpact impact_of(const CodePivot& pivot, uint32_t depth) {
 
 std::vector<PivotImpact> find_impact(const std::vector<CodePivot>& pivots, uint32_t depth) {
   std::vector<PivotImpact> impacts;
-  for (size_t i = 0; i < pivots.size() && i < kImpactPivots; ++i) impacts.push_back(impact_of(pivots[i], depth));
+  for (size_t i = 0; i < pivots.size() && i < kImpactPivots; ++i)
+    impacts.push_back(impact_of(pivots[i], depth));
   return impacts;
 }
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "base/error.hpp"
-#include "memory/observations.hpp"
 #include "mcp/pipeline/steps.hpp"
+#include "memory/observations.hpp"
 
 namespace zarn::mcp::pipeline {
 namespace {
@@ -24,13 +24,15 @@ std::vector<memory::MemoryHit> find_memories(const db::GraphDb& db, std::string_
   if (hits.empty()) {
     // The search needs every word of its question; a pivot's name alone often finds what the task did not.
     for (const CodePivot& pivot : pivots) {
-      for (auto& hit : memory::search_observations(db, pivot.node.name, context_ids, kMemoryOptions,
-                                                   kMemoryLimit, now)) {
-        const bool seen = std::any_of(hits.begin(), hits.end(), [&](const auto& h) { return h.id == hit.id; });
+      for (auto& hit :
+           memory::search_observations(db, pivot.node.name, context_ids, kMemoryOptions, kMemoryLimit, now)) {
+        const bool seen =
+            std::any_of(hits.begin(), hits.end(), [&](const auto& h) { return h.id == hit.id; });
         if (!seen) hits.push_back(std::move(hit));
       }
     }
-    std::stable_sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.score > b.score; });
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const auto& a, const auto& b) { return a.score > b.score; });
     if (hits.size() > kMemoryLimit) hits.resize(kMemoryLimit);
   }
   std::vector<memory::MemoryHit> kept;
@@ -47,9 +49,11 @@ std::vector<memory::MemoryHit> find_memories(const db::GraphDb& db, std::string_
 int64_t save_observation(const db::GraphDb& db, const std::optional<std::string>& session_id,
                          std::string_view content, const std::vector<std::string>& file_paths, int64_t now) {
   if (!session_id) throw Error("no session to save the observation in");
-  return memory::insert_observation(
-      db, {.session_id = *session_id, .type = "user_insight", .content = std::string(content),
-           .file_paths = file_paths, .created_at = now});
+  return memory::insert_observation(db, {.session_id = *session_id,
+                                         .type = "user_insight",
+                                         .content = std::string(content),
+                                         .file_paths = file_paths,
+                                         .created_at = now});
 }
 
 }  // namespace zarn::mcp::pipeline
