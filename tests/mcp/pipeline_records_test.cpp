@@ -5,6 +5,7 @@
 #include "mcp/pipeline/budget.hpp"
 #include "mcp/pipeline/request.hpp"
 #include "mcp/pipeline/result.hpp"
+#include "mcp/pipeline/steps_capsule.hpp"
 
 namespace zarn::mcp::pipeline {
 namespace {
@@ -93,6 +94,19 @@ TEST(PipelineResultTest, WritesTheSummaryMembers) {
       R"({"impact_oneliner":"","impact_summary":{"b.py::g":{"file_path":"b.py","repo":"primary"}},)"
       R"("intent":"modify","output":"# x\n","pivots":[{"file_path":"a.py","fqn":"a.py::f","repo":"primary",)"
       R"("score":0.1}],"steps_executed":2,"steps_total":3,"tokens_saved_vs_full":40,"tokens_used":3})");
+}
+
+TEST(LogQueryTest, AsksALogByItsPathsAndIdentifiers) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"Traceback (most recent call last):\n  File \"app/views.py\", line 12, in get_user\n"
+       "KeyError: 'user_id'",
+       "app/views.py get_user KeyError user_id"},
+      {"panic: runtime error\n\tat (src/net/http/server.go:2109) ServeHTTP",
+       "src/net/http/server.go ServeHTTP"},
+      {"TypeError at src/app.ts:10:5 in renderList", "src/app.ts TypeError renderList"},
+      {"Explain how the cache is refreshed", std::nullopt},
+  };
+  for (const auto& [task, query] : cases) EXPECT_EQ(log_query(task), query) << task;
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ struct IntentTask {
   std::string_view task;
 };
 constexpr IntentTask kIntentTasks[] = {
-    {"explore", "How does parse_expression build its nested list?"},
+    {"explore", "How does parse_expression turn tokens into a nested list?"},
     {"modify", "Add a depth limit to parse_expression"},
     {"debug", "Fix the crash in parse_expression when the input is empty"},
     {"refactor", "Rename parse_expression to parse_expr"},

@@ -27,6 +27,9 @@ constexpr std::array<std::string_view, 9> kLogMarkers = {"Traceback (most recent
                                                          "\n\tat ",
                                                          "Caused by:"};
 
+// Words of the logs' own frame, not of the code that failed.
+constexpr std::array<std::string_view, 4> kFrameWords = {"Traceback", "File", "Stack", "Caused"};
+
 constexpr std::string_view kPathTrim = "()[]{}<>,;`'\"";
 
 bool reads_as_log(std::string_view task) {
@@ -70,7 +73,9 @@ std::optional<std::string> log_query(std::string_view task) {
     }
   }
   log_query::push_identifier_token(token, identifiers, known);
-  std::move(identifiers.begin(), identifiers.end(), std::back_inserter(terms));
+  for (std::string& id : identifiers)
+    if (std::find(kFrameWords.begin(), kFrameWords.end(), id) == kFrameWords.end())
+      terms.push_back(std::move(id));
   if (terms.empty()) return std::nullopt;
   return fmt::format("{}", fmt::join(terms, " "));
 }
