@@ -6,10 +6,12 @@
 
 #include "base/json.hpp"
 #include "db/graph_db/graph_db.hpp"
+#include "db/graph_db/nodes.hpp"
 #include "indexer/full_index.hpp"
 #include "indexer/indexer.hpp"
 #include "mcp/pipeline/output.hpp"
 #include "mcp/pipeline/run.hpp"
+#include "mcp/pipeline/vref_expand.hpp"
 #include "memory/sessions.hpp"
 #include "support/sandbox.hpp"
 
@@ -151,6 +153,35 @@ TEST_F(PipelineRunTest, EveryBudgetIntentAndModeStaysWithinBudgetAndLeadsWithThe
       }
     }
   }
+}
+
+TEST_F(PipelineRunTest, EveryMarkerOfTheCompactModeExpandsToItsOwnSymbol) {
+  memory::upsert_session(*db, "s1", 1);
+  auto store = std::make_shared<ir::vref::VrefCache>(db.get());
+  context.v2_cache = store;
+  // A modify task shows skeletons, so every pivot is a candidate for a marker.
+  PipelineRequest request{.task = "Change how tokenize and parse_expression split the input",
+                          .session_id = "s1",
+                          .output_mode = "v2"};
+  const PipelineResult result = run_pipeline(context, request);
+  const std::vector<const db::GraphDb*> repos{db.get()};
+  size_t markers = 0;
+  for (size_t at = result.output.find("### "); at != std::string::npos;
+       at = result.output.find("### ", at + 1)) {
+    const std::string head = result.output.substr(at + 4, result.output.find('\n', at) - at - 4);
+    const size_t line_end = result.output.find('\n', result.output.find('\n', at) + 1);
+    const std::string where = result.output.substr(at, line_end - at);
+    const size_t marker = where.find("[V-REF:");
+    if (marker == std::string::npos) continue;
+    ++markers;
+    const std::string hash = where.substr(marker + 7, where.find(']', marker) - marker - 7);
+    const auto expanded = expand_vref(*store, hash, repos);
+    ASSERT_TRUE(expanded) << hash;
+    const auto node = db::get_node_by_fqn(*db, head);
+    ASSERT_TRUE(node && node->raw_body) << head;
+    EXPECT_EQ(expanded->decoded.text, *node->raw_body) << head;
+  }
+  EXPECT_GT(markers, 0u) << result.output;
 }
 
 TEST_F(PipelineRunTest, ImpactNamesTheCallSiteLinesOfTheDependents) {
