@@ -13,14 +13,14 @@ VrefCache::Shard& VrefCache::shard(std::string_view hash) const {
   return shards_[std::hash<std::string_view>{}(hash) % kShardCount];
 }
 
-void VrefCache::store(std::string_view hash, std::string_view encoded_ir, std::string_view ir_json,
+bool VrefCache::store(std::string_view hash, std::string_view encoded_ir, std::string_view ir_json,
                       std::string_view session_id) {
   const int64_t now = time::unix_seconds(time::SystemClock::now());
   remember(hash, VrefEntry{.encoded_ir = std::string(encoded_ir),
                            .ir_json = std::string(ir_json),
                            .session_id = std::string(session_id),
                            .created_at = now});
-  if (!db_) return;
+  if (!db_) return false;
   try {
     db_->connection()
         ->prepare(
@@ -29,8 +29,9 @@ void VrefCache::store(std::string_view hash, std::string_view encoded_ir, std::s
             "             VALUES (?, ?, ?, ?, ?, 0)")
         .bind_all(hash, session_id, encoded_ir, ir_json, now)
         .run();
+    return true;
   } catch (const Error&) {
-    // The entry stays in the map; the table is only the lasting copy.
+    return false;  // the entry stays in the map; the table is only the lasting copy
   }
 }
 

@@ -41,14 +41,17 @@ public:
   static constexpr size_t kEntriesPerShard = 256;
 
   // Files the texts under the hash, replacing an entry of the same hash, in the map and in the table. Never
-  // fails: a failed insert (a session with no row, a read-only index) leaves the entry in the map only.
-  void store(std::string_view hash, std::string_view encoded_ir, std::string_view ir_json,
+  // throws: a failed insert (a session with no row, a read-only index) leaves the entry in the map only.
+  // True when the table took the entry, so that a cache opened later finds it too.
+  bool store(std::string_view hash, std::string_view encoded_ir, std::string_view ir_json,
              std::string_view session_id);
   // The entry's compact text; none when the hash is not filed. Hashes compare exactly. An entry found in the
   // table is put into the map. Database errors are thrown.
   std::optional<std::string> lookup(std::string_view hash) const;
   // The entry's JSON form; none when the hash is not filed. Read from the table without filling the map.
   std::optional<std::string> get_ir_json(std::string_view hash) const;
+  // The index that backs the map, if any.
+  const db::GraphDb* database() const { return db_; }
 
 private:
   struct Shard {

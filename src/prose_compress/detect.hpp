@@ -21,6 +21,15 @@ struct Segment {
   bool operator==(const Segment&) const = default;
 };
 
+// A fence line: up to three white-space characters, then three or more backticks or tildes.
+struct Fence {
+  char mark = 0;  // '`' or '~'; 0 when the line holds no fence
+  size_t length = 0;
+  bool can_close = false;  // nothing but white space after the fence
+};
+// The fence of one line, given without its line feed.
+Fence read_fence(std::string_view line);
+
 // In text order, without overlap, covering the whole text; an empty text has none. A code block runs from
 // an opening fence line (up to three blanks, then three or more backticks or tildes) to the first later
 // line with a fence of the same character, at least as long and with nothing after it, newline included.

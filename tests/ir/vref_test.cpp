@@ -14,6 +14,7 @@ namespace {
 TEST(VrefCache, StoresReplacesAndComparesExactly) {
   VrefCache cache;
   EXPECT_EQ(cache.lookup("0123456789ab"), std::nullopt);
+  EXPECT_FALSE(cache.store("0123456789ab", "function f", "", "session"));  // no table: kept in the map only
   cache.store("0123456789ab", "function f", R"({"a":1})", "session");
   cache.store("0123456789ab", "function g", "", "session");
   EXPECT_EQ(cache.lookup("0123456789ab"), "function g");
@@ -53,8 +54,8 @@ TEST(VrefCache, TheIndexTableBacksTheMap) {
   db::GraphDb index = db::GraphDb::open(dir.path() / ".zarn" / "index.db");
   index.connection()->execute("INSERT INTO sessions (id, started_at, last_active_at) VALUES ('s1', 1, 1)");
   VrefCache writer(&index);
-  writer.store("abc123def456", "fn f", "{\"v\":1}", "s1");
-  writer.store("000000000000", "orphan", "", "no-such-session");  // refused by the foreign key
+  EXPECT_TRUE(writer.store("abc123def456", "fn f", "{\"v\":1}", "s1"));
+  EXPECT_FALSE(writer.store("000000000000", "orphan", "", "no-such-session"));  // refused by the foreign key
 
   VrefCache reader(&index);
   EXPECT_EQ(reader.get_ir_json("abc123def456"), "{\"v\":1}");

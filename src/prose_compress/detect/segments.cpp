@@ -13,11 +13,7 @@ constexpr size_t kNone = std::string_view::npos;
 constexpr size_t kMaxFenceIndent = 3;  // white-space characters before the fence
 constexpr size_t kMinFenceLength = 3;
 
-struct Fence {
-  char mark = 0;  // '`' or '~'; 0 when the line holds no fence
-  size_t length = 0;
-  bool can_close = false;  // nothing but white space after the fence
-};
+}  // namespace
 
 Fence read_fence(std::string_view line) {
   size_t pos = 0;
@@ -32,6 +28,8 @@ Fence read_fence(std::string_view line) {
   if (end - pos < kMinFenceLength) return {};
   return {line[pos], end - pos, text::trim(line.substr(end)).empty()};
 }
+
+namespace {
 
 // For each line, the first later line that closes a fence opened on it, or kNone. One pass from the last
 // line up, keeping for each fence character the closers below that no nearer and longer closer hides.
