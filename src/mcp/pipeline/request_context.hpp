@@ -26,8 +26,8 @@ struct QueryRepo {
 };
 
 struct PipelineContext {
-  std::vector<UnparsedGroup> unparsed_files;  // of the primary repository, at most four groups
-  std::vector<OversizedFiles> skipped_files;  // one record per served repository with oversized files
+  std::vector<UnparsedGroup> unparsed_files;   // of the primary repository, at most four groups
+  std::vector<OversizedRecord> skipped_files;  // one record per served repository with oversized files
   std::vector<LanguageCallGap> manifest_languages;
   std::string alias;  // of `db`
   std::vector<std::string> priority_paths;
