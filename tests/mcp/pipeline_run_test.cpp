@@ -176,7 +176,7 @@ TEST_F(PipelineRunTest, EveryMarkerOfTheCompactModeExpandsToItsOwnSymbol) {
     ++markers;
     const std::string hash = where.substr(marker + 7, where.find(']', marker) - marker - 7);
     const auto expanded = expand_vref(*store, hash, repos);
-    ASSERT_TRUE(expanded) << hash;
+    ASSERT_TRUE(expanded) << hash << "\n" << result.output;
     const auto node = db::get_node_by_fqn(*db, head);
     ASSERT_TRUE(node && node->raw_body) << head;
     EXPECT_EQ(expanded->decoded.text, *node->raw_body) << head;

@@ -52,7 +52,7 @@ void render_pivots(std::string& out, const Findings& f) {
     } else if (!view.source) {
       out += " · skeleton";
     }
-    if (view.vref) out += fmt::format(" · [V-REF:{}]", *view.vref);
+    if (view.vref) out += fmt::format(" · {}", *view.vref);
     out += "\n";
     append_fenced(out, view.shown, view.fence_language);
   }

@@ -21,12 +21,12 @@ namespace zarn::mcp::pipeline {
 // reference that gives its source back when the answer does not show it.
 struct PivotView {
   capsule::CapsulePivot pivot;
-  std::string shown;           // the text in the fence
-  std::string fence_language;  // empty for none
-  bool source = false;         // `shown` is the pivot's code as indexed
-  bool outline = false;        // `shown` is the compact rendering
-  bool not_shipped = false;    // its file stays out of the published package
-  std::optional<std::string> vref;
+  std::string shown;                // the text in the fence
+  std::string fence_language;       // empty for none
+  bool source = false;              // `shown` is the pivot's code as indexed
+  bool outline = false;             // `shown` is the compact rendering
+  bool not_shipped = false;         // its file stays out of the published package
+  std::optional<std::string> vref;  // the marker, "[V-REF:hash]"
 };
 
 struct FailedStep {

@@ -91,7 +91,7 @@ void RunState::run_capsule(bool include_tests) {
                                   .include_tests = include_tests,
                                   .session_id = request_.session_id,
                                   .prose_compression = request_.prose_compression};
-  capsule_ = build_merged_capsule(context_, request);
+  capsule_ = build_merged_capsule(context_, request, now_);
   code_pivots_.clear();
   for (const capsule::CapsulePivot& pivot : capsule_.pivots) {
     if (graph::query_engine::is_doc_node_type(pivot.node.type)) continue;

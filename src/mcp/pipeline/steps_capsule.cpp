@@ -85,11 +85,11 @@ std::filesystem::path repository_root(const db::GraphDb& db) {
 }
 
 capsule::ContextCapsule build_merged_capsule(const PipelineContext& context,
-                                             const capsule::CapsuleRequest& request) {
+                                             const capsule::CapsuleRequest& request, int64_t now) {
   capsule::ContextCapsule merged;
   for (const QueryRepo& repo : context.repos) {
     capsule::ContextCapsule one =
-        capsule::build_capsule({repo.alias, repo.settings, repository_root(*repo.db)}, request);
+        capsule::build_capsule({repo.alias, repo.settings, repository_root(*repo.db)}, request, now);
     if (context.repos.size() == 1) return one;
     merged.intent = one.intent;
     std::move(one.pivots.begin(), one.pivots.end(), std::back_inserter(merged.pivots));

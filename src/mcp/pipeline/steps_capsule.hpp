@@ -19,7 +19,7 @@ std::optional<std::string> log_query(std::string_view task);
 // items best first by score within the request's budget (the first pivot always stays), memories by score,
 // rules, ambiguities and statistics joined. Throws the first capsule's `Error`.
 capsule::ContextCapsule build_merged_capsule(const PipelineContext& context,
-                                             const capsule::CapsuleRequest& request);
+                                             const capsule::CapsuleRequest& request, int64_t now);
 
 // The working tree of a repository, from where its index lies (`<root>/.zarn/index.db`).
 std::filesystem::path repository_root(const db::GraphDb& db);
