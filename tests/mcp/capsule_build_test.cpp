@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,6 +7,8 @@
 #include "graph/search_fixture.hpp"
 #include "mcp/capsule/build.hpp"
 #include "mcp/capsule/feedback.hpp"
+#include "memory/observations.hpp"
+#include "memory/sessions.hpp"
 
 namespace zarn::mcp::capsule {
 namespace {
@@ -204,6 +207,54 @@ TEST_F(CapsuleBuild, RulesOfThePivotsFoldersWithinTheirShare) {
   const ContextCapsule capsule = build({.query = "refresh_session_token"});
   ASSERT_EQ(capsule.rules.size(), 1u);
   EXPECT_EQ(capsule.rules[0].scope_pattern, "src/auth");
+}
+
+TEST_F(CapsuleBuild, ATaskThatFindsNoMemoryAsksByEachPivotsName) {
+  memory::upsert_session(*index, "s1", kNow - 3600);
+  memory::insert_observation(*index, {.session_id = "s1",
+                                      .type = "insight",
+                                      .content = "refresh_session_token must run before the cookie is set",
+                                      .file_paths = {"src/auth/session.py"},
+                                      .created_at = kNow - 3600});
+  const ContextCapsule capsule = build({.query = "refresh_session_token expires too early on mobile"});
+  ASSERT_FALSE(capsule.pivots.empty());
+  ASSERT_EQ(capsule.memories.size(), 1u);
+  EXPECT_THAT(capsule.memories[0].content, ::testing::HasSubstr("cookie"));
+  // Memory gets a tenth of the budget: none of it at 20 tokens when the pivot takes the rest.
+  EXPECT_LE(build({.query = "refresh_session_token expires too early", .max_tokens = 20}).token_budget.used,
+            20u);
+}
+
+TEST(NonDocNodes, TheFirstThreeCodeHitsTestsOnlyWhenIncluded) {
+  const auto hit = [](std::string id, std::string file, std::string language) {
+    return graph::query_engine::ScoredNode{.node =
+                                               symbol(id, id, std::move(file), 1, 2, "function", language)};
+  };
+  const std::vector<graph::query_engine::ScoredNode> hits = {hit("guide", "docs/guide.md", "markdown"),
+                                                             hit("pkg", "package.json", "json_manifest"),
+                                                             hit("t", "tests/helpers.py", "python"),
+                                                             hit("a", "src/a.py", "python"),
+                                                             hit("b", "src/b.py", "python"),
+                                                             hit("c", "src/c.py", "python"),
+                                                             hit("d", "src/d.py", "python")};
+  const auto ids = [](const std::vector<graph::query_engine::ScoredNode>& nodes) {
+    std::vector<std::string> out;
+    for (const auto& node : nodes) out.push_back(node.node.id);
+    return out;
+  };
+  EXPECT_EQ(ids(non_doc_nodes(hits, false)), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(ids(non_doc_nodes(hits, true)), (std::vector<std::string>{"t", "a", "b"}));
+}
+
+TEST_F(CapsuleBuild, DocumentationPivotsBringCodeAlong) {
+  db::Node guide =
+      symbol("guide", "Session tokens", "docs/sessions.md", 1, 3, "markdown_section", "markdown");
+  guide.raw_body = "# Session tokens\nTokens are renewed by the session module.\n";
+  add({guide});
+  const ContextCapsule capsule = build({.query = "Session tokens"});
+  bool code = false;
+  for (const auto& pivot : capsule.pivots) code |= pivot.node.language == "python";
+  EXPECT_TRUE(code);
 }
 
 }  // namespace
