@@ -111,6 +111,15 @@ TEST_F(Entry, ALoopAnswerPassesTheFilterIntoCtxAndHint) {
   EXPECT_EQ(result->hint, "hint: check existing usages to preserve behavior");
 }
 
+TEST_F(Entry, AModelThatOnlySaysDebugStillGetsRealSymbols) {
+  script({"debug", "debug", "debug", "debug"});
+  const auto result = run("fix the parse_config function in the loader");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->ctx, "ctx: src/config/loader.rs::parse_config L10");
+  EXPECT_EQ(result->hint, "hint: trace callers and inspect error paths");
+  EXPECT_EQ(model->prompts.size(), 4U);  // the intent, then three turns corrected for their garbage
+}
+
 TEST_F(Entry, NoAnswerWhenGatedOrNothingIsFound) {
   script({});
   LogCapture logs;

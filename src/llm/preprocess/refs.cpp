@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <exception>
 #include <optional>
 
 #include "base/regex.hpp"
 #include "base/text.hpp"
 #include "db/graph_db/nodes.hpp"
+#include "llm/preprocess/or_empty.hpp"
 
 namespace zarn::prose_compress::llm::preprocess {
 namespace {
@@ -53,15 +53,6 @@ std::string_view file_name_of(std::string_view path) {
   return name;
 }
 
-template <typename Query>
-bool found_without_error(Query&& query) {
-  try {
-    return query();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 }  // namespace
 
 std::vector<CodeRef> extract_refs(std::string_view text) {
@@ -96,11 +87,11 @@ std::vector<std::string> extract_ref_texts(std::string_view text) {
 bool ref_is_valid(const PreprocessContext& context, const CodeRef& ref) {
   const db::GraphDb& index = *context.graph_db;
   if (const auto* fqn = std::get_if<FqnRef>(&ref)) {
-    return found_without_error([&] { return db::get_node_by_fqn(index, fqn->name).has_value(); });
+    return or_empty([&] { return db::get_node_by_fqn(index, fqn->name).has_value(); });
   }
   if (const auto* file = std::get_if<FileRef>(&ref)) {
-    if (found_without_error([&] { return db::file_is_known(index, file->path); })) return true;
-    return found_without_error(
+    if (or_empty([&] { return db::file_is_known(index, file->path); })) return true;
+    return or_empty(
         [&] { return !db::search_nodes_by_name_like(index, file_name_of(file->path), 1).empty(); });
   }
   return true;

@@ -12,6 +12,7 @@
 #include "db/graph_db/nodes.hpp"
 #include "graph/query_engine/search/search.hpp"
 #include "llm/preprocess/log_target.hpp"
+#include "llm/preprocess/or_empty.hpp"
 #include "llm/preprocess/tools.hpp"
 #include "utils/stop_words.hpp"
 
@@ -48,12 +49,8 @@ std::vector<db::Node> word_seed(std::string_view task, const db::GraphDb& index)
   std::unordered_set<std::string> fqns;
   const auto words = preprocess_word_iter(task);
   for (size_t i = 0; i < std::min(words.size(), kFallbackWords) && nodes.size() < kFallbackEnough; ++i) {
-    std::vector<db::Node> rows;
-    try {
-      rows = db::search_nodes_by_name_like(index, words[i], kFallbackRowsPerWord);
-    } catch (const std::exception&) {
-    }
-    for (db::Node& row : rows) {
+    for (db::Node& row :
+         or_empty([&] { return db::search_nodes_by_name_like(index, words[i], kFallbackRowsPerWord); })) {
       if (fqns.insert(row.fqn).second) nodes.push_back(std::move(row));
     }
   }

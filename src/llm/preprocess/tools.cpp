@@ -13,6 +13,7 @@
 #include "db/graph_db/nodes.hpp"
 #include "graph/query_engine/impact_report.hpp"
 #include "graph/query_engine/impact_text.hpp"
+#include "llm/preprocess/or_empty.hpp"
 #include "prose_compress/rules.hpp"
 
 namespace zarn::prose_compress::llm::preprocess {
@@ -25,16 +26,6 @@ constexpr size_t kImpactBytes = 600;
 constexpr std::string_view kNotFound = "(not found)";
 constexpr std::string_view kImpactError = "(impact error)";
 constexpr std::string_view kNone = "(none)";
-
-// The query's rows; none when it fails.
-template <typename Query>
-auto or_empty(Query&& query) -> decltype(query()) {
-  try {
-    return query();
-  } catch (const std::exception&) {
-    return {};
-  }
-}
 
 // The last non-empty piece between "::" separators ("a::" gives "a"); the whole text when there is none.
 std::string_view last_name(std::string_view reference) {

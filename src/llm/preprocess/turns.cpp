@@ -1,12 +1,12 @@
 #include "llm/preprocess/turns.hpp"
 
 #include <array>
-#include <exception>
 
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "db/graph_db/nodes.hpp"
 #include "llm/preprocess/log_target.hpp"
+#include "llm/preprocess/or_empty.hpp"
 #include "llm/preprocess/refs.hpp"
 #include "parser/lines.hpp"
 
@@ -44,15 +44,6 @@ std::string_view strip_quotes(std::string_view text) {
   while (text.starts_with('"')) text.remove_prefix(1);
   while (text.ends_with('"')) text.remove_suffix(1);
   return text;
-}
-
-template <typename Query>
-bool confirmed(Query&& query) {
-  try {
-    return query();
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 bool some_ref_is_valid(const PreprocessContext& context, std::string_view line) {
@@ -102,9 +93,9 @@ void collect_valid_refs(std::string_view text, const PreprocessContext& context,
   for (std::string_view line : parser::split_lines(text)) {
     for (const CodeRef& ref : extract_refs(line)) {
       if (const auto* file = std::get_if<FileRef>(&ref)) {
-        if (confirmed([&] { return db::file_is_known(index, file->path); })) add_found(found, file->path);
+        if (or_empty([&] { return db::file_is_known(index, file->path); })) add_found(found, file->path);
       } else if (const auto* fqn = std::get_if<FqnRef>(&ref)) {
-        if (confirmed([&] { return db::get_node_by_fqn(index, fqn->name).has_value(); })) {
+        if (or_empty([&] { return db::get_node_by_fqn(index, fqn->name).has_value(); })) {
           add_found(found, fqn->name);
         }
       }
