@@ -97,9 +97,13 @@ TEST_F(Loop, AModelErrorEndsTheTurnsWithWhatWasFound) {
 }
 
 TEST_F(Loop, TheWordFallbackSeedsFromNames) {
-  // "config" is inside a name but no full-text word of the task; 3-byte words and stop words are skipped.
-  const auto words = preprocess_word_iter("the, fix.  Config  loaders");
-  EXPECT_EQ(words, (std::vector<std::string_view>{"Config", "loaders"}));
+  // Pieces of 4 bytes or more that are not stop words, as written: "with" is one, "With" is not.
+  EXPECT_EQ(preprocess_word_iter("the, fix.  Config with With,loaders"),
+            (std::vector<std::string_view>{"Config", "With", "loaders"}));
+  // A task that is only a fragment of a name still seeds the loop.
+  script({kFail});
+  EXPECT_EQ(agentic_loop_v2("onfi", "explore", context()),
+            "ctx: src/config/loader.rs::parse_config L10\nhint: start here to understand the code");
 }
 
 }  // namespace
