@@ -49,3 +49,14 @@ fs::path partial_path(const fs::path& destination);
 fs::path tag_path(const fs::path& destination);
 
 }  // namespace zarn::progress
+
+namespace zarn::progress {
+
+// The address of an outside service from its setting, without a trailing "/". Throws `Error` naming the
+// setting when it is unset and there is no `fallback`, or when it is not an http or https address.
+std::string service_address(const char* setting, std::string_view fallback = {});
+
+// The file's SHA-256 in lower-case hex.
+std::string sha256_hex(const fs::path& path);
+
+}  // namespace zarn::progress

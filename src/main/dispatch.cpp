@@ -14,6 +14,7 @@
 #include "main/commands/merge_driver.hpp"
 #include "main/commands/search.hpp"
 #include "main/commands/setup.hpp"
+#include "main/commands/setup_llm.hpp"
 #include "main/commands/shield.hpp"
 #include "main/commands/skeleton.hpp"
 #include "main/commands/verify.hpp"
@@ -70,6 +71,7 @@ int run_command(const Command& command) {
                         [](const Init& c) { return commands::init(c); },
                         [](const Answer& c) { return commands::answer(c); },
                         [](const Search& c) { return commands::search(c); },
+                        [](const SetupLlm& c) { return commands::setup_llm(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",
