@@ -15,6 +15,7 @@
 #include "main/commands/merge_driver.hpp"
 #include "main/commands/search.hpp"
 #include "main/commands/setup.hpp"
+#include "main/commands/setup_llm.hpp"
 #include "main/commands/shield.hpp"
 #include "main/commands/skeleton.hpp"
 #include "main/commands/verify.hpp"
@@ -72,6 +73,7 @@ int run_command(const Command& command) {
                         [](const Answer& c) { return commands::answer(c); },
                         [](const Search& c) { return commands::search(c); },
                         [](const Capsule& c) { return commands::capsule(c); },
+                        [](const SetupLlm& c) { return commands::setup_llm(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",

@@ -2,67 +2,18 @@
 
 #include <curl/curl.h>
 
-#include <memory>
-#include <mutex>
-
 #include "base/error.hpp"
 #include "base/text.hpp"
-#include "platform/dynamic_library.hpp"
+#include "platform/detail/curl_library.hpp"
 
 namespace zarn::platform {
 namespace {
 
-constexpr const char* kLibraryName = "libcurl.so.4";
 constexpr const char* kProtocols = "http,https";
 constexpr std::string_view kContentType = "content-type:";
 
-// The few functions of libcurl this client calls, resolved once for the process.
-struct Curl {
-  DynamicLibrary library;
-  decltype(&curl_global_init) global_init;
-  decltype(&curl_easy_init) easy_init;
-  decltype(&curl_easy_cleanup) easy_cleanup;
-  decltype(&curl_easy_setopt) easy_setopt;
-  decltype(&curl_easy_perform) easy_perform;
-  decltype(&curl_easy_getinfo) easy_getinfo;
-  decltype(&curl_easy_strerror) easy_strerror;
-  decltype(&curl_slist_append) slist_append;
-  decltype(&curl_slist_free_all) slist_free_all;
-
-  static Curl load() {
-    DynamicLibrary library = DynamicLibrary::open(kLibraryName);
-    Curl curl{.library = std::move(library),
-              .global_init = nullptr,
-              .easy_init = nullptr,
-              .easy_cleanup = nullptr,
-              .easy_setopt = nullptr,
-              .easy_perform = nullptr,
-              .easy_getinfo = nullptr,
-              .easy_strerror = nullptr,
-              .slist_append = nullptr,
-              .slist_free_all = nullptr};
-    const DynamicLibrary& l = curl.library;
-    curl.global_init = l.function<CURLcode(long)>("curl_global_init");
-    curl.easy_init = l.function<CURL*()>("curl_easy_init");
-    curl.easy_cleanup = l.function<void(CURL*)>("curl_easy_cleanup");
-    curl.easy_setopt = l.function<CURLcode(CURL*, CURLoption, ...)>("curl_easy_setopt");
-    curl.easy_perform = l.function<CURLcode(CURL*)>("curl_easy_perform");
-    curl.easy_getinfo = l.function<CURLcode(CURL*, CURLINFO, ...)>("curl_easy_getinfo");
-    curl.easy_strerror = l.function<const char*(CURLcode)>("curl_easy_strerror");
-    curl.slist_append = l.function<curl_slist*(curl_slist*, const char*)>("curl_slist_append");
-    curl.slist_free_all = l.function<void(curl_slist*)>("curl_slist_free_all");
-    if (const CURLcode code = curl.global_init(CURL_GLOBAL_DEFAULT); code != CURLE_OK) {
-      throw Error::format("libcurl initialisation failed: {}", curl.easy_strerror(code));
-    }
-    return curl;
-  }
-};
-
-const Curl& curl() {
-  static std::once_flag once;
-  static std::unique_ptr<Curl> loaded;
-  std::call_once(once, [] { loaded = std::make_unique<Curl>(Curl::load()); });
-  return *loaded;
+const detail::CurlLibrary& curl() {
+  return detail::curl_library();
 }
 
 size_t append_body(char* data, size_t size, size_t count, void* out) {
@@ -88,7 +39,7 @@ HttpClient::HttpClient(std::chrono::milliseconds connect_timeout) : connect_time
 }
 
 HttpResponse HttpClient::send(const HttpRequest& request) const {
-  const Curl& c = curl();
+  const detail::CurlLibrary& c = curl();
   std::unique_ptr<CURL, decltype(c.easy_cleanup)> easy(c.easy_init(), c.easy_cleanup);
   if (!easy) throw Error("libcurl could not start a request");
   curl_slist* raw_headers = nullptr;
