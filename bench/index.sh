@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times a full index of real code beside `ctags -R` on the same tree, in the same run, then the secret
 # scan of the same tree, which should take no longer than the index, and the graph queries on that index:
-# `impact` of the function with the most callers.
+# `impact` of the function with the most callers, and `run_pipeline` on the Go tree (50 tasks, warm).
 #
 #   bench/index.sh [WORK_DIR]
 #
@@ -24,8 +24,9 @@ fi
 
 zarn_install_deps
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(zarn_jobs)" --target zarn-core >&2
+cmake --build --preset release -j "$(zarn_jobs)" --target zarn-core zarn_bench_pipeline >&2
 zarn=$PWD/build/zarn-core
+pipeline_bench=$PWD/build/bench/zarn_bench_pipeline
 
 work=${1:-$(mktemp -d)}
 mkdir -p "$work"
@@ -75,4 +76,6 @@ for tree in "go:/usr/share/go-1.19/src" "django:/usr/lib/python3/dist-packages/d
   hub=$(most_called "$repo")
   echo "# $name: most called: $hub"
   measure "zarn-core impact ($name)" "$repo" "$zarn" impact "$hub"
+  # run_pipeline, warm, over 50 tasks of every intent: the median should stay within 100 ms.
+  if [ "$name" = go ]; then echo "run_pipeline ($name): $("$pipeline_bench" "$repo")"; fi
 done

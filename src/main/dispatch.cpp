@@ -6,6 +6,7 @@
 #include "base/error.hpp"
 #include "main/cli/parse.hpp"
 #include "main/commands/answer.hpp"
+#include "main/commands/capsule.hpp"
 #include "main/commands/compress.hpp"
 #include "main/commands/hooks.hpp"
 #include "main/commands/impact.hpp"
@@ -70,6 +71,7 @@ int run_command(const Command& command) {
                         [](const Init& c) { return commands::init(c); },
                         [](const Answer& c) { return commands::answer(c); },
                         [](const Search& c) { return commands::search(c); },
+                        [](const Capsule& c) { return commands::capsule(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",

@@ -58,20 +58,20 @@ TEST(CliRun, SetupExplainsWhereItBelongs) {
 }
 
 TEST(CliRun, CommandsNotBuiltEndWithTheErrorReport) {
-  ZarnResult r = run({"capsule", "Q"});
+  ZarnResult r = run({"usage-report"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Error: the `capsule` command is not built yet\n");
+  EXPECT_EQ(r.err, "Error: the `usage-report` command is not built yet\n");
 }
 
 TEST(CliRun, BadLogDirectivesAreNamedAndTheCommandStillRuns) {
-  ZarnResult r = run({"--log-level", "debug,llama=loud", "capsule", "Q"});
+  ZarnResult r = run({"--log-level", "debug,llama=loud", "usage-report"});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, ::testing::StartsWith("ignoring `llama=loud`: error parsing level filter"));
-  EXPECT_THAT(r.err, HasSubstr("\nError: the `capsule` command is not built yet\n"));
+  EXPECT_THAT(r.err, HasSubstr("\nError: the `usage-report` command is not built yet\n"));
   // A valid ZARN_LOG replaces the filter text, silently.
-  EXPECT_EQ(run({"--log-level", "llama=loud", "capsule", "Q"}, {{"ZARN_LOG", "warn"}}).err,
-            "Error: the `capsule` command is not built yet\n");
+  EXPECT_EQ(run({"--log-level", "llama=loud", "usage-report"}, {{"ZARN_LOG", "warn"}}).err,
+            "Error: the `usage-report` command is not built yet\n");
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ namespace {
 
 TEST(Dispatch, CommandsNotBuiltFailWithAnError) {
   try {
-    run_command(Capsule{.query = "Q"});
+    run_command(UsageReport{});
     FAIL();
   } catch (const Error& e) {
-    EXPECT_EQ(e.report(), "the `capsule` command is not built yet");
+    EXPECT_EQ(e.report(), "the `usage-report` command is not built yet");
   }
 }
 

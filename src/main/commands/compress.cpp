@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,10 @@
 
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "config/llm_config.hpp"
+#include "llm/backend/local_backend.hpp"
+#include "llm/http_backend.hpp"
+#include "llm/retry.hpp"
 #include "prose_compress/detect.hpp"
 #include "prose_compress/rules.hpp"
 #include "prose_compress/validate.hpp"
@@ -28,6 +33,7 @@ namespace pc = prose_compress;
 // Larger files are more likely generated or data than hand-written instructions.
 constexpr uintmax_t kMaxFileBytes = 500000;
 constexpr std::array<std::string_view, 4> kLevelNames = {"Off", "Lite", "Full", "Ultra"};
+constexpr uint64_t kModelMaxTokens = 1024;
 
 fs::path backup_path_for(const fs::path& path) {
   const std::string stem = path.stem().native();
@@ -77,18 +83,62 @@ void overwrite_file(const fs::path& path, std::string_view content) {
   if (!out) throw Error::format("Cannot write {}", path.native());
 }
 
-// The model road needs the model runtime, which this build does not have: `--llm` always takes the rule
-// road, after saying so.
+std::string compress_by_rules(const std::string& text, pc::ProseLevel level) {
+  return pc::rules::compress(text, {.preserve = {}, .protect_keyword_lines = true, .level = level});
+}
+
+// The endpoint when one is configured and answers, else the local model when one is configured; none when
+// neither is. A local model that fails to load ends the command.
+std::shared_ptr<pc::llm::LlmBackend> pick_backend(const config::LlmConfig& settings) {
+  const std::string_view endpoint = text::trim(settings.endpoint);
+  if (!endpoint.empty()) {
+    try {
+      auto backend =
+          pc::llm::http_backend::connect(endpoint, settings.endpoint_model, settings.endpoint_api_key);
+      fmt::print("  Engine: endpoint {} ({})\n", endpoint, backend->model());
+      return backend;
+    } catch (const Error& e) {
+      fmt::print("  ⚠ endpoint unreachable ({}) — trying the local model.\n", e.message());
+    }
+  }
+  if (settings.model_path.empty()) return nullptr;
+  auto backend =
+      pc::llm::backend::load_local_backend(settings.display_name, settings.model_path, settings.prefer_gpu);
+  if (const auto& reason = backend->gpu_fallback()) {
+    const std::string_view first_line = text::split(*reason, '\n').front();
+    fmt::print("  ⚠ GPU not usable ({}) — compressing on CPU.\n",
+               first_line.ends_with('\r') ? first_line.substr(0, first_line.size() - 1) : first_line);
+  }
+  return backend;
+}
+
+// The model sees the whole text and its answer is kept only when it passes validation; the level applies to
+// the rules alone.
 std::string compress_text(const std::string& text, const std::string& path, pc::ProseLevel level,
                           bool use_llm) {
   const std::string_view level_name = kLevelNames[static_cast<size_t>(level)];
-  if (use_llm) {
+  if (!use_llm) {
+    fmt::print("  Compressing {} (level: {})...\n", path, level_name);
+    return compress_by_rules(text, level);
+  }
+  const config::LlmConfig settings = config::load_llm_config();
+  if (!settings.is_usable()) {
     fmt::print("  ⚠ --llm requested but no model is installed. Run `zarn setup-llm` first.\n");
     fmt::print("    Falling back to rule-based compression.\n");
-  } else {
-    fmt::print("  Compressing {} (level: {})...\n", path, level_name);
+    return compress_by_rules(text, level);
   }
-  return pc::rules::compress(text, {.preserve = {}, .protect_keyword_lines = true, .level = level});
+  fmt::print("  Compressing {} (level: {}, engine: {})...\n", path, level_name, settings.display_name);
+  const std::shared_ptr<pc::llm::LlmBackend> backend = pick_backend(settings);
+  if (!backend) {
+    fmt::print("  ⚠ No reachable LLM engine — falling back to rule-based compression.\n");
+    return compress_by_rules(text, level);
+  }
+  const pc::llm::GenerateOptions options{.stop = {},
+                                         .timeout = std::chrono::milliseconds(settings.timeout_ms),
+                                         .max_tokens = kModelMaxTokens,
+                                         .temperature = 0.1F,
+                                         .top_p = 0.9F};
+  return pc::llm::retry::compress_with_retries(*backend, text, {}, options);
 }
 
 }  // namespace

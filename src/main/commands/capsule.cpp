@@ -1,0 +1,74 @@
+#include "main/commands/capsule.hpp"
+
+#include <fmt/core.h>
+
+#include <memory>
+
+#include "base/error.hpp"
+#include "base/json.hpp"
+#include "base/text.hpp"
+#include "base/time.hpp"
+#include "config/repo_config.hpp"
+#include "main/commands/query_support.hpp"
+#include "mcp/capsule/build.hpp"
+#include "mcp/pipeline/intent.hpp"
+
+namespace zarn::main::commands {
+namespace {
+
+constexpr std::string_view kNoIndex = "No index at {}. Run `zarn index` first.\n";
+constexpr std::string_view kInProcess = "zarn: building the capsule in-process from the index on disk\n";
+
+// The path preferences of the repository's settings; the defaults when they cannot be read.
+std::shared_ptr<const graph::query_engine::QueryEngine> engine_for(const fs::path& root, db::GraphDb index) {
+  auto engine = std::make_shared<graph::query_engine::QueryEngine>();
+  try {
+    const config::ZarnConfig settings = config::load_repo_config(root);
+    engine->priority_paths = settings.priority_paths;
+    engine->depriority_paths = settings.depriority_paths;
+  } catch (const Error&) {
+  }
+  engine->db = std::make_shared<const db::GraphDb>(std::move(index));
+  return engine;
+}
+
+// The repository's name: the alias a capsule reports its items under.
+std::string alias_of(const fs::path& root) {
+  const std::string name = root.filename().string();
+  return name.empty() ? "primary" : name;
+}
+
+}  // namespace
+
+int capsule(const Capsule& command) {
+  if (command.format != "markdown" && command.format != "json") {
+    throw Error::format("Unknown format `{}`: expected json or markdown", command.format);
+  }
+  const fs::path root = working_root();
+  auto index = open_existing_index(root);
+  if (!index) {
+    write_out(stderr, fmt::format(kNoIndex, root.string()));
+    return 1;
+  }
+  write_out(stderr, kInProcess);
+
+  mcp::capsule::CapsuleRequest request{.query = command.query,
+                                       .max_tokens = command.max_tokens,
+                                       .include_tests = mcp::pipeline::mentions_tests(command.query)};
+  if (command.repos) {
+    std::vector<std::string> aliases;
+    for (std::string_view alias : text::split(*command.repos, ',')) {
+      if (!text::trim(alias).empty()) aliases.emplace_back(text::trim(alias));
+    }
+    request.repos = std::move(aliases);
+  }
+  const mcp::capsule::CapsuleContext context{
+      .alias = alias_of(root), .settings = engine_for(root, std::move(*index)), .root = root};
+  const auto built =
+      mcp::capsule::build_capsule(context, request, time::unix_seconds(time::SystemClock::now()));
+  write_out(stdout, command.format == "json" ? json::pretty(built.to_value())
+                                             : capsule_markdown(built, command.query));
+  return 0;
+}
+
+}  // namespace zarn::main::commands

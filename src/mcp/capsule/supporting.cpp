@@ -1,0 +1,144 @@
+// Supporting items: what lies around the pivots, as skeletons, each symbol once and nearest first: the hits
+// that missed the floor, the pivots' neighbours along the graph (incoming edges first, the pivots taken in
+// turn at each depth), then the files that change together with the pivots' files.
+
+#include <fmt/core.h>
+
+#include "base/error.hpp"
+#include "base/log.hpp"
+#include "db/graph_db/lineage.hpp"
+#include "db/graph_db/nodes.hpp"
+#include "graph/query_engine/traversal.hpp"
+#include "mcp/capsule/parts.hpp"
+#include "utils/words.hpp"
+
+namespace zarn::mcp::capsule::detail {
+namespace {
+
+namespace qe = graph::query_engine;
+
+constexpr std::string_view kLogTarget = "zarn_core_lib::mcp::capsule";
+constexpr std::string_view kSearchHit = "SEARCH_HIT";
+// Below this many free tokens no skeleton fits: stop walking.
+constexpr uint64_t kMinItemTokens = 8;
+constexpr size_t kOutlineSymbols = 12;
+constexpr std::string_view kFileKey = "file:";
+
+struct Items {
+  Build& build;
+  Allowance& allowance;
+  std::vector<CapsuleSupporting> list;
+
+  bool full() const { return allowance.left < kMinItemTokens; }
+
+  // Adds the node's skeleton unless the node is shown already or its skeleton does not fit.
+  void add(const db::Node& node, std::string relationship) {
+    if (excluded_test(build, node) || build.shown.contains(node.id)) return;
+    const auto view = parser::skeleton::node_skeleton(node, build.detail, relationship);
+    std::string skeleton = is_documentation(node) ? build.prose_text(view.skeleton) : view.skeleton;
+    add_text(node.id, node.file_path, node.fqn, std::move(skeleton), std::move(relationship));
+  }
+
+  void add_text(const std::string& key, const std::string& file, const std::string& fqn, std::string text,
+                std::string relationship) {
+    const uint64_t tokens = tokens_of(text);
+    if (!allowance.take(tokens)) return;
+    build.shown.insert(key);
+    list.push_back({.repo = build.context.alias,
+                    .file_path = file,
+                    .skeleton = std::move(text),
+                    .relationship = std::move(relationship),
+                    .token_count = tokens,
+                    .fqn = fqn});
+  }
+};
+
+// The neighbours at exactly `depth` of each pivot, the pivots taken in turn. Walks one depth further each
+// round, so that a full budget stops the walk.
+void add_neighbours(Items& items, const std::vector<CapsulePivot>& pivots, uint32_t max_depth) {
+  for (uint32_t depth = 1; depth <= max_depth && !items.full(); ++depth) {
+    std::vector<std::vector<qe::Neighbour>> rings;
+    for (const CapsulePivot& pivot : pivots) {
+      std::vector<qe::Neighbour> ring;
+      try {
+        for (qe::Neighbour& found : qe::expand_neighbours(items.build.engine(), pivot.node.id, depth, true)) {
+          ++items.build.edges_traversed;
+          if (found.depth == depth) ring.push_back(std::move(found));
+        }
+      } catch (const Error& e) {
+        log::warn(kLogTarget, "Neighbours of {} not read: {}", pivot.node.fqn, e.message());
+      }
+      items.build.nodes_analyzed += ring.size();
+      rings.push_back(std::move(ring));
+    }
+    for (size_t turn = 0; !items.full(); ++turn) {
+      bool any = false;
+      for (const auto& ring : rings) {
+        if (turn >= ring.size()) continue;
+        any = true;
+        items.add(ring[turn].node, ring[turn].label);
+      }
+      if (!any) break;
+    }
+  }
+}
+
+void add_co_changes(Items& items, const std::vector<CapsulePivot>& pivots) {
+  std::set<std::string> pivot_files;
+  std::vector<std::string> in_order;
+  for (const CapsulePivot& pivot : pivots) {
+    if (pivot_files.insert(pivot.file_path).second) in_order.push_back(pivot.file_path);
+  }
+  for (const std::string& file : in_order) {
+    if (items.full()) return;
+    try {
+      for (const db::CoupledFile& partner : db::get_coupled_files(*items.build.engine().db, file)) {
+        if (items.full()) return;
+        const std::string key = std::string(kFileKey) + partner.file_path;
+        if (pivot_files.contains(partner.file_path) || items.build.shown.contains(key)) continue;
+        if (!items.build.request.include_tests && utils::is_test_file(partner.file_path)) continue;
+        const auto nodes = db::get_nodes_by_file(*items.build.engine().db, partner.file_path);
+        items.build.nodes_analyzed += nodes.size();
+        if (nodes.empty()) continue;
+        items.add_text(key, partner.file_path, partner.file_path, file_outline(partner.file_path, nodes),
+                       fmt::format("CO_CHANGE ({:.2f})", partner.coupling_score));
+      }
+    } catch (const Error& e) {
+      log::warn(kLogTarget, "Files changing with {} not read: {}", file, e.message());
+    }
+  }
+}
+
+}  // namespace
+
+std::string file_outline(const std::string& file, const std::vector<db::Node>& nodes) {
+  std::string text = fmt::format("@{}\n", file);
+  size_t shown = 0;
+  for (const db::Node& node : nodes) {
+    if (shown == kOutlineSymbols) break;
+    const std::string line = node.signature.value_or(node.type + " " + node.name);
+    text += fmt::format("{} @{}\n", line.substr(0, line.find('\n')), node.start_line);
+    ++shown;
+  }
+  if (nodes.size() > shown) text += fmt::format("… {} more symbols\n", nodes.size() - shown);
+  return text;
+}
+
+bool excluded_test(const Build& build, const db::Node& node) {
+  return !build.request.include_tests && (node.is_test || utils::is_test_file(node.file_path));
+}
+
+std::vector<CapsuleSupporting> make_supporting(Build& build, const std::vector<CapsulePivot>& pivots,
+                                               const std::vector<qe::ScoredNode>& missed,
+                                               Allowance& allowance) {
+  Items items{.build = build, .allowance = allowance, .list = {}};
+  for (const qe::ScoredNode& hit : missed) {
+    if (items.full()) break;
+    items.add(hit.node, std::string(kSearchHit));
+  }
+  add_neighbours(items, pivots, build.request.pivot_depth.value_or(kDefaultPivotDepth));
+  add_co_changes(items, pivots);
+  return std::move(items.list);
+}
+
+}  // namespace zarn::mcp::capsule::detail

@@ -1,0 +1,72 @@
+#include "llm/retry.hpp"
+
+#include <gtest/gtest.h>
+
+#include "llm/scripted_backend.hpp"
+#include "prose_compress/rules.hpp"
+#include "support/log_capture.hpp"
+
+namespace zarn::prose_compress::llm::retry {
+namespace {
+
+using testing::ScriptedBackend;
+
+// The rules drop the stop word but break the URL's sentence apart in a way the validator refuses.
+constexpr std::string_view kRulesFail = "See https://example.com/a please.\n";
+
+const GenerateOptions kOptions{.stop = {}, .timeout = std::chrono::seconds(5), .max_tokens = 1024};
+
+std::string rules_result(std::string_view text) {
+  const std::string lite =
+      rules::compress(text, {.preserve = {}, .protect_keyword_lines = false, .level = ProseLevel::Lite});
+  return rules::compress(lite, {.preserve = {}, .protect_keyword_lines = false, .level = ProseLevel::Full});
+}
+
+TEST(CompressWithRetries, AcceptableRuleResultsNeverReachTheModel) {
+  auto backend = ScriptedBackend::answering("model");
+  EXPECT_EQ(compress_with_retries(*backend, "", {}, kOptions), "");
+  const std::string prose = "This is really just a very simple sentence about the parser.\n";
+  EXPECT_EQ(compress_with_retries(*backend, prose, {}, kOptions), rules_result(prose));
+  EXPECT_TRUE(backend->calls().empty());
+}
+
+TEST(CompressWithRetries, AValidModelAnswerIsUsedWithoutItsFence) {
+  auto backend = ScriptedBackend::answering("```text\nSee https://example.com/a\n```");
+  EXPECT_EQ(compress_with_retries(*backend, kRulesFail, {}, kOptions), "See https://example.com/a");
+  ASSERT_EQ(backend->calls().size(), 1U);
+  const auto call = backend->calls().front();
+  const std::string lite = rules::compress(
+      kRulesFail, {.preserve = {}, .protect_keyword_lines = false, .level = ProseLevel::Lite});
+  EXPECT_EQ(call.prompt, "TEXT:\n" + lite + "\nCOMPRESSED:");
+  EXPECT_EQ(call.options.max_tokens, 1024U);
+}
+
+TEST(CompressWithRetries, FailuresFallBackToTheRuleResult) {
+  struct Case {
+    std::shared_ptr<ScriptedBackend> backend;
+    std::string_view warning;
+  };
+  const Case cases[] = {
+      {ScriptedBackend::failing("endpoint unreachable: refused"),
+       "LLM initial call failed, falling back to rule: endpoint unreachable: refused"},
+      {ScriptedBackend::answering("See the page"), "LLM compression exhausted retries; using rule fallback"},
+      {ScriptedBackend::answering("```\n  \n```"), "LLM compression exhausted retries; using rule fallback"},
+  };
+  for (const Case& c : cases) {
+    testing::LogCapture log;
+    EXPECT_EQ(compress_with_retries(*c.backend, kRulesFail, {}, kOptions), rules_result(kRulesFail));
+    EXPECT_EQ(log.messages(log::Level::warn), std::vector<std::string>{std::string(c.warning)});
+  }
+}
+
+TEST(CompressWithRetries, AnAnswerThatDropsAProtectedSymbolIsRefused) {
+  const std::string text = "See https://example.com/a please.\nparse_config must stay.\n";
+  auto backend = ScriptedBackend::answering("See https://example.com/a\nmust stay.");
+  EXPECT_EQ(compress_with_retries(*backend, text, {}, kOptions), "See https://example.com/a\nmust stay.");
+  EXPECT_NE(compress_with_retries(*backend, text, {"parse_config"}, kOptions),
+            "See https://example.com/a\nmust stay.");
+  EXPECT_EQ(backend->calls().size(), 2U);
+}
+
+}  // namespace
+}  // namespace zarn::prose_compress::llm::retry
