@@ -1,0 +1,98 @@
+#include "socket_server/listener.hpp"
+
+#include <atomic>
+#include <list>
+#include <mutex>
+#include <thread>
+
+#include "base/log.hpp"
+#include "platform/file_lock.hpp"
+#include "platform/fs.hpp"
+#include "platform/local_socket.hpp"
+#include "platform/waker.hpp"
+
+namespace zarn::socket_server {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kLogTarget = "zarn_core_lib::socket_server";
+constexpr auto kAcceptRetry = 100ms;
+constexpr auto kProbeTimeout = 500ms;
+constexpr auto kBindLockTimeout = 5s;
+
+// A client being served; the socket lives as long as the thread that reads it, so a shutdown from the
+// accept thread never reaches a reused descriptor.
+struct Live {
+  platform::Fd socket;
+  std::atomic<bool> done = false;
+  std::jthread thread;
+};
+
+}  // namespace
+
+platform::Fd bind_local_endpoint(const fs::path& socket_path) {
+  try {
+    fs::path lock_path = socket_path;
+    lock_path += ".lock";
+    platform::ensure_private_folder(socket_path.parent_path());
+    std::optional<platform::FileLock> lock = platform::FileLock::acquire(lock_path, kBindLockTimeout);
+    if (!lock) throw BindError("another server is starting at " + socket_path.string(), true);
+    if (platform::connect_local(socket_path, kProbeTimeout)) {
+      throw BindError(socket_path.string() + " is already served by another zarn daemon", true);
+    }
+    platform::Fd listener = platform::listen_local(socket_path);
+    fs::permissions(socket_path, fs::perms::owner_read | fs::perms::owner_write);
+    return listener;
+  } catch (const BindError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw BindError(error.what(), false);
+  }
+}
+
+void serve(const platform::Fd& listener, const ServerState& state, Transport transport,
+           std::stop_token stop) {
+  platform::Waker waker;
+  std::stop_callback wake_on_stop(stop, [&] { waker.wake(); });
+  std::list<std::unique_ptr<Live>> clients;
+  while (!stop.stop_requested()) {
+    std::erase_if(clients, [](const auto& client) { return client->done.load(); });
+    std::optional<platform::Fd> socket;
+    try {
+      socket = platform::accept_connection(listener, std::nullopt, &waker);
+    } catch (const std::exception& error) {
+      log::warn(kLogTarget, "Socket accept failed: {} — retrying", error.what());
+      std::this_thread::sleep_for(kAcceptRetry);
+      continue;
+    }
+    if (!socket) continue;
+    auto client = std::make_unique<Live>();
+    client->socket = std::move(*socket);
+    Live* live = client.get();
+    live->thread = std::jthread([live, transport, snapshot = connection_state(state)] {
+      serve_connection(live->socket, snapshot, transport);
+      live->done = true;
+    });
+    clients.push_back(std::move(client));
+  }
+  for (const auto& client : clients) platform::shutdown_socket(client->socket);
+  clients.clear();  // joins each thread before its socket closes
+}
+
+int run_pipe_listener(const fs::path& socket_path, const ServerState& state, std::stop_token stop) {
+  platform::Fd listener;
+  try {
+    listener = bind_local_endpoint(socket_path);
+  } catch (const BindError& error) {
+    log::error(kLogTarget,
+               "Socket server could not bind ({}) — another zarn daemon likely owns this workspace; exiting.",
+               error.message());
+    return error.already_served ? 0 : 1;
+  }
+  log::info(kLogTarget, "Socket server listening on {}", socket_path.string());
+  serve(listener, state, Transport::local, std::move(stop));
+  return 0;
+}
+
+}  // namespace zarn::socket_server

@@ -1,0 +1,36 @@
+#pragma once
+// The server's endpoint: a Unix socket in the user's private folder (mode 0600, peers of another user
+// refused), or TCP for a shard server. One accept thread hands each client to a thread of its own with a
+// snapshot of the server state. A stale socket file is replaced only when it is a socket that nobody
+// answers on, and only under a lock beside it, so two starting servers never both bind.
+
+#include <filesystem>
+#include <stop_token>
+
+#include "base/error.hpp"
+#include "platform/fd.hpp"
+#include "socket_server/connection.hpp"
+#include "socket_server/state.hpp"
+
+namespace zarn::socket_server {
+
+namespace fs = std::filesystem;
+
+// Binding failed; `already_served` when another server answers at the endpoint.
+class BindError : public Error {
+public:
+  BindError(std::string message, bool served) : Error(std::move(message)), already_served(served) {}
+  bool already_served;
+};
+
+// Throws `BindError`.
+platform::Fd bind_local_endpoint(const fs::path& socket_path);
+
+// Accepts until `stop` is requested, then ends every connection and waits for their threads.
+void serve(const platform::Fd& listener, const ServerState& state, Transport transport, std::stop_token stop);
+
+// Binds and serves until `stop`. Returns the process's exit code when binding fails: 0 when another server
+// already serves the endpoint, else 1; the failure is logged.
+int run_pipe_listener(const fs::path& socket_path, const ServerState& state, std::stop_token stop = {});
+
+}  // namespace zarn::socket_server
