@@ -4,6 +4,8 @@
 #include <type_traits>
 
 #include "base/log.hpp"
+#include "base/time.hpp"
+#include "db/graph_db/edges.hpp"
 #include "db/graph_db/lineage.hpp"
 #include "indexer/call_resolver/call_resolver.hpp"
 #include "indexer/change_coupling.hpp"
@@ -59,11 +61,16 @@ uint64_t run_full_index_passes(const IncrementalIndexer& indexer, const std::vec
                                ImportSource imports) {
   const db::GraphDb& db = indexer.db();
   uint64_t edges = run_pass("Import reconciliation failed: ", [&] {
+    const time::Instant start = time::SteadyClock::now();
+    db::EdgeBulkLoad load(db);
     const uint64_t count =
         imports == ImportSource::kept
             ? store_import_edges(db, symbol_resolver::SymbolResolver(indexer.root(), db), stored)
             : reconcile_imports(db, indexer.rules());
-    log::debug(kLogTarget, "Reconciled {} import edges", count);
+    load.commit();
+    log::debug(
+        kLogTarget, "Reconciled {} import edges in {}ms", count,
+        std::chrono::duration_cast<std::chrono::milliseconds>(time::SteadyClock::now() - start).count());
     return count;
   });
   call_resolver::CallResolver resolver(db);  // the three call passes share its callables

@@ -113,6 +113,27 @@ TEST_F(EdgeTest, RelatedFileWithoutLinesHasNoLine) {
   EXPECT_EQ(related[0].line, std::nullopt);
 }
 
+// The load is one transaction: kept whole with the index by target rebuilt, or not at all.
+TEST_F(EdgeTest, BulkLoadKeepsAllOrNothingAndTheTargetIndex) {
+  const auto target_index = [&] {
+    return count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_edges_target'");
+  };
+  {
+    EdgeBulkLoad load(db);
+    insert_edges(db, {make_edge("c1", "a1", "IMPORTS"), make_edge("c1", "b1", "IMPORTS")});
+  }
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM edges"), 0);
+  EXPECT_EQ(target_index(), 1);
+  {
+    EdgeBulkLoad load(db);
+    insert_edges(db, {make_edge("c1", "a1", "IMPORTS"), make_edge("c1", "b1", "IMPORTS")});
+    load.commit();
+  }
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM edges"), 2);
+  EXPECT_EQ(target_index(), 1);
+  EXPECT_EQ(get_incoming_edges(db, "b1").size(), 1u);
+}
+
 TEST_F(EdgeTest, ImportTargetsAndStaleDependents) {
   Edge sure = make_edge("c1", "a1", "IMPORTS");
   Edge unsure = make_edge("c1", "b1", "IMPORTS");

@@ -143,4 +143,17 @@ std::vector<ImportTarget> load_import_targets(const GraphDb& db) {
   return targets;
 }
 
+void for_each_import_target(const GraphDb& db, const std::function<void(const ImportTargetView&)>& visit) {
+  auto lease = db.connection();
+  auto rows = lease->prepare(
+      "SELECT ns.file_path, nt.name, nt.fqn, nt.id, e.confidence\n"
+      "FROM edges e\n"
+      "JOIN nodes ns ON e.source_id = ns.id\n"
+      "JOIN nodes nt ON e.target_id = nt.id\n"
+      "WHERE e.type = 'IMPORTS'");
+  while (rows.step()) {
+    visit({rows.text_view(0), rows.text_view(1), rows.text_view(2), rows.text_view(3), rows.real(4)});
+  }
+}
+
 }  // namespace zarn::db

@@ -18,6 +18,10 @@ constexpr auto kRetryPause = std::chrono::milliseconds(200);
 constexpr size_t kRowsPerInsert = 100;
 constexpr int kParametersPerRow = 5;
 
+constexpr std::string_view kDropTargetIndex = "DROP INDEX IF EXISTS idx_edges_target";
+constexpr std::string_view kCreateTargetIndex =
+    "CREATE INDEX IF NOT EXISTS idx_edges_target ON edges(target_id, type)";
+
 std::string insert_sql(size_t rows) {
   std::string sql =
       "INSERT OR IGNORE INTO edges (source_id, target_id, type, call_site_line, confidence)\n"
@@ -75,6 +79,15 @@ void insert_edges(const GraphDb& db, const std::vector<Edge>& edges) {
     }
     db.clear_stats_cache();
   }
+}
+
+EdgeBulkLoad::EdgeBulkLoad(const GraphDb& db) : tx_(db.pool()) {
+  tx_->execute(kDropTargetIndex);
+}
+
+void EdgeBulkLoad::commit() {
+  tx_->execute(kCreateTargetIndex);
+  tx_.commit();
 }
 
 std::vector<std::string> delete_file(const GraphDb& db, std::string_view file_path) {

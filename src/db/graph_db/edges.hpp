@@ -5,6 +5,7 @@
 // `Transaction`. Any thread.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "db/graph_db/graph_db.hpp"
 #include "db/records.hpp"
+#include "db/sqlite/transaction.hpp"
 
 namespace zarn::db {
 
@@ -46,6 +48,20 @@ void insert_edge(const GraphDb& db, const Edge& edge);
 // In chunks of 500, each one transaction retried twice (after 200 and 400 ms); edges with a missing end node
 // are skipped. A third failure is thrown, and the chunks before it stay.
 void insert_edges(const GraphDb& db, const std::vector<Edge>& edges);
+// A load of many edges whose targets are scattered, such as a full index's IMPORTS edges. Updating the index
+// by target at random for each row would cost most of the load, so it is dropped while the load runs and
+// built once by `commit`. One transaction holds it all: without `commit`, or after a kill, the edges and the
+// index are as they were. Writers on the same thread join it; readers meanwhile find edges by target
+// slowly. Same thread.
+class EdgeBulkLoad {
+public:
+  explicit EdgeBulkLoad(const GraphDb& db);
+  void commit();
+
+private:
+  Transaction tx_;
+};
+
 // Deletes the file's nodes (their edges in both directions, embeddings and full-text rows go with them) and
 // its file_cache row; returns the ids of the nodes that were in it.
 std::vector<std::string> delete_file(const GraphDb& db, std::string_view file_path);
@@ -63,5 +79,17 @@ std::vector<RelatedFile> get_related_files(const GraphDb& db, std::string_view f
 std::vector<ExternalCallSite> get_external_call_sites(const GraphDb& db, std::string_view file_path);
 // Every IMPORTS edge as (importing file, imported name, target fqn, target id), surest first.
 std::vector<ImportTarget> load_import_targets(const GraphDb& db);
+
+// One IMPORTS edge as `for_each_import_target` hands it over; the views last until the call returns.
+struct ImportTargetView {
+  std::string_view caller_file;
+  std::string_view imported_name;
+  std::string_view target_fqn;
+  std::string_view target_id;
+  double confidence;
+};
+// Every IMPORTS edge, one at a time and in no set order, so that a graph with millions of them is never
+// held whole.
+void for_each_import_target(const GraphDb& db, const std::function<void(const ImportTargetView&)>& visit);
 
 }  // namespace zarn::db

@@ -65,11 +65,7 @@ void BodyScan::narrow(std::vector<const CallableEntry*>& candidates, const Regex
 }
 
 std::optional<ImportTargetRef> BodyScan::imported_target(std::string_view name) const {
-  const auto file = indexes_.import_targets.find(node_.file_path);
-  if (file == indexes_.import_targets.end()) return std::nullopt;
-  const auto target = file->second.find(name);
-  if (target == file->second.end()) return std::nullopt;
-  return target->second;
+  return indexes_.import_targets.find(node_.file_path, name);
 }
 
 void BodyScan::namesakes(std::string_view name, uint32_t line) {

@@ -24,9 +24,9 @@ constexpr unsigned kMaxScanThreads = 8;
 // Below this many callables a thread of its own costs more than it saves.
 constexpr size_t kCallablesPerThread = 256;
 
-std::vector<db::ImportTarget> import_targets_or_none(const db::GraphDb& db) {
+ImportTargets import_targets_or_none(const db::GraphDb& db) {
   try {
-    return db::load_import_targets(db);
+    return ImportTargets::load(db);
   } catch (const std::exception& e) {
     log::warn(kLogTarget,
               "CallResolver: could not load import targets ({}); falling back to name-uniqueness only",
@@ -109,9 +109,9 @@ size_t CallResolver::run() {
             "CallResolver: scanning {} callable nodes ({} LSP edges pre-integrated; the VS Code bridge adds "
             "type-resolved edges incrementally as files are opened)",
             nodes.size(), lsp_edges);
-  const std::vector<db::ImportTarget> imports = import_targets_or_none(db_);
   const CallResolverIndexes indexes =
-      build_indexes(nodes, imports, parser::code_mask::mask_node_bodies(containers_or_none(db_, nodes)));
+      build_indexes(nodes, import_targets_or_none(db_),
+                    parser::code_mask::mask_node_bodies(containers_or_none(db_, nodes)));
   std::vector<db::Edge> edges = scan_all({nodes, indexes, db_});
   keep_first_of_each_pair(edges);
   db::insert_edges(db_, edges);

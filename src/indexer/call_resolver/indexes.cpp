@@ -2,8 +2,7 @@
 
 namespace zarn::indexer::call_resolver {
 
-CallResolverIndexes build_indexes(const std::vector<db::Node>& callables,
-                                  const std::vector<db::ImportTarget>& import_rows,
+CallResolverIndexes build_indexes(const std::vector<db::Node>& callables, ImportTargets import_targets,
                                   ContainerIndex containers) {
   CallResolverIndexes indexes;
   indexes.param_counts.reserve(callables.size());
@@ -19,11 +18,7 @@ CallResolverIndexes build_indexes(const std::vector<db::Node>& callables,
     indexes.param_counts.push_back(
         node.raw_body ? declared_param_count(node.name, *node.raw_body, node.language) : std::nullopt);
   }
-  for (const db::ImportTarget& row : import_rows) {
-    // try_emplace keeps the first, surest row of a (file, name) pair.
-    indexes.import_targets[row.caller_file].try_emplace(row.imported_name,
-                                                        ImportTargetRef{row.target_fqn, row.target_id});
-  }
+  indexes.import_targets = std::move(import_targets);
   indexes.containers = std::move(containers);
   return indexes;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The lookup tables of one call-edge pass, built once from the callables, the IMPORTS edges and the
 // container nodes before any body is scanned, and only read during the scan, so that worker threads share
-// them. Keys and values are views into the callables and import rows, which must outlive the tables.
+// them. Keys and values are views into the callables, which must outlive the tables.
 
 #include <cstdint>
 #include <optional>
@@ -13,6 +13,7 @@
 #include "db/graph_db/edges.hpp"
 #include "db/records.hpp"
 #include "indexer/call_resolver/call_text.hpp"
+#include "indexer/call_resolver/import_targets.hpp"
 #include "parser/code_mask.hpp"
 
 namespace zarn::indexer::call_resolver {
@@ -36,11 +37,6 @@ using MembersByContainer = std::unordered_map<std::string_view, MemberMap>;
 // By callable index.
 using ParamCounts = std::vector<std::optional<uint32_t>>;
 
-struct ImportTargetRef {
-  std::string_view fqn;
-  std::string_view id;
-};
-
 struct CallResolverIndexes {
   // File to name to the callables of that name in the file, in list order.
   std::unordered_map<std::string_view, std::unordered_map<std::string_view, std::vector<CallableEntry>>>
@@ -49,14 +45,12 @@ struct CallResolverIndexes {
   IdByFqn id_by_fqn;
   MembersByContainer members_by_container;
   ParamCounts param_counts;
-  // Importing file to imported name to its target; the surest IMPORTS edge of a pair wins.
-  std::unordered_map<std::string_view, std::unordered_map<std::string_view, ImportTargetRef>> import_targets;
+  ImportTargets import_targets;
   ContainerIndex containers;
 };
 
-// The callable tables in one walk over the list, then the import targets from rows ordered surest first.
-CallResolverIndexes build_indexes(const std::vector<db::Node>& callables,
-                                  const std::vector<db::ImportTarget>& import_rows,
+// The callable tables in one walk over the list, with the import targets and containers as given.
+CallResolverIndexes build_indexes(const std::vector<db::Node>& callables, ImportTargets import_targets,
                                   ContainerIndex containers);
 
 }  // namespace zarn::indexer::call_resolver
