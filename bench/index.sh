@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times a full index of real code beside `ctags -R` on the same tree, in the same run, then the secret
-# scan of the same tree, which should take no longer than the index, and the graph queries on that index:
-# `impact` of the function with the most callers, and `run_pipeline` on the Go tree (50 tasks, warm).
+# scan of the same tree, which should take no longer than the index, and the queries on that index: the
+# ranked search (median of repeated runs in one process) for a one-line question and for a pasted 200-line
+# crash log, `search` and `answer` of the most-called name, `impact` of the function with the most callers,
+# `verify` of a ten-file change, and `run_pipeline` on the Go tree (50 tasks, warm).
 #
 #   bench/index.sh [WORK_DIR]
 #
@@ -24,9 +26,11 @@ fi
 
 zarn_install_deps
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(zarn_jobs)" --target zarn-core zarn_bench_pipeline >&2
+cmake --build --preset release -j "$(zarn_jobs)" --target zarn-core zarn-rank-bench zarn-pipeline-bench >&2
 zarn=$PWD/build/zarn-core
-pipeline_bench=$PWD/build/bench/zarn_bench_pipeline
+rank=$PWD/build/zarn-rank-bench
+pipeline_bench=$PWD/build/zarn-pipeline-bench
+questions=$PWD/bench/questions
 
 work=${1:-$(mktemp -d)}
 mkdir -p "$work"
@@ -50,32 +54,60 @@ measure() {
   local out
   out=$(cd "$dir" && /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -n 1)
   read -r seconds kb <<<"$out"
-  printf '%-28s %8.2f s %8d MB\n' "$label" "$seconds" "$((kb / 1024))"
+  printf '%-34s %8.2f s %8d MB\n' "$label" "$seconds" "$((kb / 1024))"
 }
 
-# most_called DIR: the fqn with the most incoming CALLS edges in DIR's index.
+# most_called DIR: the fqn and the name, a tab apart, of the node with the most incoming CALLS edges in DIR's
+# index.
 most_called() {
   python3 - "$1/.zarn/index.db" <<'PY'
 import sqlite3, sys
 row = sqlite3.connect(sys.argv[1]).execute(
-    "SELECT n.fqn FROM edges e JOIN nodes n ON n.id = e.target_id WHERE e.type = 'CALLS' "
+    "SELECT n.fqn, n.name FROM edges e JOIN nodes n ON n.id = e.target_id WHERE e.type = 'CALLS' "
     "GROUP BY e.target_id ORDER BY COUNT(*) DESC, n.fqn LIMIT 1").fetchone()
-print(row[0] if row else "")
+print("\t".join(row) if row else "\t")
 PY
 }
 
-printf '%-28s %10s %11s\n' "run" "wall" "peak"
-for tree in "go:/usr/share/go-1.19/src" "django:/usr/lib/python3/dist-packages/django"; do
-  name=${tree%%:*}
-  repo=$(prepare "$name" "${tree#*:}")
+# rank LABEL DIR QUESTION_FILE: prints "LABEL median_ms slowest_ms" of the ranked search.
+rank() {
+  local label=$1 dir=$2 question=$3
+  read -r _ median _ _ slowest _ < <("$rank" "$dir/.zarn/index.db" "$question" 15 | head -n 1 | tr -d ',')
+  printf '%-34s %8s ms median, %s ms slowest\n' "$label" "$median" "$slowest"
+}
+
+# ten_file_change DIR LANGUAGE COMMENT: appends a comment line to the first ten source files of the tree
+# in path order, outside tests, as an agent's edit would leave them.
+ten_file_change() {
+  python3 - "$1/.zarn/index.db" "$2" <<'PY' | while read -r file; do echo "$3 edited" >>"$1/$file"; done
+import sqlite3, sys
+for (path,) in sqlite3.connect(sys.argv[1]).execute(
+        "SELECT DISTINCT file_path FROM nodes WHERE language = ? AND is_test = 0 AND file_path NOT LIKE '%test%' "
+        "ORDER BY file_path LIMIT 10", (sys.argv[2],)):
+    print(path)
+PY
+}
+
+printf '%-34s %10s %11s\n' "run" "wall" "peak"
+for tree in "go:/usr/share/go-1.19/src:go://" "django:/usr/lib/python3/dist-packages/django:python:#"; do
+  IFS=: read -r name source language comment <<<"$tree"
+  repo=$(prepare "$name" "$source")
   files=$(git -C "$repo" ls-files | wc -l)
   echo "# $name: $files files, $(du -sh --exclude=.git "$repo" | cut -f1)"
   measure "ctags -R ($name)" "$repo" ctags -R -f /dev/null .
   measure "zarn-core index ($name)" "$repo" "$zarn" index
   measure "zarn-core shield scan ($name)" "$repo" "$zarn" shield scan
-  hub=$(most_called "$repo")
+  IFS=$'\t' read -r hub hub_name < <(most_called "$repo")
   echo "# $name: most called: $hub"
   measure "zarn-core impact ($name)" "$repo" "$zarn" impact "$hub"
+  measure "zarn-core search ($name)" "$repo" "$zarn" search "$hub_name"
+  measure "zarn-core answer ($name)" "$repo" "$zarn" answer "$hub_name"
+  python3 bench/questions/make_log.py "$repo/.zarn/index.db" "$language" >"$work/$name.log"
+  rank "ranked search, 1 line ($name)" "$repo" "$questions/$name.txt"
+  rank "ranked search, log ($name)" "$repo" "$work/$name.log"
+  ten_file_change "$repo" "$language" "$comment"
+  measure "zarn-core verify ($name)" "$repo" "$zarn" verify
+  git -C "$repo" checkout -q -- .
   # run_pipeline, warm, over 50 tasks of every intent: the median should stay within 100 ms.
   if [ "$name" = go ]; then echo "run_pipeline ($name): $("$pipeline_bench" "$repo")"; fi
 done

@@ -4,7 +4,9 @@
 
 #include "base/json.hpp"
 #include "base/text.hpp"
+#include "indexer/parallel_for.hpp"
 #include "parser/parse.hpp"
+#include "platform/system.hpp"
 #include "test_runner/test_files.hpp"
 #include "utils/read_file.hpp"
 #include "utils/walker/walker.hpp"
@@ -14,6 +16,16 @@ namespace {
 
 // Shorter stems ("a", "io") would send nearly every test file to the parser.
 constexpr size_t kMinStemBytes = 3;
+// Test files read ahead of the parser, for each processor.
+constexpr size_t kParsesPerProcessor = 2;
+
+// A test file that mentions a changed file's stem, waiting for its imports to be parsed.
+struct RelatedCandidate {
+  std::string path;
+  fs::path full_path;
+  bool runnable;
+  std::set<std::string> references;  // empty: nothing ties it to the change
+};
 
 std::vector<std::string> changed_stems(const std::vector<std::string>& changed) {
   std::vector<std::string> stems;
@@ -79,19 +91,45 @@ void collect_related_files(const fs::path& root, const std::vector<std::string>&
   std::vector<std::string> stems = changed_stems(changed);
   if (stems.empty()) return;
   size_t files_read = 0;
-  bool done = false;
+  bool full = false;      // the map holds enough tests
+  bool read_all = false;  // the walk has read as many files as it may
+  // Test files that mention a stem, in walk order, parsed a batch at a time on every processor; each
+  // batch is then taken in walk order, so the result and where the walk stops are those of one file at a
+  // time.
+  std::vector<RelatedCandidate> batch;
+  const size_t batch_size = std::max<size_t>(1, kParsesPerProcessor * platform::processor_count());
+  auto take_batch = [&] {
+    indexer::parallel_for(
+        batch.size(),
+        [&](size_t i) {
+          try {
+            batch[i].references = references_to(batch[i].full_path, root, changed);
+          } catch (const std::exception&) {
+            // not parsable: not a test this change reaches
+          }
+        },
+        indexer::kHeavyItems);
+    for (RelatedCandidate& candidate : batch) {
+      if (full || candidate.references.empty()) continue;
+      impacted.try_emplace(std::move(candidate.path),
+                           std::vector<std::string>(candidate.references.begin(), candidate.references.end()),
+                           false, candidate.runnable);
+      full = impacted.size() >= kMaxImpactedTests;
+    }
+    batch.clear();
+  };
   utils::WalkOptions options;
   options.git_ignores = false;
   // Once done, everything is pruned and the walk unwinds without touching the disk.
   options.prune = [&](const utils::WalkEntry& entry) {
-    return done || (entry.is_folder() && is_skipped_dir_name(entry.name()));
+    return full || read_all || (entry.is_folder() && is_skipped_dir_name(entry.name()));
   };
   auto visit = [&](const utils::WalkEntry& entry) {
-    if (done || entry.is_folder() || !entry.info || !entry.info->is_regular()) return;
+    if (full || read_all || entry.is_folder() || !entry.info || !entry.info->is_regular()) return;
     if (!is_test_file_path(entry.path)) return;
     if (impacted.contains(entry.path) || touched.contains(entry.path)) return;
     if (files_read >= kMaxFilesRead) {
-      done = true;
+      read_all = true;
       return;
     }
     if (!entry.info || entry.info->size > kMaxReadBytes) return;
@@ -100,20 +138,18 @@ void collect_related_files(const fs::path& root, const std::vector<std::string>&
       std::string text = utils::read_utf8_file(entry.full_path);
       auto mentions = [&](const std::string& stem) { return text.find(stem) != text.npos; };
       if (std::none_of(stems.begin(), stems.end(), mentions)) return;
-      std::set<std::string> references = references_to(entry.full_path, root, changed);
-      if (references.empty()) return;
-      impacted.try_emplace(entry.path, std::vector<std::string>(references.begin(), references.end()), false,
-                           has_test_markers(text, entry.path));
-      done = impacted.size() >= kMaxImpactedTests;
+      batch.push_back({entry.path, entry.full_path, has_test_markers(text, entry.path), {}});
     } catch (const std::exception&) {
-      // Unreadable, not UTF-8, or not parsable: not a test this change reaches.
+      // Unreadable or not UTF-8: not a test this change reaches.
     }
+    if (batch.size() >= batch_size) take_batch();
   };
   try {
     utils::walk(root, options, visit, [](const Error&) {});
   } catch (const std::exception&) {
     // An unlistable root has no related tests.
   }
+  take_batch();
 }
 
 }  // namespace zarn::verify

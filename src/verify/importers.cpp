@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/error.hpp"
+#include "base/text.hpp"
 #include "parser/language.hpp"
 #include "parser/parse.hpp"
 #include "platform/fs.hpp"
@@ -30,16 +31,27 @@ bool names_removed(std::string_view text, const std::vector<RemovedFrom>& remove
   });
 }
 
+// Whether an import in `bytes` may name one of the files of these stems: its last component is the stem,
+// so the text holds it. Text that is not UTF-8 is decoded by the parser first, so it may hold anything.
+bool may_import(std::string_view bytes, const std::vector<std::string_view>& stems) {
+  if (!text::is_valid_utf8(bytes)) return true;
+  return std::any_of(stems.begin(), stems.end(),
+                     [&](std::string_view stem) { return bytes.find(stem) != std::string_view::npos; });
+}
+
+// The imports of each file that may import a file of these stems; none for the others and those that fail.
 std::vector<std::optional<std::vector<parser::ImportRecord>>> parse_imports(
-    const fs::path& root, const std::vector<std::string>& files) {
+    const fs::path& root, const std::vector<std::string>& files, const std::vector<std::string_view>& stems) {
   std::vector<std::optional<std::vector<parser::ImportRecord>>> imports(files.size());
   std::atomic<size_t> next = 0;
   auto work = [&] {
     for (size_t i = next++; i < files.size(); i = next++) {
       try {
-        imports[i] = parser::parse_file(root / files[i], root).imports;
+        const std::optional<std::string> bytes = platform::read_file(root / files[i]);
+        if (bytes && may_import(*bytes, stems))
+          imports[i] = parser::parse_source(*bytes, root / files[i], root).imports;
       } catch (const Error&) {
-        // a dependent that does not parse breaks no import
+        // a dependent that cannot be read or parsed breaks no import
       }
     }
   };
@@ -119,7 +131,9 @@ std::vector<BrokenImport> find_broken_imports(const fs::path& root,
   std::sort(parsed.begin(), parsed.end(), [](auto* a, auto* b) { return a->path < b->path; });
   std::vector<BrokenImport> broken;
   if (parsed.empty()) return broken;
-  const auto imports = parse_imports(root, candidates);
+  std::vector<std::string_view> stems;
+  for (const ChangedSource* source : parsed) stems.push_back(file_stem(source->path));
+  const auto imports = parse_imports(root, candidates, stems);
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (!imports[i]) continue;
     for (const parser::ImportRecord& import : *imports[i]) {

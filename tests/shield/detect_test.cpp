@@ -122,6 +122,11 @@ TEST(Detect, UrlCredentials) {
             {"https://user:${PASSWORD}@host https://user:<password>@host", {}},
             {"https://user:MYPASSWORD@host https://user:pw/x@host", {}},
             {"https://a b:pw@host https://host/path@x https://user:@host", {}},
+            // 63 bytes each for user and password at most, so the "@" lies within 128 bytes of the scheme
+            {"s://" + std::string(63, 'u') + ":" + std::string(63, 'p') + "@h",
+             {std::string(63, 'u') + ":" + std::string(63, 'p')}},
+            {"s://" + std::string(63, 'u') + ":" + std::string(64, 'p') + "@h", {}},
+            {"s://u:" + std::string(200, 'p') + " t://v:q@h", {"v:q"}},
         });
   // The password, '@' and host also read as an address; both are reported, and callers resolve the overlap.
   EXPECT_EQ(found("https://ann:pw@db.corp.io", FindingKind::Email),

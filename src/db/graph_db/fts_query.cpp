@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "base/text.hpp"
 #include "utils/stop_words.hpp"
@@ -27,10 +28,54 @@ std::vector<std::string> without_stop_words(const std::vector<std::string>& word
   return kept;
 }
 
-std::string join_terms(const std::vector<std::string>& words, std::string_view separator, bool stemming) {
+// The terms of a match text and what joins them; no terms: nothing to search.
+struct Terms {
   std::vector<std::string> terms;
-  for (const std::string& word : words) terms.push_back(stem_term(word, stemming));
-  return text::join(terms, separator);
+  std::string_view separator;
+};
+
+Terms stemmed_terms(const std::vector<std::string>& words, std::string_view separator, bool stemming) {
+  Terms terms{.terms = {}, .separator = separator};
+  for (const std::string& word : words) terms.terms.push_back(stem_term(word, stemming));
+  return terms;
+}
+
+Terms and_terms(std::string_view text, bool stemming) {
+  const auto words = split_query_words(text);
+  const auto kept = without_stop_words(words);
+  if (!kept.empty()) return stemmed_terms(kept, " AND ", stemming && utils::is_short_query(text));
+  return stemmed_terms(words, " OR ", false);
+}
+
+Terms or_terms_stemmed(std::string_view text, bool stemming) {
+  return stemmed_terms(without_stop_words(split_query_words(text)), " OR ",
+                       stemming && utils::is_short_query(text));
+}
+
+std::string joined(const Terms& terms) {
+  return terms.terms.empty() ? std::string(kNoWords) : text::join(terms.terms, terms.separator);
+}
+
+// A term is a phrase, or two in parentheses; its phrases end in the only '*'s of a match text.
+int32_t phrase_count(std::string_view term) {
+  return static_cast<int32_t>(std::count(term.begin(), term.end(), '*'));
+}
+
+FtsMatch without_repeats(const Terms& terms) {
+  FtsMatch match;
+  std::vector<std::string> kept;
+  std::unordered_map<std::string_view, int32_t> first_phrase;  // of each kept term
+  int32_t phrases = 0;
+  for (const std::string& term : terms.terms) {
+    auto [at, added] = first_phrase.try_emplace(term, phrases);
+    if (added) {
+      kept.push_back(term);
+      phrases += phrase_count(term);
+    }
+    for (int32_t i = 0; i < phrase_count(term); ++i) match.phrase_order.push_back(at->second + i);
+  }
+  match.text = joined(Terms{.terms = std::move(kept), .separator = terms.separator});
+  return match;
 }
 
 }  // namespace
@@ -76,17 +121,19 @@ std::string build_fts_or_query(std::string_view text) {
 }
 
 std::string build_fts_and_query(std::string_view text, bool stemming) {
-  const auto words = split_query_words(text);
-  const auto kept = without_stop_words(words);
-  if (!kept.empty()) return join_terms(kept, " AND ", stemming && utils::is_short_query(text));
-  if (!words.empty()) return join_terms(words, " OR ", false);
-  return std::string(kNoWords);
+  return joined(and_terms(text, stemming));
 }
 
 std::string build_fts_or_query_stemmed(std::string_view text, bool stemming) {
-  const auto kept = without_stop_words(split_query_words(text));
-  if (kept.empty()) return std::string(kNoWords);
-  return join_terms(kept, " OR ", stemming && utils::is_short_query(text));
+  return joined(or_terms_stemmed(text, stemming));
+}
+
+FtsMatch fts_and_match(std::string_view text, bool stemming) {
+  return without_repeats(and_terms(text, stemming));
+}
+
+FtsMatch fts_or_match_stemmed(std::string_view text, bool stemming) {
+  return without_repeats(or_terms_stemmed(text, stemming));
 }
 
 bool stemming_enabled(const GraphDb& db) {

@@ -3,6 +3,7 @@
 // (nothing to search) or lower-case words each followed by "*", joined by " AND " or " OR ", with
 // parentheses; words are never quoted. Pure but for the environment read of `stemming_enabled`; any thread.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,15 @@ std::string build_fts_or_query(std::string_view text);
 std::string build_fts_and_query(std::string_view text, bool stemming);
 // The stemmed terms of the words that are not stop words, joined with OR; none: "*".
 std::string build_fts_or_query_stemmed(std::string_view text, bool stemming);
+// A match text with each term written once, and how `repeat_bm25` ranks it as the text with its repeats.
+struct FtsMatch {
+  std::string text;                   // "*": nothing to search
+  std::vector<int32_t> phrase_order;  // for each phrase of the text with repeats, its phrase in `text`
+};
+// `build_fts_and_query` and `build_fts_or_query_stemmed`, each term written once: the same rows match.
+FtsMatch fts_and_match(std::string_view text, bool stemming);
+FtsMatch fts_or_match_stemmed(std::string_view text, bool stemming);
+
 // ZARN_QUERY_STEMMING when set ("0", "false" and "off" in any case turn stemming off, anything else on),
 // else the handle's own flag.
 bool stemming_enabled(const GraphDb& db);

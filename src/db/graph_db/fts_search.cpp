@@ -44,7 +44,8 @@ std::vector<SearchHit> ranked(const GraphDb& db, std::string_view filter, std::s
 }  // namespace
 
 std::vector<Node> search_fts(const GraphDb& db, std::string_view query, uint64_t limit) {
-  const std::string match = build_fts_or_query(query);
+  // Which rows match does not hang on repeated terms, and FTS5's time grows with the square of them.
+  const std::string match = fts_and_match(query, false).text;
   if (names_no_word(match)) return {};
   constexpr uint64_t kUnlimited = std::numeric_limits<int64_t>::max();
   const auto bound = static_cast<int64_t>(limit == 0 ? kUnlimited : std::min<uint64_t>(limit, kUnlimited));

@@ -16,8 +16,8 @@ struct SearchHit {
   double score;  // the negated bm25: larger is better
 };
 
-// Every node matching the free text (through `build_fts_or_query`), by file and line; a limit of 0 means
-// none. The match text "*", which names no word, finds nothing.
+// Every node matching the free text (through `build_fts_or_query`, each term once), by file and line; a
+// limit of 0 means none. The match text "*", which names no word, finds nothing.
 std::vector<Node> search_fts(const GraphDb& db, std::string_view query, uint64_t limit);
 // Ranked by bm25 with the column weights name 10, fqn 5, docstring 1, signature 2, search_text 0.5, best
 // first, equal scores by fqn. `match` is an FTS5 match text the caller built.

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "db/sqlite/db_error.hpp"
+#include "db/sqlite/repeat_bm25.hpp"
 
 namespace zarn::db {
 namespace {
@@ -43,6 +44,7 @@ Connection::Connection(const ConnectionOptions& options) : opened_at_(std::chron
     execute("PRAGMA cache_size=-64000");
     execute("PRAGMA mmap_size=268435456");
     execute("PRAGMA temp_store=MEMORY");
+    if (register_repeat_bm25(handle_) != SQLITE_OK) fail(handle_);
   } catch (...) {
     sqlite3_close_v2(handle_);
     throw;

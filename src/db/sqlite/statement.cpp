@@ -77,6 +77,12 @@ Statement& Statement::bind(int index, std::nullopt_t) {
   return *this;
 }
 
+Statement& Statement::bind(int index, std::span<const std::byte> blob) {
+  check_bind(blob.empty() ? sqlite3_bind_zeroblob(stmt_, index, 0)
+                          : sqlite3_bind_blob64(stmt_, index, blob.data(), blob.size(), SQLITE_TRANSIENT));
+  return *this;
+}
+
 void observe_statements(StatementObserver observer) {
   g_observer.store(observer);
 }

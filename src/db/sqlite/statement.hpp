@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,8 @@ public:
   Statement& bind(int index, double value);
   Statement& bind(int index, float value) { return bind(index, static_cast<double>(value)); }
   Statement& bind(int index, std::nullopt_t);
+  // A blob; empty binds as an empty blob, never as NULL.
+  Statement& bind(int index, std::span<const std::byte> blob);
   template <typename T>
   Statement& bind(int index, const std::optional<T>& value) {
     return value ? bind(index, *value) : bind(index, std::nullopt);

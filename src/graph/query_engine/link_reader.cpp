@@ -22,19 +22,21 @@ const std::string& far_end(const db::Edge& edge, bool incoming) {
   return incoming ? edge.source_id : edge.target_id;
 }
 
-// The order of the index's edge reads; a missing call-site line sorts first, as NULL does there.
+// The order of the index's edge reads; a missing call-site line sorts first, as NULL does there. The edge's
+// id settles the rest, so that the order does not hang on the order the rows come in.
 auto order_key(const Link& link) {
   return std::tie(link.edge.type, link.node->file_path, link.node->start_line, link.edge.call_site_line,
-                  link.node->fqn);
+                  link.node->fqn, link.edge.id);
 }
 
 }  // namespace
 
-std::vector<Link> LinkReader::read(std::string_view node_id, bool incoming) {
+std::vector<Link> LinkReader::read(std::string_view node_id, bool incoming, const IdSet* skip) {
   std::vector<db::Edge> edges;
   {
     auto statement = lease_->prepare(incoming ? kIncomingEdges : kOutgoingEdges).bind_all(node_id);
     while (statement.step()) {
+      if (skip != nullptr && skip->contains(statement.text_view(incoming ? 1 : 2))) continue;
       const auto line = statement.optional_integer(4);
       edges.push_back(
           {.id = statement.integer(0),

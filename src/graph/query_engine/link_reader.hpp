@@ -1,18 +1,27 @@
 #pragma once
 // The edge rows around one node for the graph walks, in the index's own edge order (edge type, the far
-// node's file, its start line, the call-site line, its fqn), as `db::get_incoming_links` gives them. A walk
+// node's file, its start line, the call-site line, its fqn, then the edge's id), as `db::get_incoming_links`
+// gives them. A walk
 // may expand tens of thousands of nodes: this reads the edges alone and each far node once per walk, in one
 // batch a step, instead of joining every row to its node. One walk's own; not shared between threads.
 
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "db/graph_db/graph_db.hpp"
 #include "db/records.hpp"
 
 namespace zarn::graph::query_engine {
+
+// Node ids, looked up by view as well.
+struct IdHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+};
+using IdSet = std::unordered_set<std::string, IdHash, std::equal_to<>>;
 
 struct Link {
   const db::Node*
@@ -27,17 +36,22 @@ public:
   LinkReader(const LinkReader&) = delete;
   LinkReader& operator=(const LinkReader&) = delete;
 
-  // Edges ending at the node, with their sources. Throws the query's `Error`.
-  std::vector<Link> incoming(std::string_view node_id) { return read(node_id, true); }
-  // Edges leaving the node, with their targets. Throws the query's `Error`.
-  std::vector<Link> outgoing(std::string_view node_id) { return read(node_id, false); }
+  // Edges ending at the node, with their sources, but those from a node in `skip`: a walk passes the nodes
+  // it has seen, whose edges would be read only to be dropped. Throws the query's `Error`.
+  std::vector<Link> incoming(std::string_view node_id, const IdSet* skip = nullptr) {
+    return read(node_id, true, skip);
+  }
+  // Edges leaving the node, with their targets, but those to a node in `skip`. Throws the query's `Error`.
+  std::vector<Link> outgoing(std::string_view node_id, const IdSet* skip = nullptr) {
+    return read(node_id, false, skip);
+  }
 
 private:
-  std::vector<Link> read(std::string_view node_id, bool incoming);
+  std::vector<Link> read(std::string_view node_id, bool incoming, const IdSet* skip);
   void load_missing(const std::vector<db::Edge>& edges, bool incoming);
 
   db::Lease lease_;
-  std::unordered_map<std::string, db::Node> nodes_;  // node-based: pointers into it stay valid
+  std::unordered_map<std::string, db::Node, IdHash, std::equal_to<>> nodes_;  // pointers into it stay valid
 };
 
 }  // namespace zarn::graph::query_engine

@@ -50,7 +50,7 @@ std::string depth_label(std::string_view edge_type, uint32_t depth) {
 std::vector<TraversalHit> traverse(const QueryEngine& engine, const db::Node& start, uint32_t max_depth) {
   LinkReader links(*engine.db);
   std::deque<Step> queue;
-  std::unordered_set<std::string> visited;
+  IdSet visited;
   for (auto& step : start_steps(links, start)) {
     visited.insert(step.id);
     queue.push_back(std::move(step));
@@ -59,7 +59,7 @@ std::vector<TraversalHit> traverse(const QueryEngine& engine, const db::Node& st
   for (; !queue.empty(); queue.pop_front()) {
     const Step& from = queue.front();
     if (from.depth >= max_depth) continue;
-    for (auto& [node, edge] : links.incoming(from.id)) {
+    for (auto& [node, edge] : links.incoming(from.id, &visited)) {
       if (visited.contains(node->id)) continue;
       if (text::equals_ignore_ascii_case(edge.type, "calls") && edge.confidence < kMinCallConfidence) {
         continue;
@@ -88,13 +88,13 @@ std::vector<Neighbour> expand_neighbours(const QueryEngine& engine, std::string_
   };
   LinkReader links(*engine.db);
   std::deque<Pending> queue{{std::string(pivot_id), 0}};
-  std::unordered_set<std::string> visited{std::string(pivot_id)};
+  IdSet visited{std::string(pivot_id)};
   std::vector<Neighbour> neighbours;
   for (; !queue.empty(); queue.pop_front()) {
     const Pending from = queue.front();
     if (from.depth >= max_depth) continue;
-    auto incoming = links.incoming(from.id);
-    auto outgoing = links.outgoing(from.id);
+    auto incoming = links.incoming(from.id, &visited);
+    auto outgoing = links.outgoing(from.id, &visited);
     auto& first = incoming_first ? incoming : outgoing;
     auto& second = incoming_first ? outgoing : incoming;
     first.insert(first.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));

@@ -20,6 +20,7 @@ constexpr size_t kMaxPhoneDigits = 15;
 
 constexpr std::string_view kSchemeEnd = "://";
 constexpr size_t kMaxUrlPartBytes = 63;
+constexpr size_t kMaxCredentialsBytes = 2 * kMaxUrlPartBytes + 2;
 
 bool is_local_byte(char c) {
   return is_alnum(c) || c == '.' || c == '_' || c == '+' || c == '-';
@@ -110,17 +111,16 @@ void find_phones(std::string_view s, Findings& out) {
 }
 
 void find_url_credentials(std::string_view s, Findings& out) {
-  // Both searches only move forward, so each is remembered until the scan passes it.
-  size_t at = 0;
-  size_t colon = 0;
   for (size_t scheme = s.find(kSchemeEnd); scheme != s.npos; scheme = s.find(kSchemeEnd, scheme + 1)) {
-    size_t rest = scheme + kSchemeEnd.size();
-    if (at < rest) at = s.find('@', rest);
-    if (at == s.npos) return;
-    if (colon < rest) colon = s.find(':', rest);
+    const size_t rest = scheme + kSchemeEnd.size();
+    // The user, the colon, the password and the "@" fit here, or the URL holds no credentials.
+    const std::string_view window = s.substr(rest, kMaxCredentialsBytes);
+    const size_t at = window.find('@');
+    if (at == window.npos) continue;
+    const size_t colon = window.find(':');
     if (colon > at) continue;
-    if (is_url_user(s.substr(rest, colon - rest)) && is_url_password(s.substr(colon + 1, at - colon - 1))) {
-      record(out, rest, at, FindingKind::UrlCredentials);
+    if (is_url_user(window.substr(0, colon)) && is_url_password(window.substr(colon + 1, at - colon - 1))) {
+      record(out, rest, rest + at, FindingKind::UrlCredentials);
     }
   }
 }

@@ -37,12 +37,13 @@ int64_t sql_limit(size_t rows) {
 std::vector<FtsRow> ranked_with_fallback(const SearchState& state, FtsFilter filter, size_t limit) {
   const bool stem = db::stemming_enabled(state.db);
   const std::string_view question = matched_part(state.query);
-  const std::string all_words = db::build_fts_and_query(question, stem);
-  if (all_words == "*") return {};
+  const db::FtsMatch all_words = db::fts_and_match(question, stem);
+  if (all_words.text == "*") return {};
   std::vector<FtsRow> rows = ranked_fts_rows(state.db, filter, all_words, sql_limit(limit));
   if (rows.empty()) {
-    const std::string any_word = db::build_fts_or_query_stemmed(question, stem);
-    if (any_word != all_words) rows = ranked_fts_rows(state.db, filter, any_word, sql_limit(limit));
+    const db::FtsMatch any_word = db::fts_or_match_stemmed(question, stem);
+    if (any_word.text != all_words.text || any_word.phrase_order != all_words.phrase_order)
+      rows = ranked_fts_rows(state.db, filter, any_word, sql_limit(limit));
   }
   return rows;
 }
@@ -78,9 +79,9 @@ void add_code_supplement(SearchState& state) {
 void add_expansion_supplement(SearchState& state) {
   if (state.expansion_terms.empty()) return;
   const std::unordered_set<std::string> ids = pool_ids(state.fts_pool);
-  const std::string match =
-      db::build_fts_or_query_stemmed(text::join(state.expansion_terms, " "), db::stemming_enabled(state.db));
-  if (match == "*") return;
+  const db::FtsMatch match =
+      db::fts_or_match_stemmed(text::join(state.expansion_terms, " "), db::stemming_enabled(state.db));
+  if (match.text == "*") return;
   std::vector<FtsRow> rows;
   try {
     rows = ranked_fts_rows(

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <span>
 #include <tuple>
 
 #include "base/text.hpp"
@@ -11,7 +12,8 @@
 namespace zarn::graph::query_engine {
 namespace {
 
-constexpr std::string_view kBm25 = "bm25(nodes_fts, 10.0, 5.0, 1.0, 2.0, 0.5)";
+// bm25 of the match text with its repeats: `repeat_bm25` reads the phrase order from the third parameter.
+constexpr std::string_view kBm25 = "repeat_bm25(nodes_fts, ?3, 10.0, 5.0, 1.0, 2.0, 0.5)";
 
 std::string_view filter_sql(FtsFilter filter) {
   switch (filter) {
@@ -55,18 +57,20 @@ std::string placeholders(size_t count) {
   return list;
 }
 
-std::vector<FtsRow> ranked_fts_rows(const db::GraphDb& db, FtsFilter filter, std::string_view match,
+std::vector<FtsRow> ranked_fts_rows(const db::GraphDb& db, FtsFilter filter, const db::FtsMatch& match,
                                     int64_t limit) {
-  if (text::trim(match) == "*" || limit <= 0) return {};
+  if (text::trim(match.text) == "*" || limit <= 0) return {};
   std::vector<std::pair<int64_t, float>> ranked;
   {
     auto lease = db.connection();
     auto statement = lease->prepare_once(
-        fmt::format("SELECT n.rowid, -{0} FROM nodes_fts JOIN nodes n ON nodes_fts.rowid = n.rowid "
-                    "WHERE nodes_fts MATCH ?{1} ORDER BY {0}, n.fqn LIMIT ?",
+        fmt::format("SELECT n.rowid, {} AS score FROM nodes_fts JOIN nodes n ON nodes_fts.rowid = n.rowid "
+                    "WHERE nodes_fts MATCH ?1{} ORDER BY score, n.fqn LIMIT ?2",
                     kBm25, filter_sql(filter)));
-    statement.bind_all(match, limit);
-    while (statement.step()) ranked.emplace_back(statement.integer(0), static_cast<float>(statement.real(1)));
+    statement.bind_all(match.text, limit);
+    statement.bind(3, std::as_bytes(std::span(match.phrase_order)));
+    while (statement.step())
+      ranked.emplace_back(statement.integer(0), static_cast<float>(-statement.real(1)));
   }
   std::vector<int64_t> rowids;
   rowids.reserve(ranked.size());

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "db/graph_db/fts_query.hpp"
 #include "db/graph_db/graph_db.hpp"
 #include "db/records.hpp"
 
@@ -23,9 +24,10 @@ struct FtsRow {
 
 enum class FtsFilter { all, non_test, code };
 
-// The nodes matching an FTS5 match text, best bm25 first (column weights name 10, fqn 5, docstring 1,
-// signature 2, search_text 0.5), equal scores by fqn, at most `limit`. The lone "*" finds nothing.
-std::vector<FtsRow> ranked_fts_rows(const db::GraphDb& db, FtsFilter filter, std::string_view match,
+// The nodes matching an FTS5 match text, best bm25 of the text with its repeats first (column weights name
+// 10, fqn 5, docstring 1, signature 2, search_text 0.5), equal scores by fqn, at most `limit`. The lone "*"
+// finds nothing.
+std::vector<FtsRow> ranked_fts_rows(const db::GraphDb& db, FtsFilter filter, const db::FtsMatch& match,
                                     int64_t limit);
 
 // The full rows of the nodes with these ids, by id; missing ids are absent.

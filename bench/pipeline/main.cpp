@@ -1,7 +1,7 @@
 // Times `run_pipeline` on an indexed repository, warm: 50 tasks of every intent about the symbols with the
 // most callers, each run once to warm the caches and then timed. Prints the median and the slowest.
 //
-//   zarn_bench_pipeline REPO_ROOT
+//   zarn-pipeline-bench REPO_ROOT
 
 #include <fmt/core.h>
 
@@ -39,7 +39,7 @@ std::vector<std::string> most_called(const zarn::db::GraphDb& db) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    fmt::print(stderr, "usage: zarn_bench_pipeline REPO_ROOT\n");
+    fmt::print(stderr, "usage: zarn-pipeline-bench REPO_ROOT\n");
     return 2;
   }
   try {
