@@ -46,10 +46,11 @@ WorkspaceWalk mark_and_walk(const IncrementalIndexer& indexer) {
   }
 }
 
+// The full-text triggers go first, so that clearing the nodes costs no full-text deletes.
 void empty_index(const db::GraphDb& db) {
   db::Transaction tx(db.pool());
-  db::clear_all(db);
   db::suspend_fts(db);
+  db::clear_all(db);
   tx.commit();
 }
 

@@ -14,13 +14,17 @@
 #include "platform/fs.hpp"
 #include "support/env_override.hpp"
 #include "support/git_repo.hpp"
+#include "support/index_content.hpp"
 #include "support/zarn_run.hpp"
 
 namespace zarn {
 namespace {
 
 using testing::EnvOverride;
+using testing::fresh_index_of;
 using testing::GitRepo;
+using testing::IndexContent;
+using testing::read_index;
 using testing::TempDir;
 using testing::ZarnResult;
 namespace fs = std::filesystem;
@@ -28,46 +32,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view kLib = "def helper(x):\n    return x\n";
 constexpr std::string_view kApp = "from lib import helper\n\ndef main():\n    return helper(1)\n";
 
-// What an index holds: every file with its content hash, and every node by file, name and lines.
-struct IndexContent {
-  std::vector<std::string> files;
-  std::vector<std::string> nodes;
-  bool operator==(const IndexContent&) const = default;
-};
-
-void PrintTo(const IndexContent& content, std::ostream* out) {
-  *out << "files: " << text::join(content.files, ", ") << "\nnodes: " << text::join(content.nodes, ", ");
-}
-
-IndexContent read_index(const fs::path& root) {
-  const db::GraphDb db = db::GraphDb::open_read_only(root / ".zarn" / "index.db");
-  auto lease = db.connection();
-  IndexContent content;
-  db::Statement files = lease->prepare("SELECT file_path, blake3_hash FROM file_cache ORDER BY file_path");
-  while (files.step()) content.files.push_back(files.text(0) + " " + files.text(1));
-  db::Statement nodes =
-      lease->prepare("SELECT fqn, start_line, end_line FROM nodes ORDER BY file_path, start_line, fqn");
-  while (nodes.step()) {
-    content.nodes.push_back(fmt::format("{}:{}-{}", nodes.text(0), nodes.integer(1), nodes.integer(2)));
-  }
-  return content;
-}
-
 ZarnResult zarn(std::vector<std::string> args, const fs::path& cwd) {
   return testing::zarn_run({.args = std::move(args), .cwd = cwd});
-}
-
-// The same files without git or the index, indexed from nothing.
-IndexContent fresh_index_of(const fs::path& root) {
-  TempDir copy;
-  for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
-    const std::string name = entry.path().filename().string();
-    if (name == ".git" || name == ".zarn") continue;
-    fs::copy(entry.path(), copy.path() / name, fs::copy_options::recursive);
-  }
-  const ZarnResult full = zarn({"index", copy.path().string()}, copy.path());
-  EXPECT_EQ(full.status, 0) << full.err;
-  return read_index(copy.path());
 }
 
 Json manifest(const fs::path& root) {

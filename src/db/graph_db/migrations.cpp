@@ -163,6 +163,21 @@ void add_lsp_resolution_column(Pool& pool) {
   }
 }
 
+// A full index drops the full-text triggers and fills the table once at its end. One that was killed leaves
+// nodes that the table does not hold; the triggers that the schema script restores would then delete rows
+// that the table never had, which corrupts it. Such a table is rebuilt from the nodes before any write.
+bool full_text_suspended(Pool& pool) {
+  auto lease = pool.acquire();
+  return lease->prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'nodes'").step() &&
+         !lease->prepare("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'nodes_ad'").step();
+}
+
+void rebuild_suspended_full_text(Pool& pool) {
+  Transaction tx(pool);
+  tx->execute("INSERT INTO nodes_fts(nodes_fts) VALUES('rebuild')");
+  tx.commit();
+}
+
 }  // namespace
 
 std::optional<std::string> read_schema_version(Pool& pool) {
@@ -174,6 +189,7 @@ std::optional<std::string> read_schema_version(Pool& pool) {
 }
 
 void ensure_schema(Pool& pool) {
+  const bool suspended = full_text_suspended(pool);
   const bool fresh = run_schema_script(pool);
   auto version = read_schema_version(pool);
   for (int round = 0; round < kMaxRounds; ++round) {
@@ -185,6 +201,7 @@ void ensure_schema(Pool& pool) {
   if (version == "6") migrate_6_to_7(pool);
   enforce_edge_uniqueness(pool);
   add_lsp_resolution_column(pool);
+  if (suspended) rebuild_suspended_full_text(pool);
 }
 
 }  // namespace zarn::db

@@ -1,0 +1,43 @@
+#include "support/index_content.hpp"
+
+#include <fmt/core.h>
+#include <gtest/gtest.h>
+
+#include "base/text.hpp"
+#include "db/graph_db/graph_db.hpp"
+#include "support/sandbox.hpp"
+#include "support/zarn_run.hpp"
+
+namespace zarn::testing {
+
+void PrintTo(const IndexContent& content, std::ostream* out) {
+  *out << "files: " << text::join(content.files, ", ") << "\nnodes: " << text::join(content.nodes, ", ");
+}
+
+IndexContent read_index(const fs::path& root) {
+  const db::GraphDb db = db::GraphDb::open_read_only(root / ".zarn" / "index.db");
+  auto lease = db.connection();
+  IndexContent content;
+  db::Statement files = lease->prepare("SELECT file_path, blake3_hash FROM file_cache ORDER BY file_path");
+  while (files.step()) content.files.push_back(files.text(0) + " " + files.text(1));
+  db::Statement nodes =
+      lease->prepare("SELECT fqn, start_line, end_line FROM nodes ORDER BY file_path, start_line, fqn");
+  while (nodes.step()) {
+    content.nodes.push_back(fmt::format("{}:{}-{}", nodes.text(0), nodes.integer(1), nodes.integer(2)));
+  }
+  return content;
+}
+
+IndexContent fresh_index_of(const fs::path& root) {
+  TempDir copy;
+  for (const fs::directory_entry& entry : fs::directory_iterator(root)) {
+    const std::string name = entry.path().filename().string();
+    if (name == ".git" || name == ".zarn") continue;
+    fs::copy(entry.path(), copy.path() / name, fs::copy_options::recursive);
+  }
+  const ZarnResult full = zarn_run({.args = {"index", copy.path().string()}, .cwd = copy.path()});
+  EXPECT_EQ(full.status, 0) << full.err;
+  return read_index(copy.path());
+}
+
+}  // namespace zarn::testing

@@ -1,0 +1,30 @@
+#pragma once
+// What an index holds, in a form two indexes can be compared by: every file with its content hash, and every
+// node by name and lines. Tests that change a repository and sync it compare against a fresh full index of
+// the same files. One thread.
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zarn::testing {
+
+namespace fs = std::filesystem;
+
+struct IndexContent {
+  std::vector<std::string> files;  // "path hash", by path
+  std::vector<std::string> nodes;  // "fqn:start-end", by file, line and name
+  bool operator==(const IndexContent&) const = default;
+};
+
+void PrintTo(const IndexContent& content, std::ostream* out);
+
+// Reads `<root>/.zarn/index.db`.
+IndexContent read_index(const fs::path& root);
+
+// Copies the tree of `root` without `.git` and `.zarn` and indexes the copy from nothing with the real
+// program.
+IndexContent fresh_index_of(const fs::path& root);
+
+}  // namespace zarn::testing
