@@ -11,8 +11,9 @@ namespace {
 
 constexpr std::string_view kSeparator = "::";
 
-// Sorted by bytes, for binary search.
-constexpr std::array<std::string_view, 145> kNonTargetCallNames{"Arc",          "ArgumentException",
+// Sorted by bytes, for binary search. Beside the names that the index never resolves, the keywords that open
+// a function literal ("func(x int) {...}", "function (x) {...}"), which read like a call.
+constexpr std::array<std::string_view, 147> kNonTargetCallNames{"Arc",          "ArgumentException",
                                                                 "Array",        "BigInt",
                                                                 "Boolean",      "Box",
                                                                 "Byte",         "Character",
@@ -55,6 +56,7 @@ constexpr std::array<std::string_view, 145> kNonTargetCallNames{"Arc",          
                                                                 "filter",       "float",
                                                                 "for",          "format",
                                                                 "fprintf",      "free",
+                                                                "func",         "function",
                                                                 "getattr",      "goto",
                                                                 "hasattr",      "hash",
                                                                 "if",           "import",

@@ -73,7 +73,8 @@ TEST(CallTextTest, DeclarationLineEnd) {
 }
 
 TEST(CallTextTest, NonTargetNames) {
-  for (std::string_view name : {"if", "print", "len", "String", "InvalidOperationException", "static_cast"})
+  for (std::string_view name :
+       {"if", "print", "len", "String", "InvalidOperationException", "static_cast", "func", "function"})
     EXPECT_TRUE(is_non_target_call_name(name)) << name;
   for (std::string_view name : {"render", "save", "Print", "iff"})
     EXPECT_FALSE(is_non_target_call_name(name)) << name;
