@@ -18,8 +18,8 @@ constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
 std::vector<std::string> indexed_below(const db::GraphDb& db, const std::string& folder) {
   std::vector<std::string> files;
   auto lease = db.connection();
-  db::Statement rows =
-      lease->prepare("SELECT file_path FROM file_cache WHERE file_path >= ?1 AND file_path < ?2 ORDER BY file_path");
+  db::Statement rows = lease->prepare(
+      "SELECT file_path FROM file_cache WHERE file_path >= ?1 AND file_path < ?2 ORDER BY file_path");
   rows.bind(1, folder + "/").bind(2, folder + "0");
   while (rows.step()) files.push_back(rows.text(0));
   return files;
@@ -37,7 +37,8 @@ std::vector<fs::path> with_files_of_vanished_folders(const IncrementalIndexer& i
   for (const fs::path& path : paths) {
     add(path);
     if (platform::file_info(path, platform::Links::no_follow) ||
-        !utils::starts_with_components(path, indexer.root()) || utils::same_components(path, indexer.root())) {
+        !utils::starts_with_components(path, indexer.root()) ||
+        utils::same_components(path, indexer.root())) {
       continue;
     }
     const std::string folder = parser::relative_path(path, indexer.root());

@@ -27,7 +27,7 @@ struct GlobOptions {
   bool alternatives = true;                // `{a,b}`; else braces are ordinary characters
   bool posix_classes = false;              // `[[:alpha:]]` and the other ASCII classes inside brackets
   bool long_globstars = false;             // three or more stars as a whole component are `**` too
-  bool strict_stars = false;  // three or more stars, or `**` beside other characters, are errors
+  bool strict_stars = false;               // three or more stars, or `**` beside other characters, are errors
 };
 
 class Glob {

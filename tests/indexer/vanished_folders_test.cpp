@@ -22,11 +22,13 @@ std::vector<std::string> indexed(const db::GraphDb& db) {
 // that only shares the start of its name stays.
 TEST(VanishedFolders, SyncingAGoneFolderPrunesTheFilesBelowIt) {
   TempDir dir;
-  for (std::string_view file : {"d/a.py", "d/sub/b.py", "d-x/c.py", "d.py", "e/f.py"}) dir.write(file, "x = 1\n");
-  IncrementalIndexer indexer(dir.path(), std::make_shared<db::GraphDb>(
-                                             db::GraphDb::open(dir.path() / ".zarn" / "index.db")));
+  for (std::string_view file : {"d/a.py", "d/sub/b.py", "d-x/c.py", "d.py", "e/f.py"})
+    dir.write(file, "x = 1\n");
+  IncrementalIndexer indexer(
+      dir.path(), std::make_shared<db::GraphDb>(db::GraphDb::open(dir.path() / ".zarn" / "index.db")));
   run_full_index(indexer);
-  ASSERT_EQ(indexed(indexer.db()), (std::vector<std::string>{"d-x/c.py", "d.py", "d/a.py", "d/sub/b.py", "e/f.py"}));
+  ASSERT_EQ(indexed(indexer.db()),
+            (std::vector<std::string>{"d-x/c.py", "d.py", "d/a.py", "d/sub/b.py", "e/f.py"}));
 
   fs::rename(dir.path() / "d", dir.path() / "moved");
   const std::vector<fs::path> paths{dir.path() / "d"};

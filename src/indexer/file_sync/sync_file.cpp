@@ -7,8 +7,8 @@
 #include "indexer/file_sync/reading.hpp"
 #include "indexer/file_sync/store.hpp"
 #include "indexer/full_index.hpp"
-#include "indexer/index_lock.hpp"
 #include "indexer/incremental_sync.hpp"
+#include "indexer/index_lock.hpp"
 #include "indexer/refresh_target.hpp"
 #include "indexer/vanished_folders.hpp"
 

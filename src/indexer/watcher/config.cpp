@@ -47,17 +47,21 @@ void append_file(WatcherConfig& config, const fs::path& root, std::string_view n
     try {
       config.ignore_patterns.push_back(compile_ignore_pattern(*pattern));
     } catch (const Error& e) {
-      if (flavour == Flavour::zarnignore) log::warn(kLogTarget, "Invalid {} pattern '{}': {}", name, line, e.what());
+      if (flavour == Flavour::zarnignore)
+        log::warn(kLogTarget, "Invalid {} pattern '{}': {}", name, line, e.what());
     }
   }
 }
 
 }  // namespace
 
-utils::Glob compile_ignore_pattern(std::string_view text) { return utils::Glob::compile(text, kIgnoreGlob); }
+utils::Glob compile_ignore_pattern(std::string_view text) {
+  return utils::Glob::compile(text, kIgnoreGlob);
+}
 
 WatcherConfig::WatcherConfig() {
-  for (std::string_view pattern : kDefaultIgnorePatterns) ignore_patterns.push_back(compile_ignore_pattern(pattern));
+  for (std::string_view pattern : kDefaultIgnorePatterns)
+    ignore_patterns.push_back(compile_ignore_pattern(pattern));
 }
 
 bool WatcherConfig::ignores(std::string_view relative) const {

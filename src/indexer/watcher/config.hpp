@@ -20,7 +20,7 @@ namespace zarn::indexer::watcher {
 namespace fs = std::filesystem;
 
 inline constexpr std::string_view kDefaultIgnorePatterns[] = {
-    "**/node_modules/**", "**/.git/**", "**/target/**",      "**/.zarn/**",
+    "**/node_modules/**", "**/.git/**",  "**/target/**",      "**/.zarn/**",
     "**/dist/**",         "**/.next/**", "**/__pycache__/**", "**/*.pyc",
 };
 

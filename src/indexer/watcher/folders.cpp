@@ -29,7 +29,8 @@ Watcher::Scan Watcher::watch_tree(const fs::path& start, ScanKind kind) {
     try {
       if (!watched_.insert(folder, inotify_.add_watch(folder, kWatchMask))) return;
       ++scan.added;
-      if (kind == ScanKind::new_folder) log::debug(kLogTarget, "Dynamically added watch for {}", folder.string());
+      if (kind == ScanKind::new_folder)
+        log::debug(kLogTarget, "Dynamically added watch for {}", folder.string());
     } catch (const Error& e) {
       if (kind != ScanKind::new_folder) {
         log::warn(kLogTarget, "Failed to watch {}: {}", folder.string(), e.what());

@@ -15,10 +15,29 @@ namespace fs = std::filesystem;
 
 // The folder names that no scan enters, compared whole and case-sensitive.
 inline constexpr std::string_view SKIP_DIR[] = {
-    "env",           ".git",         "dist",        ".tox",         "venv",           "Pods",
-    ".zarn",         ".next",        "build",       ".venv",        ".expo",          "target",
-    ".turbo",        ".cache",       "vendor",      "coverage",     "__pycache__",    "DerivedData",
-    ".nyc_output",   "node_modules", "test-results", ".pytest_cache", "playwright-report",
+    "env",
+    ".git",
+    "dist",
+    ".tox",
+    "venv",
+    "Pods",
+    ".zarn",
+    ".next",
+    "build",
+    ".venv",
+    ".expo",
+    "target",
+    ".turbo",
+    ".cache",
+    "vendor",
+    "coverage",
+    "__pycache__",
+    "DerivedData",
+    ".nyc_output",
+    "node_modules",
+    "test-results",
+    ".pytest_cache",
+    "playwright-report",
 };
 
 bool is_skip_dir(std::string_view name);

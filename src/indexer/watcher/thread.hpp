@@ -16,6 +16,7 @@
 #include "indexer/watcher/config.hpp"
 #include "indexer/watcher/debounce.hpp"
 #include "indexer/watcher/watch_set.hpp"
+#include "indexer/watcher/watcher.hpp"
 #include "platform/inotify.hpp"
 
 namespace zarn::indexer::watcher {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/error.hpp"
 #include "support/log_capture.hpp"
 #include "support/sandbox.hpp"
 
@@ -26,8 +27,8 @@ std::vector<std::string> added(const WatcherConfig& config) {
 TEST(WatcherConfig, DefaultsAloneWithoutIgnoreFiles) {
   TempDir root;
   const WatcherConfig config = with_zarnignore(with_gitignore({}, root.path()), root.path());
-  EXPECT_EQ(texts(config), std::vector<std::string>(std::begin(kDefaultIgnorePatterns),
-                                                    std::end(kDefaultIgnorePatterns)));
+  EXPECT_EQ(texts(config),
+            std::vector<std::string>(std::begin(kDefaultIgnorePatterns), std::end(kDefaultIgnorePatterns)));
   EXPECT_EQ(config.debounce_single_ms, 80u);
   EXPECT_EQ(config.batch_threshold, 10u);
 }
@@ -50,9 +51,10 @@ TEST(WatcherConfig, ZarnignoreReadsBothFilesAndWarnsOfBrokenLines) {
   LogCapture logs;
   EXPECT_EQ(added(with_zarnignore({}, root.path())),
             (std::vector<std::string>{"**/first", "**/!keep", "**/build/**", "gen/**", "**/last"}));
-  EXPECT_EQ(logs.messages(log::Level::warn),
-            std::vector<std::string>{"Invalid .zarnignore pattern 'a**b': Pattern syntax error near position 1: "
-                                     "recursive wildcards must form a single path component"});
+  EXPECT_EQ(
+      logs.messages(log::Level::warn),
+      std::vector<std::string>{"Invalid .zarnignore pattern 'a**b': Pattern syntax error near position 1: "
+                               "recursive wildcards must form a single path component"});
 }
 
 TEST(WatcherConfig, AFileThatIsNotTextAddsNothing) {
@@ -95,7 +97,8 @@ TEST(WatcherConfig, StarsFollowTheStrictRules) {
   const Case cases[] = {
       {"**/a/**", ""},
       {"a***", "Pattern syntax error near position 1: wildcards are either regular `*` or recursive `**`"},
-      {"x/a**", "Pattern syntax error near position 3: recursive wildcards must form a single path component"},
+      {"x/a**",
+       "Pattern syntax error near position 3: recursive wildcards must form a single path component"},
       {"[z-a]", "Pattern syntax error near position 0: invalid range pattern"},
   };
   for (const Case& c : cases) {

@@ -21,10 +21,10 @@ std::vector<std::string> relative(const std::vector<fs::path>& folders, const fs
 TEST(CollectWatchDirs, KeepsSourceFoldersOnly) {
   TempDir dir;
   const fs::path& root = dir.path();
-  for (std::string_view file : {"src/app/a.py", "node_modules/x/i.js", "src/node_modules/y.js",
-                                ".github/workflows/ci.yml", "src/.cache/c", "src/.private/p", "libs/other/.git",
-                                "libs/tree/.git/HEAD", "packages/lib/l.py", "packages/lib/deep/d.py",
-                                "packages/library/l.py", "vendor/v.go"}) {
+  for (std::string_view file :
+       {"src/app/a.py", "node_modules/x/i.js", "src/node_modules/y.js", ".github/workflows/ci.yml",
+        "src/.cache/c", "src/.private/p", "libs/other/.git", "libs/tree/.git/HEAD", "packages/lib/l.py",
+        "packages/lib/deep/d.py", "packages/library/l.py", "vendor/v.go"}) {
     dir.write(file, "x");
   }
   fs::create_directory_symlink(root / "src", root / "linked");
@@ -38,12 +38,11 @@ TEST(CollectWatchDirs, KeepsSourceFoldersOnly) {
   EXPECT_EQ(found, (std::vector<std::string>{".", ".github", ".github/workflows", "libs", "packages",
                                              "packages/library", "src", "src/app"}));
   const std::vector<std::string> debug = logs.messages(log::Level::debug);
-  for (const std::string line :
-       {"Watcher: skipping symlink " + (root / "linked").string(),
-        "Watcher: skipping nested git checkout " + (root / "libs/other").string(),
-        "Watcher: skipping SKIP_DIR " + (root / "src/.cache").string(),
-        "Watcher: skipping hidden dir " + (root / "src/.private").string(),
-        "Watcher: skipping excluded dir " + (root / "packages/lib").string()}) {
+  for (const std::string& line : {"Watcher: skipping symlink " + (root / "linked").string(),
+                                  "Watcher: skipping nested git checkout " + (root / "libs/other").string(),
+                                  "Watcher: skipping SKIP_DIR " + (root / "src/.cache").string(),
+                                  "Watcher: skipping hidden dir " + (root / "src/.private").string(),
+                                  "Watcher: skipping excluded dir " + (root / "packages/lib").string()}) {
     EXPECT_NE(std::find(debug.begin(), debug.end(), line), debug.end()) << line;
   }
   EXPECT_TRUE(collect_watch_dirs(root, std::vector{root}).empty());
@@ -65,9 +64,14 @@ TEST(IsSkipListed, JudgesTheComponentsBelowTheRoot) {
     bool skipped;
   };
   const Case cases[] = {
-      {"/w/repo", false},           {"/w/repo/src/feature", false}, {"/w/repo/.github", false},
-      {"/w/repo/src/.hidden", true}, {"/w/repo/node_modules/pkg", true}, {"/w/repo/a/build/x", true},
-      {"/w/other/src", true},       {"/w/repo-2/src", true},
+      {"/w/repo", false},
+      {"/w/repo/src/feature", false},
+      {"/w/repo/.github", false},
+      {"/w/repo/src/.hidden", true},
+      {"/w/repo/node_modules/pkg", true},
+      {"/w/repo/a/build/x", true},
+      {"/w/other/src", true},
+      {"/w/repo-2/src", true},
   };
   for (const Case& c : cases) EXPECT_EQ(is_skip_listed(root, c.folder), c.skipped) << c.folder;
 }

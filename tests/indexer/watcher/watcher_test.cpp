@@ -34,7 +34,8 @@ protected:
 
   // Takes events until `path` was reported, or the patience runs out.
   bool reported(const fs::path& path) {
-    for (auto until = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + kPatience;
+         std::chrono::steady_clock::now() < until;) {
       if (seen.contains(path)) return true;
       std::optional<WatchEvent> event = handle->events()->pop({}, 100ms);
       if (!event) continue;
@@ -95,7 +96,8 @@ TEST_F(WatcherTest, FollowsFoldersMadeRemovedMadeAgainAndMoved) {
 
   fs::remove_all(root / "d");
   ASSERT_TRUE(reported(first));
-  for (auto until = std::chrono::steady_clock::now() + kPatience; watched(root / "d") && std::chrono::steady_clock::now() < until;) {
+  for (auto until = std::chrono::steady_clock::now() + kPatience;
+       watched(root / "d") && std::chrono::steady_clock::now() < until;) {
     drain();
   }
   EXPECT_FALSE(watched(root / "d"));
