@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "socket_server/query/callers.hpp"
 #include "socket_server/tool_fixture.hpp"
 
 namespace zarn::socket_server::testing {

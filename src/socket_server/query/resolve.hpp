@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,10 +37,5 @@ std::vector<std::string> find_cross_repo_refs(const ConnectionState& state, std:
 // A "## Cross-Repo Impact (n hits)" block of those lines after a blank line; empty when there are none.
 std::string format_cross_repo_impact(const ConnectionState& state, std::string_view fqn,
                                      std::string_view home);
-
-// For the first two words a prompt named: where the symbols of that name (else in a file of that name) are
-// defined and who calls them, from each symbol's own repository. None when nothing was found.
-std::optional<std::string> list_callers_text(std::span<const ServedRepo> repos,
-                                             const std::vector<std::string>& words);
 
 }  // namespace zarn::socket_server
