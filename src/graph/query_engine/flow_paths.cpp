@@ -9,10 +9,12 @@
 #include <unordered_set>
 
 #include "base/error.hpp"
+#include "base/json.hpp"
 #include "base/text.hpp"
 #include "db/graph_db/nodes.hpp"
 #include "graph/query_engine/link_reader.hpp"
 #include "graph/query_engine/path_heap.hpp"
+#include "graph/query_engine/scored_node.hpp"
 
 namespace zarn::graph::query_engine {
 namespace {
@@ -81,6 +83,14 @@ std::vector<LogicPath> find_paths(const QueryEngine& engine, std::string_view st
     }
   }
   return results;
+}
+
+Json to_json(const LogicPath& path) {
+  Json nodes = Json::array();
+  for (const db::Node& node : path.nodes) nodes.push_back(to_json(node));
+  return Json{{"nodes", std::move(nodes)},
+              {"edges_description", path.edges_description},
+              {"total_cost", std::stod(fmt::format("{}", path.total_cost))}};
 }
 
 }  // namespace zarn::graph::query_engine

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_fwd.hpp"
 #include "db/records.hpp"
 #include "graph/query_engine/engine.hpp"
 
@@ -18,6 +19,9 @@ struct LogicPath {
   std::vector<std::string> edges_description;  // "CALLS [line 42]", "IMPORTS []"
   float total_cost = 0;
 };
+
+// {"edges_description", "nodes", "total_cost"}, the nodes with every field.
+Json to_json(const LogicPath& path);
 
 // The cost of one edge: 10 / confidence, truncated; 10 for a sure edge, 20 at 0.5, the most at 0.
 uint32_t edge_cost(float confidence);

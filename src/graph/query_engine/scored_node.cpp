@@ -25,26 +25,6 @@ double shortest(float value) {
   return std::stod(fmt::format("{}", value));
 }
 
-Json node_json(const db::Node& node) {
-  return Json{{"id", node.id},
-              {"type", node.type},
-              {"name", node.name},
-              {"fqn", node.fqn},
-              {"file_path", node.file_path},
-              {"start_line", node.start_line},
-              {"end_line", node.end_line},
-              {"signature", optional_text(node.signature)},
-              {"return_type", optional_text(node.return_type)},
-              {"docstring", optional_text(node.docstring)},
-              {"is_exported", node.is_exported},
-              {"is_async", node.is_async},
-              {"is_test", node.is_test},
-              {"raw_body", optional_text(node.raw_body)},
-              {"skeleton_standard", optional_text(node.skeleton_standard)},
-              {"skeleton_minimal", optional_text(node.skeleton_minimal)},
-              {"language", node.language}};
-}
-
 db::Node node_from_json(const Json& object) {
   const auto text = [&](std::string_view key) { return json::required(object, key).get<std::string>(); };
   const auto flag = [&](std::string_view key) { return json::required(object, key).get<bool>(); };
@@ -70,8 +50,28 @@ db::Node node_from_json(const Json& object) {
 
 }  // namespace
 
+Json to_json(const db::Node& node) {
+  return Json{{"id", node.id},
+              {"type", node.type},
+              {"name", node.name},
+              {"fqn", node.fqn},
+              {"file_path", node.file_path},
+              {"start_line", node.start_line},
+              {"end_line", node.end_line},
+              {"signature", optional_text(node.signature)},
+              {"return_type", optional_text(node.return_type)},
+              {"docstring", optional_text(node.docstring)},
+              {"is_exported", node.is_exported},
+              {"is_async", node.is_async},
+              {"is_test", node.is_test},
+              {"raw_body", optional_text(node.raw_body)},
+              {"skeleton_standard", optional_text(node.skeleton_standard)},
+              {"skeleton_minimal", optional_text(node.skeleton_minimal)},
+              {"language", node.language}};
+}
+
 Json to_json(const ScoredNode& hit) {
-  return Json{{"node", node_json(hit.node)},
+  return Json{{"node", to_json(hit.node)},
               {"reason", hit.reason},
               {"dependents", hit.dependents},
               {"dependencies", hit.dependencies},

@@ -32,6 +32,9 @@ struct Ambiguity {
   bool operator==(const Ambiguity&) const = default;
 };
 
+// Every field of the node, absent texts as null.
+Json to_json(const db::Node& node);
+
 // {"dependencies", "dependents", "node": {every field of the node, absent texts as null}, "reason",
 // "score"}. The score is written in its shortest decimal form as a 32-bit number.
 Json to_json(const ScoredNode& hit);

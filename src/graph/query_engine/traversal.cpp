@@ -49,6 +49,10 @@ std::string depth_label(std::string_view edge_type, uint32_t depth) {
 
 std::vector<TraversalHit> traverse(const QueryEngine& engine, const db::Node& start, uint32_t max_depth) {
   LinkReader links(*engine.db);
+  return traverse(links, start, max_depth);
+}
+
+std::vector<TraversalHit> traverse(LinkReader& links, const db::Node& start, uint32_t max_depth) {
   std::deque<Step> queue;
   IdSet visited;
   for (auto& step : start_steps(links, start)) {

@@ -41,6 +41,10 @@ struct Neighbour {
 // confidence 0.5 is not followed. Each node is reported once, through the first edge row that reached it.
 // Throws the first failing query's `Error`.
 std::vector<TraversalHit> traverse(const QueryEngine& engine, const db::Node& start, uint32_t max_depth);
+// The same walk over a reader that many walks share, so that each far node is read once for all of them
+// (the dependents of every symbol of a diff).
+class LinkReader;
+std::vector<TraversalHit> traverse(LinkReader& links, const db::Node& start, uint32_t max_depth);
 
 // The neighbours of a pivot along edges of both directions, up to `max_depth` steps; with `incoming_first`
 // each node's incoming edges are taken before its outgoing ones. No confidence rule and no container start.

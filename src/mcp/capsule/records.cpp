@@ -40,13 +40,6 @@ Json finite_or_null(float value) {
   return std::isfinite(value) ? Json(std::stod(fmt::format("{}", value))) : Json(nullptr);
 }
 
-Json to_value(const graph::query_engine::Ambiguity& ambiguity) {
-  return {{"name", ambiguity.name},
-          {"total", ambiguity.total},
-          {"shown", ambiguity.shown},
-          {"samples", ambiguity.samples}};
-}
-
 Json to_value(const memory::MemoryHit& hit) {
   return {{"id", hit.id},
           {"session_id", hit.session_id},
@@ -59,6 +52,13 @@ Json to_value(const memory::MemoryHit& hit) {
 }
 
 }  // namespace
+
+Json to_value(const graph::query_engine::Ambiguity& ambiguity) {
+  return {{"name", ambiguity.name},
+          {"total", ambiguity.total},
+          {"shown", ambiguity.shown},
+          {"samples", ambiguity.samples}};
+}
 
 // After the anonymous namespace, so that its lookup sees the public forms too.
 template <typename T>

@@ -119,5 +119,6 @@ struct ContextCapsule {
 Json to_value(const CapsulePivot& pivot);
 Json to_value(const CapsuleSupporting& item);
 Json to_value(const memory::ProjectRule& rule);
+Json to_value(const graph::query_engine::Ambiguity& ambiguity);
 
 }  // namespace zarn::mcp::capsule

@@ -1,11 +1,121 @@
+#include <fmt/format.h>
+
+#include <cmath>
+
 #include "base/error.hpp"
 #include "base/json.hpp"
+#include "base/text.hpp"
+#include "db/graph_db/nodes.hpp"
+#include "parser/detail_level.hpp"
+#include "parser/skeleton.hpp"
+#include "platform/fs.hpp"
+#include "socket_server/query/keywords.hpp"
+#include "socket_server/query/served_files.hpp"
 #include "socket_server/tools/tools.hpp"
 
 namespace zarn::socket_server::tools {
+namespace {
 
-Json handle_get_skeleton(const ConnectionState&, const Json&, const std::optional<std::string>&) {
-  throw Error("get_skeleton is not available in this build");
+namespace skeleton = parser::skeleton;
+
+struct FileRequest {
+  std::string path;
+  std::optional<std::string> repo;
+};
+
+// A path text, or {"path", "repo"?}; the whole list is dropped when one element is neither.
+std::vector<FileRequest> file_requests(const Json& params) {
+  if (!params.is_object() || !params.contains("files") || !params["files"].is_array()) return {};
+  std::vector<FileRequest> requests;
+  for (const Json& file : params["files"]) {
+    if (file.is_string()) {
+      requests.push_back({file.get<std::string>(), std::nullopt});
+      continue;
+    }
+    std::optional<std::string> path = text_param(file, "path");
+    const bool repo_ok =
+        !file.is_object() || !file.contains("repo") || file["repo"].is_null() || file["repo"].is_string();
+    if (!path || !repo_ok) return {};
+    requests.push_back({std::move(*path), text_param(file, "repo")});
+  }
+  return requests;
+}
+
+// The "repo" text, else a text first element of "repos".
+std::optional<std::string> default_repo(const Json& params) {
+  if (std::optional<std::string> repo = text_param(params, "repo")) return repo;
+  if (params.is_object() && params.contains("repos") && params["repos"].is_array() &&
+      !params["repos"].empty() && params["repos"][0].is_string())
+    return params["repos"][0].get<std::string>();
+  return std::nullopt;
+}
+
+std::vector<const ServedRepo*> candidates(const ConnectionState& state, const FileRequest& request) {
+  if (request.repo) {
+    if (const ServedRepo* repo = served_repo(state, *request.repo)) return {repo};
+    throw Error::format(
+        "get_skeleton: repo alias '{}' is not served by this daemon (serving: [{}]). The MCP session likely "
+        "targeted the wrong workspace — check for a global ZARN_WORKSPACE env var pinning all agent sessions "
+        "to one repo. Run `zarn doctor`.",
+        *request.repo, served_aliases(state));
+  }
+  for (const ServedRepo& repo : state.repos)
+    if (path_matches_ci(request.path, repo.root)) return {&repo};
+  const ServedRepo& primary = state.primary();
+  std::vector<const ServedRepo*> out{&primary};
+  for (const ServedRepo& repo : state.repos)
+    if (repo.root != primary.root) out.push_back(&repo);
+  return out;
+}
+
+// The path relative to the repository when it is written under the repository's root.
+std::string lookup_path(std::string_view path, const ServedRepo& repo) {
+  std::string p = text::replace_all(path, "\\", "/");
+  if (!path_matches_ci(path, repo.root)) return p;
+  std::string root = text::replace_all(text::to_valid_utf8(repo.root.string()), "\\", "/");
+  while (root.ends_with('/')) root.pop_back();
+  std::string rest = p.substr(root.size());
+  if (rest.starts_with('/')) rest.erase(0, 1);
+  return rest;
+}
+
+std::vector<db::Node> file_nodes(const ConnectionState& state, const FileRequest& request) {
+  for (const ServedRepo* repo : candidates(state, request)) {
+    std::vector<db::Node> nodes = db::get_nodes_by_file(*repo->db, lookup_path(request.path, *repo));
+    if (!nodes.empty()) return nodes;
+  }
+  return {};
+}
+
+Json skeleton_entry(const db::Node& node, skeleton::DetailLevel level) {
+  skeleton::SkeletonView view = skeleton::node_skeleton(node, level, "REQUESTED");
+  const float pct = view.token_reduction_pct;
+  return Json{{"file_path", node.file_path},
+              {"node", node.name},
+              {"fqn", node.fqn},
+              {"skeleton", std::move(view.skeleton)},
+              {"token_reduction_pct", std::isfinite(pct) ? Json(std::stod(fmt::format("{}", pct))) : Json()}};
+}
+
+}  // namespace
+
+Json handle_get_skeleton(const ConnectionState& state, const Json& params,
+                         const std::optional<std::string>&) {
+  std::vector<FileRequest> requests = file_requests(params);
+  const std::optional<std::string> fallback_repo = default_repo(params);
+  const skeleton::DetailLevel level =
+      skeleton::parse_detail_level(text_param(params, "detail").value_or("standard"));
+  Json out = Json::array();
+  for (FileRequest& request : requests) {
+    if (!request.repo) request.repo = fallback_repo;
+    for (const db::Node& node : file_nodes(state, request)) out.push_back(skeleton_entry(node, level));
+  }
+  if (out.empty() && !platform::file_info(state.primary().root / ".zarn" / "healthy")) {
+    throw Error(
+        "get_skeleton: the index is (re)building for this workspace, so results are incomplete right now. "
+        "Retry once `zarn daemon-cmd status` reports `running` (not `starting`).");
+  }
+  return out;
 }
 
 }  // namespace zarn::socket_server::tools

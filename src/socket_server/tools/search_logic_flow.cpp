@@ -1,11 +1,72 @@
+#include <fmt/core.h>
+
 #include "base/error.hpp"
 #include "base/json.hpp"
+#include "base/text.hpp"
+#include "graph/query_engine/flow_paths.hpp"
+#include "graph/query_engine/impact_report.hpp"
+#include "socket_server/coerce.hpp"
+#include "socket_server/query/resolve.hpp"
+#include "socket_server/query/served_files.hpp"
 #include "socket_server/tools/tools.hpp"
 
 namespace zarn::socket_server::tools {
+namespace {
 
-Json handle_search_logic_flow(const ConnectionState&, const Json&, const std::optional<std::string>&) {
-  throw Error("search_logic_flow is not available in this build");
+namespace query_engine = graph::query_engine;
+
+constexpr uint32_t kDefaultMaxPaths = 3;
+constexpr uint32_t kNeighbourhoodDepth = 2;
+
+Json paths_between(const ConnectionState& state, std::shared_ptr<const db::GraphDb> db,
+                   std::string_view start, std::string_view end, uint32_t max_paths) {
+  const query_engine::QueryEngine engine{state.priority_paths, state.depriority_paths, std::move(db)};
+  Json out = Json::array();
+  for (const query_engine::LogicPath& path : query_engine::find_paths(engine, start, end, max_paths))
+    out.push_back(query_engine::to_json(path));
+  return out;
+}
+
+// The two ends lie in different repositories: what links them, and what surrounds the start.
+Json cross_repo_gap(const ConnectionState& state, const ResolvedSymbol& start, const ResolvedSymbol& end) {
+  Json gap{
+      {"cross_repo_gap", true},
+      {"start", {{"fqn", start.fqn}, {"repo", start.repo}}},
+      {"end", {{"fqn", end.fqn}, {"repo", end.repo}}},
+      {"message", fmt::format("Start '{}' is in repo '{}', end '{}' is in repo '{}'. Direct graph traversal "
+                              "across repos is not yet supported. Showing linking edges and neighborhood "
+                              "context.",
+                              start.fqn, start.repo, end.fqn, end.repo)},
+      // The workspace registry's edges between the two repositories, once a registry is attached.
+      {"linking_edges", Json::array()}};
+  try {
+    const query_engine::QueryEngine engine{state.priority_paths, state.depriority_paths, start.db};
+    query_engine::ImpactReport report = query_engine::impact_analysis(engine, start.fqn, kNeighbourhoodDepth,
+                                                                      query_engine::ImpactFormat::List);
+    std::string text = std::move(report.report);
+    if (report.note) text = std::string(text::trim_end(text)) + "\n" + *report.note;
+    gap["start_neighborhood"] = std::move(text);
+  } catch (const std::exception&) {
+  }
+  return gap;
+}
+
+}  // namespace
+
+Json handle_search_logic_flow(const ConnectionState& state, const Json& params,
+                              const std::optional<std::string>&) {
+  const std::optional<std::string> start = text_param(params, "start");
+  if (!start) throw Error("start required");
+  const std::optional<std::string> end = text_param(params, "end");
+  if (!end) throw Error("end required");
+  const uint32_t max_paths = count_param(params, "max_paths", kDefaultMaxPaths);
+  const ResolvedSymbol from = resolve_symbol_across_repos(state, *start);
+  const ResolvedSymbol to = resolve_symbol_across_repos(state, *end);
+  if (from.repo == to.repo) return paths_between(state, from.db, from.fqn, to.fqn, max_paths);
+  if (flag_param(params, "cross_repo")) return cross_repo_gap(state, from, to);
+  const ServedRepo& primary = state.primary();
+  return paths_between(state, primary.db, resolve_symbol_node(*primary.db, normalize_fqn(*start)),
+                       resolve_symbol_node(*primary.db, normalize_fqn(*end)), max_paths);
 }
 
 }  // namespace zarn::socket_server::tools
