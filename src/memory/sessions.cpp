@@ -45,6 +45,15 @@ void upsert_session(const db::GraphDb& db, std::string_view session_id, int64_t 
       .run();
 }
 
+void ensure_session(const db::GraphDb& db, std::string_view session_id, int64_t now) {
+  db.connection()
+      ->prepare(
+          "INSERT INTO sessions (id, agent_name, started_at, last_active_at, status) VALUES (?, ?, ?, ?, "
+          "'active') ON CONFLICT(id) DO NOTHING")
+      .bind_all(session_id, detect_agent(), now, now)
+      .run();
+}
+
 std::optional<std::string> active_session_id(const db::GraphDb& db) {
   try {
     return db.connection()

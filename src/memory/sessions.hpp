@@ -30,6 +30,10 @@ std::string detect_agent();
 // leaving agent and status alone. Throws the database error.
 void upsert_session(const db::GraphDb& db, std::string_view session_id, int64_t now);
 
+// Creates the session's row as the first call would, when it has none; an existing row stays as it is.
+// Throws the database error.
+void ensure_session(const db::GraphDb& db, std::string_view session_id, int64_t now);
+
 // The most recently active session that is still 'active'; none when there is none or the read fails.
 std::optional<std::string> active_session_id(const db::GraphDb& db);
 

@@ -93,7 +93,7 @@ TEST_F(EdgeTest, RelatedFilesAndExternalCallSites) {
   auto related = get_related_files(db, "a.rs", 10);
   ASSERT_EQ(related.size(), 2u);
   EXPECT_EQ(related[0].file_path, "b.rs");
-  EXPECT_EQ(related[0].line, 12);
+  EXPECT_EQ(related[0].line, std::nullopt);  // a.rs calls into b.rs: that line lies in a.rs, not b.rs
   EXPECT_EQ(related[0].weight, 2);
   EXPECT_EQ(related[1].file_path, "c.rs");
   EXPECT_EQ(related[1].line, 7);

@@ -96,11 +96,11 @@ std::vector<RelatedFile> get_related_files(const GraphDb& db, std::string_view f
               "= ?1 AND "
               "src.file_path != ?1 GROUP BY src.file_path, e.call_site_line, e.type\n"
               "UNION ALL\n"
-              "SELECT tgt.file_path AS f, e.call_site_line AS line, e.type AS kind, COUNT(*) AS c FROM edges "
+              "SELECT tgt.file_path AS f, NULL AS line, e.type AS kind, COUNT(*) AS c FROM edges "
               "e JOIN "
               "nodes tgt ON e.target_id = tgt.id JOIN nodes src ON e.source_id = src.id WHERE src.file_path "
               "= ?1 AND "
-              "tgt.file_path != ?1 GROUP BY tgt.file_path, e.call_site_line, e.type\n"
+              "tgt.file_path != ?1 GROUP BY tgt.file_path, e.type\n"
               ") GROUP BY f ORDER BY weight DESC, f LIMIT ?2")
           .bind_all(file_path, limit);
   std::vector<RelatedFile> files;

@@ -26,8 +26,10 @@ struct Neighbor {
 
 struct RelatedFile {
   std::string file_path;
-  std::optional<int64_t> line;  // the first call line between the files, else the first line of any edge
-  int64_t weight;               // edges between the files, both directions
+  // Where the related file uses this one: its first call line into it, else the first line of any edge
+  // into it; none when only this file uses the related one, since such lines lie in this file.
+  std::optional<int64_t> line;
+  int64_t weight;  // edges between the files, both directions
 };
 
 struct ExternalCallSite {
