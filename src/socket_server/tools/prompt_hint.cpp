@@ -7,6 +7,7 @@
 #include "socket_server/prompt/hint_policy.hpp"
 #include "socket_server/prompt/seed.hpp"
 #include "socket_server/prompt/session_counters.hpp"
+#include "socket_server/query/callers.hpp"
 #include "socket_server/query/capsule_merge.hpp"
 #include "socket_server/query/resolve.hpp"
 #include "socket_server/tools/tools.hpp"
