@@ -22,7 +22,7 @@ int64_t now_s() {
 }
 
 void set_mtime(const fs::path& file, time::SystemTime at) {
-  fs::last_write_time(file, std::chrono::clock_cast<std::chrono::file_clock>(at));
+  fs::last_write_time(file, std::chrono::file_clock::from_sys(at));
 }
 
 TEST(CourtSettle, ReadsAnUnsignedNumberElseTheDefault) {
