@@ -76,7 +76,10 @@ bool artifact_present(const fs::path& root, std::string_view artifact) {
          (text::is_valid_utf8(name) && found_by_name(root, name));
 }
 
-bool is_mentioned(std::string_view path, const std::string& task, const std::vector<std::string>& tokens) {
+}  // namespace
+
+bool is_mentioned_by_task(std::string_view path, std::string_view task,
+                          const std::vector<std::string>& tokens) {
   const std::string lower = text::ascii_to_lower(path);
   const std::string_view name = file_name(lower);
   const std::string_view stem = name.substr(0, name.find('.'));
@@ -97,8 +100,6 @@ bool is_mentioned(std::string_view path, const std::string& task, const std::vec
   return false;
 }
 
-}  // namespace
-
 Json SpecReport::to_value() const {
   return Json{{"forbidden_touched", forbidden_touched},
               {"artifacts_missing", artifacts_missing},
@@ -115,7 +116,7 @@ SpecReport evaluate_task_constraints(std::string_view task, const fs::path& root
   const std::string lower = text::ascii_to_lower(task);
   const std::vector<std::string> tokens = extract_path_tokens(task);
   for (const std::string& path : changed) {
-    if (!is_incidental_change(path) && !is_mentioned(path, lower, tokens)) {
+    if (!is_incidental_change(path) && !is_mentioned_by_task(path, lower, tokens)) {
       report.unmentioned_changes.push_back(path);
     }
   }

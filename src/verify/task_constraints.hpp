@@ -32,6 +32,12 @@ SpecReport check_task_constraints(std::string_view task, const fs::path& root);
 // Lock files, dot files and agent tool folders: changes that never count as unmentioned.
 bool is_incidental_change(std::string_view path);
 
+// Whether the task names the changed file: its name, a stem of 5 bytes or more, a stem of 4 or more inside
+// one of `tokens` (`extract_path_tokens` of the task), or a path segment of 5 bytes or more. `lower_task` is
+// the task lower-cased (ASCII).
+bool is_mentioned_by_task(std::string_view path, std::string_view lower_task,
+                          const std::vector<std::string>& tokens);
+
 // The path-like tokens of a text, lower-cased, in order: with a "/", or with a "." and 5 bytes or more.
 std::vector<std::string> extract_path_tokens(std::string_view text);
 

@@ -1,0 +1,19 @@
+#pragma once
+// zarn's section in an agent instruction file that belongs to the user (`CLAUDE.md`, `AGENTS.md`): the text
+// between a start marker, which names the version that wrote it, and an end marker. Writing it again
+// replaces the section, and the sections of earlier versions, in place and keeps everything else. Works on
+// the text; callers read and write the file. Any thread.
+
+#include <string>
+#include <string_view>
+
+namespace zarn::socket_server::tools::setup {
+
+inline constexpr std::string_view kBlockStart = "<!-- zarn v3.2.0 -->";
+inline constexpr std::string_view kBlockEnd = "<!-- /zarn -->";
+
+// `text` with one block holding `body` (which ends in a newline): in place of the first block found, the
+// others dropped, or appended when there is none.
+std::string place_agent_block(std::string_view text, std::string_view body);
+
+}  // namespace zarn::socket_server::tools::setup
