@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 
 class IndexStatus : public ::testing::Test {
 protected:
-  socket_server::testing::ServedWorkspace workspace;
+  socket_server::testing::SingleRepoWorkspace workspace;
   Json status() { return handle_index_status(workspace.state, Json(), std::nullopt); }
   void add_node() { db::testing::add_nodes(*workspace.db, {db::testing::make_node("n1", "f", "src/a.rs")}); }
   void write_zarn_file(std::string_view name) {

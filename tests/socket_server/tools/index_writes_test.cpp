@@ -15,7 +15,7 @@ using ::testing::HasSubstr;
 
 class LspEdges : public ::testing::Test {
 protected:
-  socket_server::testing::ServedWorkspace workspace;
+  socket_server::testing::SingleRepoWorkspace workspace;
   void SetUp() override {
     db::testing::add_nodes(*workspace.db, {db::testing::make_node("a", "caller", "src/a.rs"),
                                            db::testing::make_node("b", "callee", "src/b.rs")});
@@ -62,7 +62,7 @@ TEST_F(LspEdges, MalformedListIsAnErrorAndStoresNothing) {
 
 class IndexIncremental : public ::testing::Test {
 protected:
-  socket_server::testing::ServedWorkspace workspace;
+  socket_server::testing::SingleRepoWorkspace workspace;
   Json run(const Json& params) { return handle_index_incremental(workspace.state, params, std::nullopt); }
 };
 

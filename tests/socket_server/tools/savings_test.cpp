@@ -150,7 +150,7 @@ TEST(TranscriptSlug, EveryOtherCharacterBecomesADash) {
 class Ledger : public ::testing::Test {
 protected:
   EnvOverride settle{"ZARN_COURT_SETTLE_SECS", std::nullopt};
-  socket_server::testing::ServedWorkspace workspace;
+  socket_server::testing::SingleRepoWorkspace workspace;
   fs::path transcripts =
       fs::path(std::getenv("HOME")) / ".claude" / "projects" / transcript_slug(workspace.dir.path().string());
 

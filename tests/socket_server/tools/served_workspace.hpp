@@ -24,7 +24,7 @@ inline std::shared_ptr<db::GraphDb> open_index(const fs::path& root) {
   return std::make_shared<db::GraphDb>(db::GraphDb::open(utils::index_db_path(root)));
 }
 
-struct ServedWorkspace {
+struct SingleRepoWorkspace {
   zarn::testing::TempDir dir;
   std::shared_ptr<db::GraphDb> db = open_index(dir.path());
   ConnectionState state = serving(dir.path(), db);

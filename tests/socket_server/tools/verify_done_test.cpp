@@ -114,7 +114,7 @@ namespace zarn::socket_server::tools {
 namespace {
 
 TEST(ShieldScan, CleanWorkspaceReportsNoFindings) {
-  socket_server::testing::ServedWorkspace workspace;
+  socket_server::testing::SingleRepoWorkspace workspace;
   workspace.dir.write("src/a.py", "def f():\n    return 'hello'\n");
   const Json report = dispatch_tool(workspace.state, protocol::SocketMessage{.tool = "shield_scan"});
   EXPECT_EQ(report["total_findings"], 0);
