@@ -12,7 +12,7 @@
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "llm/download.hpp"
-#include "llm/download/status_text.hpp"
+#include "platform/http_status.hpp"
 #include "platform/http_stream.hpp"
 
 namespace zarn::progress {
@@ -125,9 +125,9 @@ private:
     if (status == 416) {
       retry_ = reject_partial();
     } else if (status == 429 || (status >= 500 && status <= 599)) {
-      retry_ = Error::format("HTTP {} from {}", status_text(status), url_);
+      retry_ = Error::format("HTTP {} from {}", platform::http_status_line(status), url_);
     } else {
-      failure_ = Error::format("HTTP {} from {}", status_text(status), url_);
+      failure_ = Error::format("HTTP {} from {}", platform::http_status_line(status), url_);
     }
     return false;
   }

@@ -20,8 +20,6 @@ Headers auth_headers(const std::string& api_key);
 // The body decoded by its byte-order mark, else the charset of `content_type`, else as UTF-8.
 std::string response_text(const platform::HttpResponse& response);
 
-// "404 Not Found": the code and its standard reason phrase.
-std::string status_line(long status);
 inline bool is_success(long status) {
   return status >= 200 && status <= 299;
 }

@@ -6,6 +6,7 @@
 #include "llm/http_backend.hpp"
 #include "llm/http_backend/exchange.hpp"
 #include "platform/http_client.hpp"
+#include "platform/http_status.hpp"
 
 namespace zarn::prose_compress::llm::http_backend {
 namespace {
@@ -62,7 +63,7 @@ std::string HttpBackend::generate(std::string_view prompt, const GenerateOptions
   }
   const std::string text = response_text(response);
   if (!is_success(response.status)) {
-    throw Error::format("endpoint returned {}: {}", status_line(response.status),
+    throw Error::format("endpoint returned {}: {}", platform::http_status_line(response.status),
                         text::truncate_chars(text, kErrorBodyChars));
   }
   const Json reply = parse_body(text, "endpoint");

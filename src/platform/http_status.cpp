@@ -1,16 +1,18 @@
-#include "llm/download/status_text.hpp"
+#include "platform/http_status.hpp"
 
 #include <fmt/core.h>
 
 #include <string_view>
 #include <utility>
 
-namespace zarn::progress {
+namespace zarn::platform {
 namespace {
 
 constexpr std::pair<long, std::string_view> kReasons[] = {
     {100, "Continue"},
     {101, "Switching Protocols"},
+    {102, "Processing"},
+    {103, "Early Hints"},
     {200, "OK"},
     {201, "Created"},
     {202, "Accepted"},
@@ -18,11 +20,15 @@ constexpr std::pair<long, std::string_view> kReasons[] = {
     {204, "No Content"},
     {205, "Reset Content"},
     {206, "Partial Content"},
+    {207, "Multi-Status"},
+    {208, "Already Reported"},
+    {226, "IM Used"},
     {300, "Multiple Choices"},
     {301, "Moved Permanently"},
     {302, "Found"},
     {303, "See Other"},
     {304, "Not Modified"},
+    {305, "Use Proxy"},
     {307, "Temporary Redirect"},
     {308, "Permanent Redirect"},
     {400, "Bad Request"},
@@ -48,6 +54,7 @@ constexpr std::pair<long, std::string_view> kReasons[] = {
     {422, "Unprocessable Entity"},
     {423, "Locked"},
     {424, "Failed Dependency"},
+    {425, "Too Early"},
     {426, "Upgrade Required"},
     {428, "Precondition Required"},
     {429, "Too Many Requests"},
@@ -68,11 +75,11 @@ constexpr std::pair<long, std::string_view> kReasons[] = {
 
 }  // namespace
 
-std::string status_text(long status) {
+std::string http_status_line(long status) {
   for (const auto& [code, reason] : kReasons) {
     if (code == status) return fmt::format("{} {}", status, reason);
   }
   return fmt::format("{} <unknown status code>", status);
 }
 
-}  // namespace zarn::progress
+}  // namespace zarn::platform
