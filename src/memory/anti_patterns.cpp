@@ -21,8 +21,8 @@ std::vector<std::string> dead_ends(const db::GraphDb& db, std::string_view sessi
   auto lease = db.connection();
   auto statement = lease->prepare(
       "SELECT a1.symbol_fqn FROM ast_diffs a1 JOIN file_changes fc1 ON a1.file_change_id = fc1.id "
-      "JOIN ast_diffs a2 ON a1.symbol_fqn = a2.symbol_fqn JOIN file_changes fc2 ON a2.file_change_id = "
-      "fc2.id "
+      "JOIN ast_diffs a2 ON a1.symbol_fqn = a2.symbol_fqn "
+      "JOIN file_changes fc2 ON a2.file_change_id = fc2.id "
       "WHERE fc1.session_id = ?1 AND fc2.session_id = ?1 AND a1.diff_type = 'added' "
       "AND a2.diff_type = 'removed' AND fc2.detected_at > fc1.detected_at "
       "GROUP BY a1.symbol_fqn ORDER BY MIN(fc2.detected_at), a1.symbol_fqn");

@@ -47,16 +47,15 @@ std::optional<std::string> rule_scope(const std::vector<std::string>& paths) {
   }
   if (folders.empty()) return std::nullopt;
   const std::string_view first = folders.front();
+  if (folders.size() == 1) return std::string(first);
   size_t common = first.size();
   for (std::string_view other : folders) {
-    common = std::mismatch(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(common), other.begin(),
-                           other.end())
-                 .first -
-             first.begin();
+    size_t shared = 0;
+    while (shared < common && shared < other.size() && first[shared] == other[shared]) ++shared;
+    common = shared;
   }
   // Never half a character, as the bytes of two different characters may share a lead.
-  std::string_view prefix = first.substr(0, text::floor_char_boundary(first, common));
-  if (folders.size() == 1) return std::string(first);
+  const std::string_view prefix = first.substr(0, text::floor_char_boundary(first, common));
   if (prefix.empty()) return std::nullopt;
   if (prefix == first) return std::string(first);
   if (first[prefix.size()] == '/') return std::string(prefix);
