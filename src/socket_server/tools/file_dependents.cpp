@@ -1,0 +1,11 @@
+#include "base/error.hpp"
+#include "base/json.hpp"
+#include "socket_server/tools/tools.hpp"
+
+namespace zarn::socket_server::tools {
+
+Json handle_file_dependents(const ConnectionState&, const Json&, const std::optional<std::string>&) {
+  throw Error("file_dependents is not available in this build");
+}
+
+}  // namespace zarn::socket_server::tools
