@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times a full index of real code beside `ctags -R` on the same tree, in the same run, then the secret
 # scan of the same tree, which should take no longer than the index, and the graph queries on that index:
-# `impact` of the function with the most callers, and `run_pipeline` on the Go tree (50 tasks, warm).
+# `impact` of the function with the most callers, and `run_pipeline` on the Go tree (50 tasks, warm), and
+# `run_pipeline`, `get_skeleton` and `prompt_hint` through embedded `mcp` on the Go tree.
 #
 #   bench/index.sh [WORK_DIR]
 #
@@ -77,5 +78,8 @@ for tree in "go:/usr/share/go-1.19/src" "django:/usr/lib/python3/dist-packages/d
   echo "# $name: most called: $hub"
   measure "zarn-core impact ($name)" "$repo" "$zarn" impact "$hub"
   # run_pipeline, warm, over 50 tasks of every intent: the median should stay within 100 ms.
-  if [ "$name" = go ]; then echo "run_pipeline ($name): $("$pipeline_bench" "$repo")"; fi
+  if [ "$name" = go ]; then
+    echo "run_pipeline ($name): $("$pipeline_bench" "$repo")"
+    bench/mcp_stdio.py "$zarn" "$repo"
+  fi
 done
