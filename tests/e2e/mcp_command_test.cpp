@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/json.hpp"
 #include "base/text.hpp"
+#include "db/graph_db/graph_db.hpp"
+#include "db/graph_db/stats.hpp"
+#include "platform/line_reader.hpp"
+#include "platform/process.hpp"
 #include "support/git_repo.hpp"
 #include "support/sandbox.hpp"
 #include "support/zarn_run.hpp"
@@ -17,6 +22,7 @@ namespace zarn {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::ZarnResult;
@@ -80,6 +86,34 @@ TEST_F(McpCommand, BytesThatAreNotUtf8EndTheServerCleanly) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n");
   EXPECT_THAT(r.err, HasSubstr("stdin read error: stream did not contain valid UTF-8"));
+}
+
+// A fresh clone carries the manifest but no database: the server answers at once and builds the index
+// behind its answers.
+TEST(McpEmbedded, AManifestWithoutItsDatabaseIsBuiltWhileServing) {
+  testing::GitRepo repo;
+  repo.write("src/auth.py", "def validate_token(token):\n    return len(token) >= 16\n");
+  repo.write(".zarn/manifest.json", "{}");
+  platform::ChildProcess server = platform::ChildProcess::spawn(
+      {.argv = {ZARN_CORE_BINARY, "mcp"}, .cwd = repo.path(), .set_env = testing::GitRepo::environment()});
+  platform::LineReader replies(server.out().get());
+  platform::write_line(server.in().get(), R"({"jsonrpc":"2.0","id":1,"method":"ping"})");
+  std::string line;
+  ASSERT_EQ(replies.read_line(line, platform::deadline_after(10s)), platform::LineReader::Status::ok);
+  EXPECT_EQ(line, R"({"jsonrpc":"2.0","id":1,"result":{}})");
+
+  const auto nodes = [&]() -> uint64_t {
+    try {
+      return db::read_stats(db::GraphDb::open_read_only(repo.path() / ".zarn" / "index.db")).node_count;
+    } catch (const Error&) {
+      return 0;  // not created or not filled yet
+    }
+  };
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (nodes() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  EXPECT_GT(nodes(), 0u);
+  server.in().reset();
+  EXPECT_EQ(server.wait(30s).exit_code, 0);
 }
 
 TEST(McpRefusals, AFolderThatIsNotAWorkspaceIsLeftAsItWas) {
