@@ -11,6 +11,7 @@
 #include "platform/fs.hpp"
 #include "socket_server/query/keywords.hpp"
 #include "socket_server/query/served_files.hpp"
+#include "socket_server/repos.hpp"
 #include "socket_server/tools/tools.hpp"
 
 namespace zarn::socket_server::tools {
@@ -110,7 +111,7 @@ Json handle_get_skeleton(const ConnectionState& state, const Json& params,
     if (!request.repo) request.repo = fallback_repo;
     for (const db::Node& node : file_nodes(state, request)) out.push_back(skeleton_entry(node, level));
   }
-  if (out.empty() && !platform::file_info(state.primary().root / ".zarn" / "healthy")) {
+  if (out.empty() && !index_settled(state)) {
     throw Error(
         "get_skeleton: the index is (re)building for this workspace, so results are incomplete right now. "
         "Retry once `zarn daemon-cmd status` reports `running` (not `starting`).");

@@ -10,6 +10,7 @@
 #include "mcp/pipeline/notes.hpp"
 #include "platform/user.hpp"
 #include "socket_server/tools/status/sections.hpp"
+#include "socket_server/repos.hpp"
 #include "socket_server/tools/tools.hpp"
 #include "utils/path_components.hpp"
 #include "utils/paths.hpp"
@@ -45,7 +46,7 @@ Json handle_index_status(const ConnectionState& state, const Json&, const std::o
               {"binary_stale", false}};
 
   status::ReposSection repos = status::repos_section(state);
-  const bool marker = utils::path_exists(primary.root / ".zarn" / "healthy");
+  const bool marker = index_settled(state);
   const bool manifest = utils::path_exists(primary.root / ".zarn" / indexer::incremental::kManifestFile);
   report["status"] = status_text(marker, manifest, repos.total_nodes, *primary.db);
   report["state"] = marker ? "ready" : "indexing";
