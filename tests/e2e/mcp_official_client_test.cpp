@@ -63,9 +63,6 @@ TEST(OfficialMcpClient, ConnectsListsAndCallsEveryTool) {
                     {.timeout = 300s});
   EXPECT_TRUE(run.success()) << run.out << run.err;
   EXPECT_THAT(run.out, ::testing::EndsWith("done\n")) << run.err;
-  for (std::string_view line : text::split(run.out, '\n')) {
-    if (line.starts_with("pending: ")) std::cout << "  " << line << "\n";
-  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 //   node official_client.mjs ZARN_CORE REPO
 //
 // REPO is an indexed git repository holding src/auth.py (see mcp_client_test.cpp). Fails, with a message,
-// on any protocol error; prints "pending: ..." for a check that a tool not built here cannot make.
+// on any protocol error or failed check.
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 import { execFileSync } from 'node:child_process';
@@ -11,7 +11,6 @@ import { writeFileSync, readFileSync } from 'node:fs';
 import assert from 'node:assert/strict';
 
 const [zarn, repo] = process.argv.slice(2);
-const NOT_BUILT = /is not available in this build/;
 
 async function connect(extraEnv = {}) {
   const transport = new StdioClientTransport({
@@ -32,14 +31,6 @@ async function call(client, name, args) {
   assert.ok(Array.isArray(result.content) && result.content.length === 1, `${name}: one content item`);
   assert.equal(result.content[0].type, 'text', `${name}: text content`);
   return { text: result.content[0].text, failed: result.isError === true };
-}
-
-function pending(what, answer) {
-  if (answer.failed && NOT_BUILT.test(answer.text)) {
-    console.log(`pending: ${what}: ${answer.text}`);
-    return true;
-  }
-  return false;
 }
 
 const compact = await connect({ ZARN_ALL_TOOLS: '' });
@@ -79,32 +70,26 @@ for (const tool of tools) {
 
 // A marker from the pipeline's answer expands to code.
 const pipeline = await call(client, 'run_pipeline', { task: 'Change how validate_token checks the length' });
-if (!pending('run_pipeline', pipeline)) {
-  assert.ok(!pipeline.failed, pipeline.text);
-  const marker = pipeline.text.match(/\[V-REF:([0-9a-f]+)\]/);
-  assert.ok(marker, `no V-REF marker in the pipeline's answer:\n${pipeline.text}`);
-  const expanded = await call(client, 'expand_zarn_ref', { hash: marker[1] });
-  assert.ok(!expanded.failed, expanded.text);
-  assert.match(expanded.text, /validate_token|def /);
-}
+assert.ok(!pipeline.failed, pipeline.text);
+const marker = pipeline.text.match(/\[V-REF:([0-9a-f]+)\]/);
+assert.ok(marker, `no V-REF marker in the pipeline's answer:\n${pipeline.text}`);
+const expanded = await call(client, 'expand_zarn_ref', { hash: marker[1] });
+assert.ok(!expanded.failed, expanded.text);
+assert.match(expanded.text, /validate_token|def /);
 
 // An observation linked to a symbol turns stale once that symbol's code changes and is indexed again.
 const note = 'validate_token rejects short tokens; keep the limit in step with the issuer';
 const saved = await call(client, 'save_observation', {
   content: note, type: 'decision', linked_symbols: ['src/auth.py::validate_token'],
 });
-if (!pending('save_observation', saved)) {
-  assert.ok(!saved.failed, saved.text);
-  const file = `${repo}/src/auth.py`;
-  writeFileSync(file, readFileSync(file, 'utf8').replace('len(token) >= 16', 'len(token) >= 32'));
-  execFileSync(zarn, ['index', 'src/auth.py'], { cwd: repo, stdio: 'ignore' });
-  const found = await call(client, 'search_memory', { query: 'validate_token short tokens issuer' });
-  if (!pending('search_memory', found)) {
-    assert.ok(!found.failed, found.text);
-    assert.ok(found.text.includes(note), `the observation is not found:\n${found.text}`);
-    assert.match(found.text, /"stale":true|stale \(code changed\)/, `not stale:\n${found.text}`);
-  }
-}
+assert.ok(!saved.failed, saved.text);
+const file = `${repo}/src/auth.py`;
+writeFileSync(file, readFileSync(file, 'utf8').replace('len(token) >= 16', 'len(token) >= 32'));
+execFileSync(zarn, ['index', 'src/auth.py'], { cwd: repo, stdio: 'ignore' });
+const found = await call(client, 'search_memory', { query: 'validate_token short tokens issuer' });
+assert.ok(!found.failed, found.text);
+assert.ok(found.text.includes(note), `the observation is not found:\n${found.text}`);
+assert.match(found.text, /"stale":true|stale \(code changed\)/, `not stale:\n${found.text}`);
 
 await client.close();
 console.log('done');
