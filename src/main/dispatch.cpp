@@ -12,6 +12,7 @@
 #include "main/commands/impact.hpp"
 #include "main/commands/index.hpp"
 #include "main/commands/init.hpp"
+#include "main/commands/mcp.hpp"
 #include "main/commands/merge_driver.hpp"
 #include "main/commands/search.hpp"
 #include "main/commands/setup.hpp"
@@ -74,6 +75,7 @@ int run_command(const Command& command) {
                         [](const Search& c) { return commands::search(c); },
                         [](const Capsule& c) { return commands::capsule(c); },
                         [](const SetupLlm& c) { return commands::setup_llm(c); },
+                        [](const Mcp& c) { return commands::run_mcp(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",
