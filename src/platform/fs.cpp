@@ -122,7 +122,16 @@ std::optional<FileInfo> file_info(const fs::path& path, Links links) {
   }
   constexpr int64_t kNanosPerSecond = 1'000'000'000;
   return FileInfo{type_of(st.st_mode), static_cast<uint64_t>(st.st_size),
-                  static_cast<int64_t>(st.st_mtim.tv_sec) * kNanosPerSecond + st.st_mtim.tv_nsec};
+                  static_cast<int64_t>(st.st_mtim.tv_sec) * kNanosPerSecond + st.st_mtim.tv_nsec,
+                  static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+bool may_read(const fs::path& path) {
+  return access(path.c_str(), R_OK) == 0;
+}
+
+bool may_list(const fs::path& folder) {
+  return static_cast<bool>(Fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
 }
 
 std::vector<FolderEntry> list_folder(const fs::path& path) {

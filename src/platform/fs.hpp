@@ -37,6 +37,8 @@ struct FileInfo {
   FileType type = FileType::other;
   uint64_t size = 0;
   int64_t mtime_ns = 0;  // since the epoch
+  uint64_t device = 0;   // with `inode`, which file this is: a file renamed over the path differs
+  uint64_t inode = 0;
   bool is_regular() const { return type == FileType::regular; }
 };
 
@@ -44,6 +46,12 @@ enum class Links : unsigned char { follow, no_follow };
 
 // None when nothing is there (or a link leads nowhere, when followed).
 std::optional<FileInfo> file_info(const fs::path& path, Links links = Links::follow);
+
+// Whether this process may read the file, asked with `access`, which opens nothing: opening a database file
+// and closing it again would drop the locks that SQLite holds on it in this process.
+bool may_read(const fs::path& path);
+// Whether the folder can be opened for listing.
+bool may_list(const fs::path& folder);
 
 struct FolderEntry {
   std::string name;

@@ -41,7 +41,7 @@ void set_primary_from_first_repo(ServerState& state) {
   std::vector<ServedRepo> repos = snapshot_repos(state);
   if (repos.empty()) return;
   auto store = std::make_shared<V2Store>(repos.front().db);
-  state.v2_cache = std::shared_ptr<ir::vref::VrefCache>(store, &store->cache);
+  state.v2_cache->replace(std::shared_ptr<ir::vref::VrefCache>(store, &store->cache));
 }
 
 std::vector<ServedRepo> snapshot_repos(const ServerState& state) {
@@ -60,7 +60,7 @@ ConnectionState connection_state(const ServerState& state) {
       .registry = std::move(attached.registry),
       .cross_repo_edges = attached.cross_repo_edges,
       .llm = std::move(attached.llm),
-      .v2_cache = state.v2_cache,
+      .v2_cache = state.v2_cache->read(),
       .repo_cache = state.repo_cache,
       .memory_enabled = state.memory_enabled,
       .own_index_running = state.own_index_running,

@@ -57,6 +57,12 @@ public:
     std::unique_lock lock(mutex_);
     std::swap(value_, value);
   }
+  // Changes the value in place under the write lock, so no other writer's change is lost in between.
+  template <typename Change>
+  void update(Change&& change) {
+    std::unique_lock lock(mutex_);
+    change(value_);
+  }
 
 private:
   mutable std::shared_mutex mutex_;
@@ -73,6 +79,8 @@ struct AttachedServices {
 
 using SharedRepos = std::shared_ptr<Locked<std::vector<ServedRepo>>>;
 using SharedAttached = std::shared_ptr<Locked<AttachedServices>>;
+// Renewed when the primary's database is replaced, while connections copy it.
+using SharedVrefCache = std::shared_ptr<Locked<std::shared_ptr<ir::vref::VrefCache>>>;
 
 inline constexpr std::string_view kLegacyOutputMode = "legacy";
 inline constexpr std::string_view kV2OutputMode = "v2";
@@ -84,9 +92,10 @@ struct ServerState {
   std::string output_mode{kLegacyOutputMode};
   std::chrono::steady_clock::time_point started_at = std::chrono::steady_clock::now();
   SharedAttached attached;
-  std::shared_ptr<ir::vref::VrefCache> v2_cache;  // present only in the "v2" output mode
-  std::shared_ptr<db::RepoCache> repo_cache;      // the shard server's lazily opened databases
-  bool memory_enabled = true;                     // false: no session, tool-call log or savings rows
+  // Holds a store only in the "v2" output mode.
+  SharedVrefCache v2_cache = std::make_shared<Locked<std::shared_ptr<ir::vref::VrefCache>>>(nullptr);
+  std::shared_ptr<db::RepoCache> repo_cache;  // the shard server's lazily opened databases
+  bool memory_enabled = true;                 // false: no session, tool-call log or savings rows
   // Set only by a server that builds its own index (the MCP server without a daemon): true while that index
   // runs. Such a server keeps no health marker, so this stands in for it.
   std::shared_ptr<const std::atomic<bool>> own_index_running;
@@ -117,7 +126,8 @@ ServerState new_server_state(SharedRepos repos, uint64_t cross_repo_edges,
                              std::optional<std::string> workspace_id);
 void set_repo_lists(ServerState& state, std::vector<std::string> priority_paths,
                     std::vector<std::string> depriority_paths);
-// Installs a fresh V-REF store over the first repository's database; nothing when none is served.
+// Installs a fresh V-REF store over the first repository's database; nothing when none is served. Safe
+// while connections run, so a database swapped in later gets its own store.
 void set_primary_from_first_repo(ServerState& state);
 std::vector<ServedRepo> snapshot_repos(const ServerState& state);
 ConnectionState connection_state(const ServerState& state);

@@ -84,7 +84,7 @@ TEST(ServerState, ConnectionsKeepTheRepositoriesTheySawWhenAccepted) {
   EXPECT_EQ(before.repos.size(), 2u);
   EXPECT_EQ(connection_state(workspace.state).repos.size(), 1u);
   set_primary_from_first_repo(workspace.state);
-  EXPECT_TRUE(workspace.state.v2_cache);
+  EXPECT_TRUE(workspace.state.v2_cache->read());
 }
 
 }  // namespace
