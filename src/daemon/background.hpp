@@ -11,7 +11,7 @@
 
 namespace zarn::daemon {
 
-// Starts every pass that the schedule holds; the reconcile's period comes from the environment.
+// Starts the memory upkeep passes, each on its own schedule.
 std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(const socket_server::SharedRepos& repos);
 
 }  // namespace zarn::daemon
