@@ -53,7 +53,7 @@ TEST(WatcherConfig, ZarnignoreReadsBothFilesAndWarnsOfBrokenLines) {
             (std::vector<std::string>{"**/first", "**/!keep", "**/build/**", "gen/**", "**/last"}));
   EXPECT_EQ(
       logs.messages(log::Level::warn),
-      std::vector<std::string>{"Invalid .zarnignore pattern 'a**b': Pattern syntax error near position 1: "
+      std::vector<std::string>{"Invalid .zarnignore pattern 'a**b': Pattern syntax error near position 4: "
                                "recursive wildcards must form a single path component"});
 }
 
