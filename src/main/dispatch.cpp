@@ -8,6 +8,7 @@
 #include "main/commands/answer.hpp"
 #include "main/commands/capsule.hpp"
 #include "main/commands/compress.hpp"
+#include "main/commands/daemon.hpp"
 #include "main/commands/hooks.hpp"
 #include "main/commands/impact.hpp"
 #include "main/commands/index.hpp"
@@ -76,6 +77,7 @@ int run_command(const Command& command) {
                         [](const Capsule& c) { return commands::capsule(c); },
                         [](const SetupLlm& c) { return commands::setup_llm(c); },
                         [](const Mcp& c) { return commands::run_mcp(c); },
+                        [](const Daemon& c) { return commands::daemon(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",
