@@ -8,6 +8,8 @@
 #include "main/commands/answer.hpp"
 #include "main/commands/capsule.hpp"
 #include "main/commands/compress.hpp"
+#include "main/commands/daemon_cmd.hpp"
+#include "main/commands/daemons.hpp"
 #include "main/commands/hooks.hpp"
 #include "main/commands/impact.hpp"
 #include "main/commands/index.hpp"
@@ -17,7 +19,9 @@
 #include "main/commands/setup.hpp"
 #include "main/commands/setup_llm.hpp"
 #include "main/commands/shield.hpp"
+#include "main/commands/savings.hpp"
 #include "main/commands/skeleton.hpp"
+#include "main/commands/usage_report.hpp"
 #include "main/commands/verify.hpp"
 #include "main/logging/setup.hpp"
 
@@ -74,6 +78,10 @@ int run_command(const Command& command) {
                         [](const Search& c) { return commands::search(c); },
                         [](const Capsule& c) { return commands::capsule(c); },
                         [](const SetupLlm& c) { return commands::setup_llm(c); },
+                        [](const DaemonCmd& c) { return commands::daemon_cmd(c); },
+                        [](const Daemons& c) { return commands::daemons(c); },
+                        [](const Savings& c) { return commands::savings(c); },
+                        [](const UsageReport& c) { return commands::usage_report(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",
