@@ -3,7 +3,8 @@
 # scan of the same tree, which should take no longer than the index, and the queries on that index: the
 # ranked search (median of repeated runs in one process) for a one-line question and for a pasted 200-line
 # crash log, `search` and `answer` of the most-called name, `impact` of the function with the most callers,
-# `verify` of a ten-file change, and `run_pipeline` on the Go tree (50 tasks, warm).
+# `verify` of a ten-file change, `run_pipeline` on the Go tree (50 tasks, warm), and `run_pipeline`,
+# `get_skeleton` and `prompt_hint` through embedded `mcp` on the Go tree.
 #
 #   bench/index.sh [WORK_DIR]
 #
@@ -109,5 +110,8 @@ for tree in "go:/usr/share/go-1.19/src:go://" "django:/usr/lib/python3/dist-pack
   measure "zarn-core verify ($name)" "$repo" "$zarn" verify
   git -C "$repo" checkout -q -- .
   # run_pipeline, warm, over 50 tasks of every intent: the median should stay within 100 ms.
-  if [ "$name" = go ]; then echo "run_pipeline ($name): $("$pipeline_bench" "$repo")"; fi
+  if [ "$name" = go ]; then
+    echo "run_pipeline ($name): $("$pipeline_bench" "$repo")"
+    bench/mcp_stdio.py "$zarn" "$repo"
+  fi
 done

@@ -14,12 +14,13 @@
 #include "main/commands/impact.hpp"
 #include "main/commands/index.hpp"
 #include "main/commands/init.hpp"
+#include "main/commands/mcp.hpp"
 #include "main/commands/merge_driver.hpp"
+#include "main/commands/savings.hpp"
 #include "main/commands/search.hpp"
 #include "main/commands/setup.hpp"
 #include "main/commands/setup_llm.hpp"
 #include "main/commands/shield.hpp"
-#include "main/commands/savings.hpp"
 #include "main/commands/skeleton.hpp"
 #include "main/commands/usage_report.hpp"
 #include "main/commands/verify.hpp"
@@ -82,6 +83,7 @@ int run_command(const Command& command) {
                         [](const Daemons& c) { return commands::daemons(c); },
                         [](const Savings& c) { return commands::savings(c); },
                         [](const UsageReport& c) { return commands::usage_report(c); },
+                        [](const Mcp& c) { return commands::run_mcp(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",

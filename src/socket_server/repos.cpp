@@ -64,10 +64,15 @@ std::optional<ServedRepo> open_repo(const ConnectionState& state, const std::str
 
 }  // namespace
 
+bool index_settled(const ConnectionState& state) {
+  if (state.own_index_running) return !state.own_index_running->load();
+  return !state.repos.empty() && path_exists(state.primary().root / ".zarn" / "healthy");
+}
+
 std::optional<std::string> check_index_ready(const ConnectionState& state) {
   const ServedRepo& primary = state.primary();
   fs::path zarn_dir = primary.root / ".zarn";
-  if (path_exists(zarn_dir / "healthy") || (primary.db && holds_a_node(*primary.db)) ||
+  if (index_settled(state) || (primary.db && holds_a_node(*primary.db)) ||
       path_exists(zarn_dir / "manifest.json")) {
     return std::nullopt;
   }

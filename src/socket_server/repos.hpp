@@ -11,6 +11,10 @@
 
 namespace zarn::socket_server {
 
+// The primary index is settled: its health marker exists, or the server builds its own index and none runs.
+// What the readiness check and the status reports test in place of the marker alone. Never throws.
+bool index_settled(const ConnectionState& state);
+
 // None when the primary index is usable (its health marker or manifest exists, or it holds a node); else the
 // text to answer with. Never throws.
 std::optional<std::string> check_index_ready(const ConnectionState& state);

@@ -5,6 +5,7 @@
 // reader/writer lock held only to copy or swap the value. Each accepted connection takes a
 // `ConnectionState`, an immutable snapshot that its thread reads without locking for the connection's life.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -86,6 +87,9 @@ struct ServerState {
   std::shared_ptr<ir::vref::VrefCache> v2_cache;  // present only in the "v2" output mode
   std::shared_ptr<db::RepoCache> repo_cache;      // the shard server's lazily opened databases
   bool memory_enabled = true;                     // false: no session, tool-call log or savings rows
+  // Set only by a server that builds its own index (the MCP server without a daemon): true while that index
+  // runs. Such a server keeps no health marker, so this stands in for it.
+  std::shared_ptr<const std::atomic<bool>> own_index_running;
 };
 
 // A connection's snapshot of the server state; never changes.
@@ -102,6 +106,7 @@ struct ConnectionState {
   std::shared_ptr<ir::vref::VrefCache> v2_cache;
   std::shared_ptr<db::RepoCache> repo_cache;
   bool memory_enabled = true;
+  std::shared_ptr<const std::atomic<bool>> own_index_running;
 
   // The primary repository; throws `Error` when the state serves none.
   const ServedRepo& primary() const;

@@ -1,0 +1,118 @@
+// Embedded mode: the workspace's index opened in this process and served through the tool server's own
+// wrapper, with a missing index built on a thread while requests are already answered.
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "base/error.hpp"
+#include "base/log.hpp"
+#include "base/text.hpp"
+#include "config/repo_config.hpp"
+#include "db/graph_db/graph_db.hpp"
+#include "indexer/full_index.hpp"
+#include "main/commands/mcp.hpp"
+#include "mcp_stdio/loop.hpp"
+#include "socket_server/state.hpp"
+#include "socket_server/wrapper.hpp"
+#include "utils/paths.hpp"
+
+namespace zarn::main::commands {
+namespace {
+
+constexpr std::string_view kLogTarget = "zarn_core";
+constexpr std::string_view kNotAWorkspace =
+    "{} is not a zarn workspace (no .zarn/ directory), so nothing was indexed and nothing was written.\n"
+    "zarn indexes only where you have asked it to: run `zarn setup` in this directory if you want it served "
+    "here.";
+
+bool entry_exists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+void remove_if_empty(const fs::path& folder) {
+  std::error_code error;
+  if (fs::is_directory(folder, error) && fs::is_empty(folder, error)) fs::remove(folder, error);
+}
+
+// The primary's alias is its folder's name.
+std::string primary_alias(const fs::path& root) {
+  const std::string name = root.filename().string();
+  return name.empty() || !text::is_valid_utf8(name) ? "primary" : name;
+}
+
+config::ZarnConfig settings_of(const fs::path& root) {
+  try {
+    return config::load_repo_config(root);
+  } catch (const Error&) {
+    return config::ZarnConfig{};
+  }
+}
+
+// Builds the whole index on a thread that nobody joins: at the end of input the process exits without it.
+void spawn_embedded_background_index(const fs::path& root, std::shared_ptr<db::GraphDb> index,
+                                     std::shared_ptr<std::atomic<bool>> running) {
+  log::info(kLogTarget, "MCP embedded: no index present — building it in the background");
+  running->store(true);
+  std::thread([root, index = std::move(index), running] {
+    try {
+      indexer::incremental::full_index_locked(indexer::incremental::IncrementalIndexer(root, index));
+      log::info(kLogTarget, "MCP embedded: background index complete");
+    } catch (const std::exception& e) {
+      log::warn(kLogTarget, "MCP embedded: background full index failed: {}", e.what());
+    }
+    running->store(false);
+  }).detach();
+}
+
+}  // namespace
+
+int run_embedded_mcp(const fs::path& root) {
+  const fs::path zarn_dir = root / ".zarn";
+  if (!is_zarn_workspace(root)) {
+    remove_if_empty(zarn_dir);
+    throw Error::format(fmt::runtime(kNotAWorkspace), root.string());
+  }
+  std::error_code error;
+  fs::create_directories(zarn_dir, error);
+  if (error) throw Error::format("cannot create {}: {}", zarn_dir.string(), error.message());
+
+  // A manifest without its database (a fresh clone that carries `.zarn/manifest.json`) still needs a build.
+  const bool had_index = entry_exists(utils::index_db_path(root));
+  auto index = std::make_shared<db::GraphDb>(db::GraphDb::open(utils::index_db_path(root)));
+  const config::ZarnConfig settings = settings_of(root);
+  index->set_query_stemming(settings.query_stemming);
+
+  // The workspace registry and its secondary repositories join when that subsystem exists; until then the
+  // primary is served alone.
+  auto repos = std::make_shared<socket_server::Locked<std::vector<socket_server::ServedRepo>>>(
+      std::vector<socket_server::ServedRepo>{{primary_alias(root), root, index}});
+  socket_server::ServerState state = socket_server::new_server_state(repos, 0, nullptr, std::nullopt);
+  socket_server::set_repo_lists(state, settings.priority_paths, settings.depriority_paths);
+  state.output_mode = settings.output_mode;
+  if (state.output_mode == socket_server::kV2OutputMode) socket_server::set_primary_from_first_repo(state);
+
+  auto running = std::make_shared<std::atomic<bool>>(false);
+  state.own_index_running = running;
+  if (!entry_exists(zarn_dir / "manifest.json") || !had_index) {
+    spawn_embedded_background_index(root, index, running);
+  } else {
+    log::debug(kLogTarget, "MCP embedded: serving existing index (no in-process reindex)");
+  }
+
+  mcp_stdio::run_embedded(state);
+  // The calls' traces trail their replies; they are written before the process goes.
+  socket_server::flush_bookkeeping();
+  if (running->load()) {
+    // An index still being built is left to the next start, which finishes or redoes it.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  return 0;
+}
+
+}  // namespace zarn::main::commands

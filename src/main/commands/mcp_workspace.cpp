@@ -1,0 +1,79 @@
+// Which folder an MCP server serves, and whether that folder is a workspace at all.
+
+#include <system_error>
+
+#include "base/error.hpp"
+#include "main/commands/mcp.hpp"
+#include "platform/system.hpp"
+#include "utils/paths.hpp"
+
+namespace zarn::main::commands {
+namespace {
+
+bool entry_exists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(path, error);
+}
+
+bool holds_index(const fs::path& folder) {
+  return entry_exists(folder / ".zarn" / "manifest.json") || entry_exists(folder / ".zarn" / "index.db");
+}
+
+std::optional<fs::path> resolved(const fs::path& path) {
+  std::error_code error;
+  fs::path resolved = fs::canonical(path, error);
+  if (error) return std::nullopt;
+  return resolved;
+}
+
+bool is_home(const fs::path& folder) {
+  std::optional<fs::path> home = utils::home_dir();
+  if (!home) return false;
+  return folder == resolved(*home).value_or(*home);
+}
+
+// `start` and every folder above it, nearest first.
+template <typename Test>
+std::optional<fs::path> nearest(const fs::path& start, Test test) {
+  for (fs::path folder = start;; folder = folder.parent_path()) {
+    if (test(folder)) return folder;
+    if (folder == folder.root_path() || folder.empty()) return std::nullopt;
+  }
+}
+
+std::optional<fs::path> from_environment() {
+  std::optional<std::string> value = platform::get_env("ZARN_WORKSPACE");
+  if (!value) value = platform::get_env("CLAUDE_PROJECT_DIR");
+  if (!value) return std::nullopt;
+  std::error_code error;
+  if (!fs::is_directory(*value, error)) return std::nullopt;
+  return resolved(*value).value_or(fs::path(*value));
+}
+
+}  // namespace
+
+fs::path resolve_mcp_workspace(const std::optional<fs::path>& workspace) {
+  if (workspace) {
+    std::error_code error;
+    fs::path root = fs::canonical(*workspace, error);
+    if (error) throw Error(error.message()).context("Cannot resolve workspace path");
+    return root;
+  }
+  if (std::optional<fs::path> root = from_environment()) return *root;
+  std::error_code error;
+  const fs::path working = fs::current_path(error);
+  const std::optional<fs::path> start = resolved(working);
+  if (!start) return working;
+  if (auto root = nearest(*start, holds_index)) return *root;
+  if (auto root = nearest(*start, [](const fs::path& f) { return entry_exists(f / ".zarn") && !is_home(f); }))
+    return *root;
+  if (auto root = utils::find_repo_root(*start)) return *root;
+  return *start;
+}
+
+bool is_zarn_workspace(const fs::path& root) {
+  if (!entry_exists(root / ".zarn")) return false;
+  return holds_index(root) || !is_home(root);
+}
+
+}  // namespace zarn::main::commands

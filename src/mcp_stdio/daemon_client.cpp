@@ -1,0 +1,101 @@
+#include "mcp_stdio/daemon_client.hpp"
+
+#include <fmt/core.h>
+
+#include <optional>
+
+#include "base/error.hpp"
+#include "base/json.hpp"
+#include "base/uuid.hpp"
+#include "platform/line_reader.hpp"
+#include "platform/local_socket.hpp"
+
+namespace zarn::mcp_stdio {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr std::string_view kCannotConnect = "Cannot connect to daemon. Is it running?";
+constexpr std::string_view kUnknownDaemonError = "Unknown daemon error";
+constexpr size_t kMaxReplyLine = platform::kNoLimit;
+
+struct Deadline {
+  std::string_view tool;
+  seconds wait;
+};
+constexpr Deadline kDeadlines[] = {
+    {"verify_done", seconds(120)}, {"run_pipeline", seconds(90)}, {"get_context_capsule", seconds(90)}};
+constexpr seconds kDefaultDeadline{30};
+
+Json reply_result(const Json& reply) {
+  if (!reply.is_object()) return nullptr;
+  if (auto type = reply.find("type"); type != reply.end() && *type == "error") {
+    auto message = reply.find("message");
+    throw Error(message != reply.end() && message->is_string() ? message->get<std::string>()
+                                                               : std::string(kUnknownDaemonError));
+  }
+  auto result = reply.find("result");
+  return result == reply.end() ? Json(nullptr) : *result;
+}
+
+}  // namespace
+
+std::string tool_request_line(std::string_view tool, std::string_view session_id, const Json& params) {
+  return json::compact(Json{{"id", 1}, {"params", params}, {"session_id", session_id}, {"tool", tool}});
+}
+
+seconds reply_deadline(std::string_view tool) {
+  for (const Deadline& deadline : kDeadlines) {
+    if (deadline.tool == tool) return deadline.wait;
+  }
+  return kDefaultDeadline;
+}
+
+std::string new_session_id() {
+  return uuid::v4();
+}
+
+platform::Fd connect_daemon_pipe(const fs::path& socket_path) {
+  std::optional<platform::Fd> fd;
+  try {
+    fd = platform::connect_local(socket_path, kConnectWindow);
+  } catch (Error& e) {
+    throw std::move(e).context(std::string(kCannotConnect));
+  }
+  if (!fd) {
+    throw Error(fmt::format("no daemon listens at {}", socket_path.string()))
+        .context(std::string(kCannotConnect));
+  }
+  return std::move(*fd);
+}
+
+Json call_daemon(const fs::path& socket_path, std::string_view tool, std::string_view session_id,
+                 const Json& params) {
+  const platform::Fd fd = connect_daemon_pipe(socket_path);
+  platform::write_line(fd.get(), tool_request_line(tool, session_id, params));
+  const seconds wait = reply_deadline(tool);
+  platform::LineReader reader(fd.get(), kMaxReplyLine);
+  std::string line;
+  if (reader.read_line(line, platform::deadline_after(wait)) == platform::LineReader::Status::timed_out)
+    throw Error(daemon_timeout_message(tool, wait.count()));
+  return reply_result(json::parse(line));
+}
+
+Json call_daemon_new_session(const fs::path& socket_path, std::string_view tool, const Json& params) {
+  return call_daemon(socket_path, tool, new_session_id(), params);
+}
+
+std::string daemon_timeout_message(std::string_view tool, int64_t seconds) {
+  std::string text = fmt::format(
+      "Timeout: no response from daemon for tool '{}' after {}s. The daemon accepted the request and keeps "
+      "processing it (a client that stops waiting does not cancel it)",
+      tool, seconds);
+  text +=
+      tool == "verify_done"
+          ? "; call verify_done once more in ~30s: a finished verdict on an unchanged tree is served from "
+            "cache instantly. Phase timings for the slow call are in .zarn/daemon.log (grep verify_done)."
+          : ".";
+  return text;
+}
+
+}  // namespace zarn::mcp_stdio

@@ -1,0 +1,44 @@
+#pragma once
+// Asking a workspace's daemon to run one tool: a new connection a call, one request line out, one reply
+// line back within the tool's deadline. The MCP server in proxy mode and the commands that prefer the
+// daemon's answer use it. Nothing is kept between calls. Any thread; each call blocks only its caller.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/json_fwd.hpp"
+#include "platform/fd.hpp"
+
+namespace zarn::mcp_stdio {
+
+namespace fs = std::filesystem;
+
+// How long a daemon that is there but busy may take to accept.
+inline constexpr std::chrono::milliseconds kConnectWindow{750};
+
+// The tool's reply deadline: 120 s for `verify_done`, 90 s for `run_pipeline` and `get_context_capsule`,
+// 30 s for every other name (matched whole).
+std::chrono::seconds reply_deadline(std::string_view tool);
+
+// One request line (without its line feed), keys in byte order: {"id":1,"params":…,"session_id":…,"tool":…}.
+// The daemon and the tool server's in-process wrapper read the same line.
+std::string tool_request_line(std::string_view tool, std::string_view session_id, const Json& params);
+
+// A fresh session identifier: a random version-4 UUID, lower-case and hyphenated.
+std::string new_session_id();
+
+// An open connection to the daemon's socket. Throws `Error` "Cannot connect to daemon. Is it running?",
+// with the reason as its cause, when nothing there accepts within `kConnectWindow`.
+platform::Fd connect_daemon_pipe(const fs::path& socket_path);
+
+// The tool's result (null when the reply has none). Throws `Error`: the connection's, the write's or the
+// read's failure, the timeout text, the reply's JSON error, or the daemon's own message.
+Json call_daemon(const fs::path& socket_path, std::string_view tool, std::string_view session_id,
+                 const Json& params);
+Json call_daemon_new_session(const fs::path& socket_path, std::string_view tool, const Json& params);
+
+std::string daemon_timeout_message(std::string_view tool, int64_t seconds);
+
+}  // namespace zarn::mcp_stdio
