@@ -47,7 +47,8 @@ std::vector<Call> read_calls(const db::GraphDb& db, int64_t since) {
 }
 
 std::vector<UsageReport::ToolUsage> per_tool(const std::vector<Call>& calls) {
-  std::map<std::string, std::pair<std::vector<int64_t>, int64_t>, std::less<>> by_tool;  // durations, failures
+  std::map<std::string, std::pair<std::vector<int64_t>, int64_t>, std::less<>>
+      by_tool;  // durations, failures
   for (const Call& call : calls) {
     auto& [durations, failures] = by_tool[call.tool];
     durations.push_back(call.duration_ms);
@@ -64,7 +65,8 @@ std::vector<UsageReport::ToolUsage> per_tool(const std::vector<Call>& calls) {
                      .p95_ms = nearest_rank(durations, kTail),
                      .max_ms = durations.back()});
   }
-  std::stable_sort(tools.begin(), tools.end(), [](const auto& a, const auto& b) { return a.calls > b.calls; });
+  std::stable_sort(tools.begin(), tools.end(),
+                   [](const auto& a, const auto& b) { return a.calls > b.calls; });
   return tools;
 }
 
@@ -77,17 +79,19 @@ std::vector<UsageReport::SlowCall> slowest(std::vector<Call> calls) {
                       return a.tool < b.tool;
                     });
   std::vector<UsageReport::SlowCall> slow;
-  for (size_t i = 0; i < kept; ++i) slow.push_back({calls[i].tool, calls[i].duration_ms, calls[i].created_at});
+  for (size_t i = 0; i < kept; ++i)
+    slow.push_back({calls[i].tool, calls[i].duration_ms, calls[i].created_at});
   return slow;
 }
 
 std::vector<UsageReport::KindCount> prompt_hint_kinds(const db::GraphDb& db, int64_t since) {
   auto lease = db.connection();
-  auto statement = lease
-                       ->prepare(
-                           "SELECT kind, COUNT(*) FROM activity_log WHERE created_at > ? AND (agent IS NULL OR "
-                           "agent != 'manual-cli') GROUP BY kind ORDER BY kind")
-                       .bind_all(since);
+  auto statement =
+      lease
+          ->prepare(
+              "SELECT kind, COUNT(*) FROM activity_log WHERE created_at > ? AND (agent IS NULL OR "
+              "agent != 'manual-cli') GROUP BY kind ORDER BY kind")
+          .bind_all(since);
   std::vector<UsageReport::KindCount> kinds;
   while (statement.step()) kinds.push_back({std::string(statement.text_view(0)), statement.integer(1)});
   return kinds;
@@ -129,14 +133,15 @@ Json UsageReport::to_value() const {
   }
   Json kinds = Json::object();
   for (const KindCount& k : prompt_hints) kinds[k.kind] = k.count;
-  return Json{{"days", days},
-              {"since", since},
-              {"total_calls", total_calls},
-              {"tools", std::move(tool_rows)},
-              {"slowest", std::move(slow_rows)},
-              {"prompt_hint", std::move(kinds)},
-              {"savings",
-               {{"calls", savings.calls}, {"tokens_saved", savings.tokens_saved}, {"avg_pct", savings.avg_pct}}}};
+  return Json{
+      {"days", days},
+      {"since", since},
+      {"total_calls", total_calls},
+      {"tools", std::move(tool_rows)},
+      {"slowest", std::move(slow_rows)},
+      {"prompt_hint", std::move(kinds)},
+      {"savings",
+       {{"calls", savings.calls}, {"tokens_saved", savings.tokens_saved}, {"avg_pct", savings.avg_pct}}}};
 }
 
 }  // namespace zarn::memory

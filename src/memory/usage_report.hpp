@@ -39,9 +39,9 @@ struct UsageReport {
   int64_t days = 0;
   int64_t since = 0;  // rows created after this, Unix seconds
   int64_t total_calls = 0;
-  std::vector<ToolUsage> tools;          // most called first, then by name
-  std::vector<SlowCall> slowest;         // the ten longest, longest first
-  std::vector<KindCount> prompt_hints;   // by kind name; rows of a person at the command line left out
+  std::vector<ToolUsage> tools;         // most called first, then by name
+  std::vector<SlowCall> slowest;        // the ten longest, longest first
+  std::vector<KindCount> prompt_hints;  // by kind name; rows of a person at the command line left out
   SavingsTotals savings;
 
   Json to_value() const;

@@ -34,7 +34,8 @@ std::optional<std::vector<std::string>> process_arguments(Pid pid) {
 std::optional<Pid> peer_pid(const Fd& socket) {
   ucred cred{};
   socklen_t size = sizeof cred;
-  if (getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || cred.pid <= 0) return std::nullopt;
+  if (getsockopt(socket.get(), SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0 || cred.pid <= 0)
+    return std::nullopt;
   return cred.pid;
 }
 

@@ -27,11 +27,12 @@ TEST(UsageReport, NearestRank) {
 class UsageReportOfIndex : public ::testing::Test {
 protected:
   void call(std::string tool, int64_t ms, bool failed, int64_t at) {
-    insert_tool_call(db, {.session_id = "s1",
-                          .tool_name = std::move(tool),
-                          .params_json = R"({"query":"secret plans"})",
-                          .result_summary = failed ? std::nullopt : std::optional<std::string>("ok"),
-                          .duration_ms = ms},
+    insert_tool_call(db,
+                     {.session_id = "s1",
+                      .tool_name = std::move(tool),
+                      .params_json = R"({"query":"secret plans"})",
+                      .result_summary = failed ? std::nullopt : std::optional<std::string>("ok"),
+                      .duration_ms = ms},
                      at);
   }
 
@@ -45,7 +46,8 @@ TEST_F(UsageReportOfIndex, SumsUpTheWindowsCallsAndDecisions) {
   call("search_memory", 500, true, now - 2 * kDay);
   call("get_skeleton", 900, false, now - 3);
   call("get_skeleton", 99'999, false, now - 40 * kDay);  // before the window
-  for (std::string_view kind : {"seed", "hint", "hint", "silence"}) db::log_activity(db, kind, "s1", std::nullopt);
+  for (std::string_view kind : {"seed", "hint", "hint", "silence"})
+    db::log_activity(db, kind, "s1", std::nullopt);
   db::log_activity(db, "hint", "s2", std::string("manual-cli"));
 
   const UsageReport report = build_usage_report(db, 30, now);
@@ -69,7 +71,8 @@ TEST_F(UsageReportOfIndex, SumsUpTheWindowsCallsAndDecisions) {
   EXPECT_EQ(value["prompt_hint"], (Json{{"hint", 2}, {"seed", 1}, {"silence", 1}}));
   // A slow call is named by its tool and time only: its parameters may quote the user's code.
   EXPECT_EQ(value.dump().find("secret plans"), std::string::npos);
-  EXPECT_EQ(value["slowest"][0], (Json{{"tool", "get_skeleton"}, {"duration_ms", 900}, {"created_at", now - 3}}));
+  EXPECT_EQ(value["slowest"][0],
+            (Json{{"tool", "get_skeleton"}, {"duration_ms", 900}, {"created_at", now - 3}}));
 }
 
 TEST_F(UsageReportOfIndex, KeepsTheTenSlowest) {

@@ -47,7 +47,9 @@ Json probe(const std::string& workspace, const std::string& endpoint) {
   return row;
 }
 
-bool is_alive(const Json& row) { return row.value("alive", false); }
+bool is_alive(const Json& row) {
+  return row.value("alive", false);
+}
 
 size_t live_count(const std::vector<Json>& rows) {
   return static_cast<size_t>(std::count_if(rows.begin(), rows.end(), is_alive));
@@ -73,19 +75,22 @@ std::string uptime_text(int64_t seconds) {
 // Set only for a daemon that runs an older build than this program.
 std::string build_note(const Json& row, std::string_view workspace) {
   const std::string version = text_or(row, "version", "");
-  if (version.empty() || version == kVersion) return {};
+  if (version.empty() || version == cli::kVersion) return {};
   std::optional<std::array<uint64_t, 3>> theirs = parse_version_parts(version);
-  std::optional<std::array<uint64_t, 3>> ours = parse_version_parts(kVersion);
+  std::optional<std::array<uint64_t, 3>> ours = parse_version_parts(cli::kVersion);
   if (!theirs || !ours || !(*theirs < *ours)) return {};
-  return fmt::format("  ← serving an OLD build; this engine is v{} (restart: cd {} && zarn daemon-cmd restart)",
-                     kVersion, workspace);
+  return fmt::format(
+      "  ← serving an OLD build; this engine is v{} (restart: cd {} && zarn daemon-cmd restart)",
+      cli::kVersion, workspace);
 }
 
 std::string row_line(const Json& row) {
   const std::string workspace = text_or(row, "workspace", "?");
-  if (!is_alive(row)) return fmt::format("  ○ {}  (stale entry — not counted, cleaned on next start)\n", workspace);
+  if (!is_alive(row))
+    return fmt::format("  ○ {}  (stale entry — not counted, cleaned on next start)\n", workspace);
   if (!row.value("stats_available", false)) {
-    return fmt::format("  ● {}  (alive; stats unavailable — the daemon did not answer index_status)\n", workspace);
+    return fmt::format("  ● {}  (alive; stats unavailable — the daemon did not answer index_status)\n",
+                       workspace);
   }
   return fmt::format("  ● {}  (v{}, {} nodes, up {}){}\n", workspace, text_or(row, "version", "?"),
                      integer_or_zero(row, "nodes"), uptime_text(integer_or_zero(row, "uptime_s")),
@@ -121,7 +126,8 @@ std::vector<Json> probe_daemons(const Json& registry) {
     std::vector<std::jthread> threads;
     for (size_t t = 0; t < std::min(members.size(), kMaxProbeThreads); ++t) {
       threads.emplace_back([&] {
-        for (size_t i; (i = next.fetch_add(1)) < members.size();) rows[i] = probe(members[i].first, members[i].second);
+        for (size_t i; (i = next.fetch_add(1)) < members.size();)
+          rows[i] = probe(members[i].first, members[i].second);
       });
     }
   }

@@ -39,7 +39,8 @@ Activity read_activity(const db::GraphDb& index, int64_t days, int64_t now) {
 std::string activity_text(const Activity& activity) {
   const db::ActivityCounts& counts = activity.counts;
   if (counts.prompts_analyzed <= 0) {
-    return "    no classified prompts in this window (prompt classification needs a hook-capable agent; measured "
+    return "    no classified prompts in this window (prompt classification needs a hook-capable agent; "
+           "measured "
            "tool-call savings appear here when calls happen)\n";
   }
   std::string text = fmt::format(
@@ -54,7 +55,8 @@ std::string activity_text(const Activity& activity) {
   }
   if (activity.late > 0) {
     text += fmt::format(
-        "    {} orientation(s) finished after the hook client's budget (3 s by default) and never reached the "
+        "    {} orientation(s) finished after the hook client's budget (3 s by default) and never reached "
+        "the "
         "agent - long prompts are slow on this index\n",
         activity.late);
   }
@@ -64,8 +66,8 @@ std::string activity_text(const Activity& activity) {
 // The running daemon's court; empty when it is not there, fails or is late.
 std::string asked_court(const fs::path& root, int64_t days) {
   try {
-    return court_block(
-        mcp_stdio::call_daemon_new_session(utils::daemon_pipe_name(root), "savings_ledger", Json{{"days", days}}));
+    return court_block(mcp_stdio::call_daemon_new_session(utils::daemon_pipe_name(root), "savings_ledger",
+                                                          Json{{"days", days}}));
   } catch (const std::exception&) {
     return {};
   }
@@ -87,14 +89,15 @@ int savings(const Savings& command) {
     write_out(stdout, "No index found. Run `zarn init` first.\n");
     return 0;
   }
-  const db::GraphDb index =
-      with_context(fmt::format("Cannot open DB at {}", db_path.string()), [&] { return db::GraphDb::open(db_path); });
+  const db::GraphDb index = with_context(fmt::format("Cannot open DB at {}", db_path.string()),
+                                         [&] { return db::GraphDb::open(db_path); });
   const int64_t now = time::unix_seconds(time::SystemClock::now());
   const std::string window = command.label.value_or(fmt::format("last {} days", command.days));
-  const db::TokenSavingsReport report = db::token_savings_stats(index, command.since_ts, command.days, window, now);
+  const db::TokenSavingsReport report =
+      db::token_savings_stats(index, command.since_ts, command.days, window, now);
 
-  std::string text = fmt::format("\n  zarn Savings Ledger ({})\n\n  ACTIVITY - prompt classification against the index\n",
-                                 window);
+  std::string text = fmt::format(
+      "\n  zarn Savings Ledger ({})\n\n  ACTIVITY - prompt classification against the index\n", window);
   const Activity activity = read_activity(index, command.days, now);
   text += activity_text(activity);
   // Without classified prompts the court has nothing to weigh, and the daemon is not asked.

@@ -28,12 +28,15 @@ std::optional<int64_t> count_member(const Json& object, std::string_view key) {
   if (!object.is_object()) return std::nullopt;
   auto it = object.find(key);
   if (it == object.end() || !it->is_number_integer()) return std::nullopt;
-  if (it->is_number_unsigned()) return static_cast<int64_t>(std::min<uint64_t>(it->get<uint64_t>(), INT64_MAX));
+  if (it->is_number_unsigned())
+    return static_cast<int64_t>(std::min<uint64_t>(it->get<uint64_t>(), INT64_MAX));
   const int64_t value = it->get<int64_t>();
   return value >= 0 ? std::optional(value) : std::nullopt;
 }
 
-int64_t count_or_zero(const Json& object, std::string_view key) { return count_member(object, key).value_or(0); }
+int64_t count_or_zero(const Json& object, std::string_view key) {
+  return count_member(object, key).value_or(0);
+}
 
 const Json& member_or_null(const Json& object, std::string_view key) {
   static const Json null;
@@ -42,7 +45,9 @@ const Json& member_or_null(const Json& object, std::string_view key) {
   return it == object.end() ? null : *it;
 }
 
-std::string json_text(const Json& object, std::string_view key) { return json::compact(member_or_null(object, key)); }
+std::string json_text(const Json& object, std::string_view key) {
+  return json::compact(member_or_null(object, key));
+}
 
 std::string utc_date(int64_t seconds) {
   if (seconds < kFirstWritableSecond || seconds > kLastWritableSecond) {
@@ -65,12 +70,13 @@ std::string compact_count(int64_t count) {
 std::string format_court_side_stats(const Json& side) {
   const int64_t sessions = count_or_zero(side, "sessions");
   const int64_t in_progress = count_or_zero(side, "in_progress");
-  const int64_t settled = count_member(side, "settled").value_or(std::max<int64_t>(sessions - in_progress, 0));
+  const int64_t settled =
+      count_member(side, "settled").value_or(std::max<int64_t>(sessions - in_progress, 0));
   std::string text = fmt::format("{} session(s)", sessions);
   if (in_progress > 0) text += fmt::format(", {} in progress", in_progress);
   if (settled > 0 && count_member(side, "avg_turns")) {
-    text += fmt::format(" - avg over {} settled: {} turns, {} output tok", settled, json_text(side, "avg_turns"),
-                        json_text(side, "avg_output_tokens"));
+    text += fmt::format(" - avg over {} settled: {} turns, {} output tok", settled,
+                        json_text(side, "avg_turns"), json_text(side, "avg_output_tokens"));
   }
   return text;
 }
@@ -83,7 +89,8 @@ std::string court_block(const Json& reply) {
   const int64_t held_sessions = count_or_zero(held, "sessions");
   if (served_sessions + held_sessions == 0) return {};
   std::string text = "\n  MEASUREMENT COURT - your own randomized A/B (served vs held-out sessions)\n";
-  text += fmt::format("    served: {}\n    held:   {}\n", format_court_side_stats(served), format_court_side_stats(held));
+  text += fmt::format("    served: {}\n    held:   {}\n", format_court_side_stats(served),
+                      format_court_side_stats(held));
   if (served_sessions < kSessionsForVerdict || held_sessions < kSessionsForVerdict) {
     text += "    (verdict needs at least 5 sessions per side - still accruing)\n";
   }
@@ -91,7 +98,8 @@ std::string court_block(const Json& reply) {
   if (in_progress > 0) {
     const int64_t settle = count_member(court, "settle_after_s").value_or(kFallbackSettleSeconds);
     text += fmt::format(
-        "    (averages count sessions idle for {}+ min; the {} still in progress would climb on every reading)\n",
+        "    (averages count sessions idle for {}+ min; the {} still in progress would climb on every "
+        "reading)\n",
         settle / 60, in_progress);
   }
   return text;
@@ -103,10 +111,11 @@ std::string measured_section(const db::TokenSavingsReport& report, std::string_v
   text += fmt::format("  Avg saving:    {:>9.1f}%\n", report.avg_pct);
   text += fmt::format("  Total calls:   {:>10}\n", report.total_calls);
   if (!report.breakdown.empty()) {
-    text += fmt::format("\n  {:<24} {:>7} {:>14} {:>8}\n  {}\n", "Tool", "Calls", "Tokens Saved", "Avg %", kRule);
+    text +=
+        fmt::format("\n  {:<24} {:>7} {:>14} {:>8}\n  {}\n", "Tool", "Calls", "Tokens Saved", "Avg %", kRule);
     for (const auto& tool : report.breakdown) {
-      text += fmt::format("  {:<24} {:>7} {:>14} {:>7.1f}%\n", tool.tool, tool.calls, compact_count(tool.tokens_saved),
-                          tool.avg_pct);
+      text += fmt::format("  {:<24} {:>7} {:>14} {:>7.1f}%\n", tool.tool, tool.calls,
+                          compact_count(tool.tokens_saved), tool.avg_pct);
     }
   }
   return text;
@@ -115,7 +124,8 @@ std::string measured_section(const db::TokenSavingsReport& report, std::string_v
 std::string savings_markdown(const db::TokenSavingsReport& report, int64_t now) {
   int64_t span = 0;
   int64_t start = 0;
-  if (__builtin_mul_overflow(report.period_days, kSecondsPerDay, &span) || __builtin_sub_overflow(now, span, &start)) {
+  if (__builtin_mul_overflow(report.period_days, kSecondsPerDay, &span) ||
+      __builtin_sub_overflow(now, span, &start)) {
     throw Error::format("a period of {} days reaches outside the calendar", report.period_days);
   }
   std::string text = "# zarn Token Savings Report\n\n";
@@ -124,10 +134,12 @@ std::string savings_markdown(const db::TokenSavingsReport& report, int64_t now) 
   text += fmt::format("**Average saving:** {:.1f}%\n", report.avg_pct);
   text += fmt::format("**Total calls:** {}\n\n", report.total_calls);
   if (!report.breakdown.empty()) {
-    text += "## Breakdown by Tool\n\n| Tool | Calls | Tokens Saved | Avg % |\n|------|-------|-------------|-------|\n";
+    text +=
+        "## Breakdown by Tool\n\n| Tool | Calls | Tokens Saved | Avg % "
+        "|\n|------|-------|-------------|-------|\n";
     for (const auto& tool : report.breakdown) {
-      text += fmt::format("| {} | {} | {} | {:.1f}% |\n", tool.tool, tool.calls, compact_count(tool.tokens_saved),
-                          tool.avg_pct);
+      text += fmt::format("| {} | {} | {} | {:.1f}% |\n", tool.tool, tool.calls,
+                          compact_count(tool.tokens_saved), tool.avg_pct);
     }
     text += "\n";
   }
@@ -138,7 +150,7 @@ std::string savings_markdown(const db::TokenSavingsReport& report, int64_t now) 
     }
     text += "\n";
   }
-  return text + fmt::format("---\n*Generated by zarn v{}*\n", kVersion);
+  return text + fmt::format("---\n*Generated by zarn v{}*\n", cli::kVersion);
 }
 
 }  // namespace zarn::main::commands

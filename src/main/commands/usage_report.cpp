@@ -11,7 +11,9 @@
 namespace zarn::main::commands {
 namespace {
 
-std::string stamp(int64_t seconds) { return time::format_rfc3339_utc(time::from_unix_seconds(seconds)); }
+std::string stamp(int64_t seconds) {
+  return time::format_rfc3339_utc(time::from_unix_seconds(seconds));
+}
 
 std::string tools_section(const memory::UsageReport& report) {
   if (report.tools.empty()) return "No tool calls in this window.\n\n";
@@ -19,11 +21,12 @@ std::string tools_section(const memory::UsageReport& report) {
       "## Tools\n\n| Tool | Calls | Failures | Median ms | p95 ms | Max ms |\n"
       "|------|------:|---------:|----------:|-------:|-------:|\n";
   for (const auto& t : report.tools) {
-    text += fmt::format("| {} | {} | {} | {} | {} | {} |\n", t.tool, t.calls, t.failures, t.median_ms, t.p95_ms,
-                        t.max_ms);
+    text += fmt::format("| {} | {} | {} | {} | {} | {} |\n", t.tool, t.calls, t.failures, t.median_ms,
+                        t.p95_ms, t.max_ms);
   }
   text += "\n## Slowest calls\n\n| Tool | ms | At (UTC) |\n|------|---:|----------|\n";
-  for (const auto& s : report.slowest) text += fmt::format("| {} | {} | {} |\n", s.tool, s.duration_ms, stamp(s.created_at));
+  for (const auto& s : report.slowest)
+    text += fmt::format("| {} | {} | {} |\n", s.tool, s.duration_ms, stamp(s.created_at));
   return text + "\n";
 }
 

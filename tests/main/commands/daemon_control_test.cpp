@@ -74,14 +74,16 @@ TEST_F(DaemonFilesTest, StopEndsTheDaemonAndClearsItsFiles) {
             fmt::format("zarn daemon stopped for {} (pid {})\n", files.root.string(), daemon.pid()));
   EXPECT_FALSE(daemon.alive());
   EXPECT_FALSE(any_file_left());
-  EXPECT_EQ(printed([&] { stop(files); }), fmt::format("zarn daemon not running for {}\n", files.root.string()));
+  EXPECT_EQ(printed([&] { stop(files); }),
+            fmt::format("zarn daemon not running for {}\n", files.root.string()));
 }
 
 // A pid file outlives its daemon, and the system hands the number to another process.
 TEST_F(DaemonFilesTest, NeverSignalsAProcessThatIsNotTheDaemon) {
   StandIn stranger({"daemon", "--workspace", "/"});
   name_in_pid_file(stranger.pid());
-  EXPECT_EQ(printed([&] { stop(files); }), fmt::format("zarn daemon not running for {}\n", files.root.string()));
+  EXPECT_EQ(printed([&] { stop(files); }),
+            fmt::format("zarn daemon not running for {}\n", files.root.string()));
   std::this_thread::sleep_for(100ms);
   EXPECT_TRUE(stranger.alive());
   EXPECT_FALSE(any_file_left());

@@ -13,9 +13,15 @@ using testing::FakeDaemon;
 TEST(ParseVersionParts, TakesThreeNumbersBeforeAnyDash) {
   using Parts = std::optional<std::array<uint64_t, 3>>;
   const std::vector<std::pair<std::string_view, Parts>> cases = {
-      {"3.2.0", Parts{{3, 2, 0}}},       {"3.10.1-beta.2", Parts{{3, 10, 1}}}, {"+1.+2.3", Parts{{1, 2, 3}}},
-      {"3.2.0.7", Parts{{3, 2, 0}}},     {"3.2", std::nullopt},               {"dev", std::nullopt},
-      {"3.x.0", std::nullopt},           {"3..0", std::nullopt},              {"", std::nullopt},
+      {"3.2.0", Parts{{3, 2, 0}}},
+      {"3.10.1-beta.2", Parts{{3, 10, 1}}},
+      {"+1.+2.3", Parts{{1, 2, 3}}},
+      {"3.2.0.7", Parts{{3, 2, 0}}},
+      {"3.2", std::nullopt},
+      {"dev", std::nullopt},
+      {"3.x.0", std::nullopt},
+      {"3..0", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(parse_version_parts(text), expected) << text;
 }
@@ -38,8 +44,8 @@ TEST(Daemons, ProbesEveryMemberAndListsTheLiveOnesFirst) {
   FakeDaemon fresh(sockets / "b.sock", status_reply("3.10.0", 59, 5));
   FakeDaemon dev(sockets / "c.sock", status_reply("dev", 3600, 7));
   FakeDaemon refusing(sockets / "d.sock", R"({"type":"error","message":"busy"})");
-  const Json registry{{"/w/zeta", old_build.socket().string()}, {"/w/beta", fresh.socket().string()},
-                      {"/w/gamma", dev.socket().string()},      {"/w/alpha", refusing.socket().string()},
+  const Json registry{{"/w/zeta", old_build.socket().string()},      {"/w/beta", fresh.socket().string()},
+                      {"/w/gamma", dev.socket().string()},           {"/w/alpha", refusing.socket().string()},
                       {"/w/dead", (sockets / "gone.sock").string()}, {"/w/broken", 42}};
 
   const std::vector<Json> rows = probe_daemons(registry);
@@ -84,7 +90,8 @@ TEST(Daemons, AsksTheMembersAtOnce) {
   std::vector<std::unique_ptr<FakeDaemon>> fakes;
   for (int i = 0; i < 12; ++i) {
     fakes.push_back(std::make_unique<FakeDaemon>(dir.path() / "s" / fmt::format("{}.sock", i),
-                                                 R"({"type":"error","message":"busy"})", std::chrono::milliseconds(400)));
+                                                 R"({"type":"error","message":"busy"})",
+                                                 std::chrono::milliseconds(400)));
     registry[fmt::format("/w/{}", i)] = fakes.back()->socket().string();
   }
   const auto started = std::chrono::steady_clock::now();

@@ -32,7 +32,9 @@ std::string log_since(const fs::path& log, uint64_t offset) {
   return *tail;
 }
 
-void say(std::string_view text) { write_out(stdout, text); }
+void say(std::string_view text) {
+  write_out(stdout, text);
+}
 
 }  // namespace
 
@@ -53,7 +55,8 @@ void start(const DaemonFiles& files) {
   fs::create_directories(files.zarn_dir);
   const uint64_t log_size = platform::file_info(files.log).value_or(platform::FileInfo{}).size;
   const platform::Pid pid = platform::spawn_detached(
-      platform::Command{.argv = {program->string(), "daemon", "--workspace", files.root.string()}}, files.log);
+      platform::Command{.argv = {program->string(), "daemon", "--workspace", files.root.string()}},
+      files.log);
 
   const auto deadline = std::chrono::steady_clock::now() + kStartWait;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -83,8 +86,8 @@ void start(const DaemonFiles& files) {
     throw Error::format("The daemon ended while starting; the end of {}:\n{}", files.log.string(),
                         log_since(files.log, log_size));
   }
-  say(fmt::format("zarn daemon starting for {} (pid {}): it does not answer yet{}; see {}\n", files.root.string(),
-                  pid, index_lock_holder(files.root), files.log.string()));
+  say(fmt::format("zarn daemon starting for {} (pid {}): it does not answer yet{}; see {}\n",
+                  files.root.string(), pid, index_lock_holder(files.root), files.log.string()));
 }
 
 void stop(const DaemonFiles& files) {

@@ -29,7 +29,8 @@ constexpr size_t kPidFileBytes = 32;
 
 // The `--workspace` value of a `daemon` command line; none for any other command line.
 std::optional<std::string> daemon_workspace(const std::vector<std::string>& arguments) {
-  auto word = std::find(arguments.begin() + std::min<size_t>(1, arguments.size()), arguments.end(), kDaemonWord);
+  auto word =
+      std::find(arguments.begin() + std::min<size_t>(1, arguments.size()), arguments.end(), kDaemonWord);
   for (auto it = word; it != arguments.end(); ++it) {
     if (*it == kWorkspaceOption && it + 1 != arguments.end()) return *(it + 1);
     if (it->starts_with(std::string(kWorkspaceOption) + "=")) return it->substr(kWorkspaceOption.size() + 1);
@@ -78,10 +79,12 @@ bool is_daemon_of(platform::Pid pid, const fs::path& root) {
 }
 
 std::optional<platform::Pid> running_daemon(const DaemonFiles& files) {
-  if (std::optional<platform::Pid> pid = pid_from_file(files.pid_file); pid && is_daemon_of(*pid, files.root)) {
+  if (std::optional<platform::Pid> pid = pid_from_file(files.pid_file);
+      pid && is_daemon_of(*pid, files.root)) {
     return pid;
   }
-  if (std::optional<platform::Pid> pid = pid_at_socket(files.endpoint); pid && is_daemon_of(*pid, files.root)) {
+  if (std::optional<platform::Pid> pid = pid_at_socket(files.endpoint);
+      pid && is_daemon_of(*pid, files.root)) {
     return pid;
   }
   return std::nullopt;

@@ -36,9 +36,9 @@ std::string uptime_text(int64_t seconds) {
 std::string uptime_of(const DaemonFiles& files) {
   std::optional<platform::FileInfo> info = platform::file_info(files.pid_file);
   if (!info) return "unknown";
-  const int64_t now_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             time::SystemClock::now().time_since_epoch())
-                             .count();
+  const int64_t now_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(time::SystemClock::now().time_since_epoch())
+          .count();
   return uptime_text(std::max<int64_t>(0, (now_ns - info->mtime_ns) / 1'000'000'000));
 }
 
@@ -68,12 +68,11 @@ void status(const DaemonFiles& files) {
     const bool ready = protocol::daemon_reachable(files.endpoint) && platform::file_info(files.healthy);
     state = ready ? "running" : "starting" + index_lock_holder(files.root);
   }
-  write_out(stdout, box("zarn daemon — " + files.root.string(),
-                        {{"state", state},
-                         {"pid", pid ? std::to_string(*pid) : "-"},
-                         {"uptime", pid ? uptime_of(files) : "-"},
-                         {"socket", files.endpoint.string()},
-                         {"index", index_counts(files.root)}}));
+  write_out(stdout, box("zarn daemon — " + files.root.string(), {{"state", state},
+                                                                 {"pid", pid ? std::to_string(*pid) : "-"},
+                                                                 {"uptime", pid ? uptime_of(files) : "-"},
+                                                                 {"socket", files.endpoint.string()},
+                                                                 {"index", index_counts(files.root)}}));
 }
 
 void logs(const DaemonFiles& files, bool follow) {
