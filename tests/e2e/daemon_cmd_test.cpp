@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fs.hpp"
@@ -73,7 +75,20 @@ TEST_F(DaemonCmd, ADaemonThatFailsAtStartIsReportedWithItsLog) {
   EXPECT_THAT(started.err, HasSubstr("while starting; the end of " + (root() / ".zarn/daemon.log").string()));
   EXPECT_THAT(started.err, HasSubstr("Error: "));
   EXPECT_THAT(started.err, ::testing::Not(HasSubstr("an earlier run's line")));
-  EXPECT_THAT(zarn({"logs"}).out, HasSubstr("an earlier run's line\n"));
+  const ZarnResult logs = zarn({"logs"});
+  EXPECT_EQ(logs.status, 0);
+  EXPECT_THAT(logs.out, HasSubstr("an earlier run's line\n"));
+}
+
+TEST_F(DaemonCmd, LogsFollowTheLog) {
+  repo.write(".zarn/daemon.log", "first\n");
+  std::jthread writer([&] {
+    std::this_thread::sleep_for(500ms);
+    std::ofstream(repo.path() / ".zarn/daemon.log", std::ios::app) << "second\n";
+  });
+  const ZarnResult followed =
+      testing::zarn_run({.args = {"daemon-cmd", "logs", "--follow"}, .cwd = repo.path(), .timeout = 2s});
+  EXPECT_EQ(followed.out, "first\nsecond\n");
 }
 
 TEST_F(DaemonCmd, NothingRunning) {

@@ -77,12 +77,12 @@ void status(const DaemonFiles& files) {
 
 void logs(const DaemonFiles& files, bool follow) {
   std::optional<std::string> tail = file_tail(files.log, kLogLines);
-  if (tail) {
-    write_out(stdout, *tail);
-  } else if (!follow) {
+  if (!tail && !follow) {
     write_out(stdout, fmt::format("No daemon log at {} yet\n", files.log.string()));
     return;
   }
+  write_out(stdout, tail.value_or(""));
+  if (!follow) return;
   uint64_t offset = platform::file_info(files.log).value_or(platform::FileInfo{}).size;
   std::fflush(stdout);
   for (;;) {
