@@ -5,6 +5,7 @@
 #include "indexer/full_index.hpp"
 #include "indexer/index_lock.hpp"
 #include "indexer/refresh_target.hpp"
+#include "indexer/vanished_folders.hpp"
 
 namespace zarn::indexer::incremental {
 namespace {
@@ -14,7 +15,7 @@ constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
 }  // namespace
 
 SyncStats incremental_sync(const IncrementalIndexer& indexer, std::span<const fs::path> files) {
-  SyncStats stats = sync_file_batch(indexer, files);
+  SyncStats stats = sync_file_batch(indexer, with_files_of_vanished_folders(indexer, files));
   // A batch that stored files asks for the derived-data refresh, inline when it is due.
   if (stats.files_processed > 0) refresh_derived_data(refresh_target(indexer), true);
   return stats;

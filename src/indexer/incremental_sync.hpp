@@ -17,8 +17,8 @@ namespace zarn::indexer::incremental {
 inline constexpr std::string_view kIndexedAtCommitKey = "indexed_at_commit";
 inline constexpr std::string_view kIndexedAtTsKey = "indexed_at_ts";
 
-// Syncs the files (absolute paths; a path that is gone is pruned from the index). Never throws: files that
-// cannot be indexed are logged and counted.
+// Syncs the files (absolute paths; a path that is gone is pruned from the index, and so is every indexed file
+// below it). Never throws: files that cannot be indexed are logged and counted.
 SyncStats incremental_sync(const IncrementalIndexer& indexer, std::span<const fs::path> files);
 // The same under the lock, taken as "incremental sync" without a time limit, after finishing a full index
 // that was cut short. Throws for the lock and for a failure to finish that full index.

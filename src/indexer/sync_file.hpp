@@ -43,7 +43,8 @@ enum class DerivedRefresh {
 
 // The same, taking the index lock under "file sync" for the call. A full index that was cut short is
 // finished first, under the same lock. A sync that stored or pruned nodes then has the derived data
-// refreshed as `refresh` says.
+// refreshed as `refresh` says. A path that is gone and had indexed files below it (a folder moved or deleted
+// as a whole) is synced with those files as an incremental sync.
 SyncStats sync_files_locked(const IncrementalIndexer& indexer, const fs::path& path,
                             std::optional<int64_t> file_change_id,
                             DerivedRefresh refresh = DerivedRefresh::deferred);

@@ -11,6 +11,7 @@
 #include "indexer/file_hash.hpp"
 #include "indexer/walk_tables.hpp"
 #include "parser/language.hpp"
+#include "utils/path_components.hpp"
 #include "utils/paths.hpp"
 
 namespace zarn::indexer::incremental {
@@ -149,6 +150,25 @@ WorkspaceWalk walk_workspace(const fs::path& root) {
 
 std::vector<fs::path> list_workspace_files(const fs::path& root) {
   return walk_workspace(root).files;
+}
+
+std::vector<fs::path> collect_workspace_files(const fs::path& root, const fs::path& folder) {
+  std::string lead;
+  if (!utils::same_components(folder, root)) {
+    std::optional<utils::WalkEntry> entry = utils::walk_entry(root, folder, workspace_walk_options());
+    if (!entry || !entry->is_folder() || has_skip_segment(entry->path + "/")) return {};
+    lead = entry->path + "/";
+  }
+  WorkspaceCollector collector(root);
+  utils::walk(
+      folder, workspace_walk_options(),
+      [&](const utils::WalkEntry& entry) {
+        utils::WalkEntry below_root = entry;
+        below_root.path = lead + entry.path;
+        collector.add(below_root);
+      },
+      [&](const Error& e) { collector.error(e); });
+  return std::move(collector).take().files;
 }
 
 bool is_walkable_file(const fs::path& root, const fs::path& path) {

@@ -40,6 +40,10 @@ struct WorkspaceWalk {
 WorkspaceWalk walk_workspace(const fs::path& root);
 std::vector<fs::path> list_workspace_files(const fs::path& root);
 
+// The indexable files below `folder`, a folder inside `root`, as the walk of `root` would list them, in walk
+// order: none when that walk would not enter the folder. Throws when the folder cannot be listed.
+std::vector<fs::path> collect_workspace_files(const fs::path& root, const fs::path& folder);
+
 // The walker set up as the workspace walk uses it: `.gitignore` and the other git sources, `.ignore`,
 // ".zarn_ignore" and ".zarnignore"; nested checkouts, backup folders and the folders under
 // `UNPARSED_SKIP_SEGMENTS` pruned.

@@ -8,6 +8,7 @@
 #include "main/commands/answer.hpp"
 #include "main/commands/capsule.hpp"
 #include "main/commands/compress.hpp"
+#include "main/commands/daemon.hpp"
 #include "main/commands/daemon_cmd.hpp"
 #include "main/commands/daemons.hpp"
 #include "main/commands/hooks.hpp"
@@ -84,6 +85,7 @@ int run_command(const Command& command) {
                         [](const Savings& c) { return commands::savings(c); },
                         [](const UsageReport& c) { return commands::usage_report(c); },
                         [](const Mcp& c) { return commands::run_mcp(c); },
+                        [](const Daemon& c) { return commands::daemon(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",

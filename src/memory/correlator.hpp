@@ -38,6 +38,16 @@ std::optional<std::string_view> categorize(std::string_view content, std::string
 void insert_anti_pattern(const db::GraphDb& db, std::string_view session_id, std::string_view content,
                          std::string_view type, std::string_view source, int64_t created_at);
 
+// Records the anti-patterns of session `session_id` as 'error' observations of 'auto_pattern' stamped `now`:
+// each symbol that the session added and later removed, once a session (at most `kAntiPatternsPerKind`
+// new ones a pass), and each file it changed `kThrashingChanges` times or more within the last
+// `kThrashingWindowSeconds`, unless that file was reported within the window. Returns how many it wrote;
+// throws the first `DbError`, keeping the observations before it.
+uint64_t detect_anti_patterns(const db::GraphDb& db, std::string_view session_id, int64_t now);
+inline constexpr int64_t kThrashingWindowSeconds = 300;
+inline constexpr int64_t kThrashingChanges = 4;
+inline constexpr int64_t kAntiPatternsPerKind = 10;
+
 // Deletes the memory rows whose session, file change or observation is gone; returns how many. Throws the
 // first `DbError`, keeping the deletions before it.
 int64_t rebuild_observation_tables(const db::GraphDb& db);

@@ -40,4 +40,17 @@ std::optional<std::string> active_session_id(const db::GraphDb& db);
 // failures of the other two deletes are ignored.
 uint64_t delete_expired_memory(const db::GraphDb& db, int64_t now);
 
+struct CleanupCounts {
+  uint64_t compressed = 0;
+  uint64_t deleted = 0;
+
+  bool operator==(const CleanupCounts&) const = default;
+};
+
+// The retention pass of the daemon at `now`: compresses every 'active' session idle for more than
+// `kSessionIdleSeconds` (one that fails is logged and tried again next time), then deletes the expired
+// memory as `delete_expired_memory` does. An index without a sessions table is left alone. Throws the
+// `DbError` of the session reads or deletion; sessions compressed before it stay compressed.
+CleanupCounts cleanup_sessions(const db::GraphDb& db, int64_t now);
+
 }  // namespace zarn::memory

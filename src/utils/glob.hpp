@@ -7,6 +7,7 @@
 // "/**" at the end, or alone) any run of whole folders, none included ("/**" at the end needs the "/", so a
 // folder's own path is not below it); `[abc]`, `[a-z]`, `[!a-z]` one character of a class; `{a,b}` one of the
 // alternatives (not nested). `**` next to other characters is an ordinary `*`. Matching is case-sensitive.
+// A strict flavour refuses `**` beside other characters and long runs of stars.
 // The gitignore flavour adds byte-wise matching, literal braces, POSIX classes and long runs of stars.
 // A compiled glob is immutable; any thread may match with it.
 
@@ -26,6 +27,7 @@ struct GlobOptions {
   bool alternatives = true;                // `{a,b}`; else braces are ordinary characters
   bool posix_classes = false;              // `[[:alpha:]]` and the other ASCII classes inside brackets
   bool long_globstars = false;             // three or more stars as a whole component are `**` too
+  bool strict_stars = false;               // three or more stars, or `**` beside other characters, are errors
 };
 
 class Glob {

@@ -101,7 +101,7 @@ TEST_F(IndexCommandTest, WrongUsesAreErrors) {
   } cases[] = {
       {{"--status", "--finalize"}, "Error: --finalize and --status cannot be used together"},
       {{"missing.py"}, "Error: missing.py does not exist"},
-      {{"--watch"}, "Error: `zarn index --watch` is not built yet"},
+      {{"--watch", "--status"}, "Error: --watch and --status cannot be used together"},
       {{"--status"}, "Error: No index at "},
   };
   for (const auto& c : cases) {

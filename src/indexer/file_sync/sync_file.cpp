@@ -7,8 +7,10 @@
 #include "indexer/file_sync/reading.hpp"
 #include "indexer/file_sync/store.hpp"
 #include "indexer/full_index.hpp"
+#include "indexer/incremental_sync.hpp"
 #include "indexer/index_lock.hpp"
 #include "indexer/refresh_target.hpp"
+#include "indexer/vanished_folders.hpp"
 
 namespace zarn::indexer::incremental {
 namespace {
@@ -40,6 +42,10 @@ SyncStats sync_files_locked(const IncrementalIndexer& indexer, const fs::path& p
     finish_interrupted_full_index(indexer);
   } catch (const Error& e) {
     log::warn(kLogTarget, "Could not finish the interrupted full index: {}", e.what());
+  }
+  // A folder that went as a whole takes its indexed files with it.
+  if (std::vector<fs::path> files = with_files_of_vanished_folders(indexer, {&path, 1}); files.size() > 1) {
+    return incremental_sync(indexer, files);
   }
   const SyncStats stats = sync_single_file(indexer, path, file_change_id);
   if (stats.files_processed == 0 && stats.nodes_removed == 0) return stats;

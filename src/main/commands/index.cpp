@@ -17,6 +17,7 @@
 #include "indexer/index_lock.hpp"
 #include "indexer/sync_file.hpp"
 #include "main/commands/index_git_modes.hpp"
+#include "main/commands/index_watch.hpp"
 #include "main/commands/oversized.hpp"
 #include "parser/relative_path.hpp"
 #include "platform/fs.hpp"
@@ -86,10 +87,6 @@ void check_one_mode(const Index& command) {
   }
   if (given.size() > 1) {
     throw Error::format("{} and {} cannot be used together: give one mode at a time", given[0], given[1]);
-  }
-  for (const Mode& mode : modes) {
-    if (mode.given && mode.flag == "--watch")
-      throw Error::format("`zarn index {}` is not built yet", mode.flag);
   }
 }
 
@@ -181,6 +178,8 @@ int index(const Index& command) {
   target = utils::canonical_or_self(fs::absolute(target));
   if (command.status)
     return print_status(info->type == platform::FileType::folder ? target : root_of_file(target));
+  if (command.watch)
+    return watch_index(info->type == platform::FileType::folder ? target : root_of_file(target));
   if (is_git_mode(command))
     return run_git_mode(command, info->type == platform::FileType::folder ? target : root_of_file(target));
   if (info->type == platform::FileType::folder) return full_index(target);

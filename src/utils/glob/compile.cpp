@@ -114,6 +114,12 @@ private:
     size_t start = i_;
     while (peek() == '*') ++i_;
     const size_t run = i_ - start;
+    if (options_.strict_stars && run > 2) {
+      throw error("wildcards are either regular `*` or recursive `**`", start);
+    }
+    if (options_.strict_stars && run == 2 && (!boundary_before(start) || !boundary_after(i_))) {
+      throw error("recursive wildcards must form a single path component", start);
+    }
     const bool globstar = run == 2 || (run > 2 && options_.long_globstars);
     if (!globstar || !boundary_before(start) || !boundary_after(i_)) {
       emit(Kind::star);

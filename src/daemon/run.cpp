@@ -1,0 +1,184 @@
+// The daemon's life from the command line to its orderly end.
+
+#include <fmt/core.h>
+
+#include <stop_token>
+#include <system_error>
+#include <thread>
+
+#include "base/error.hpp"
+#include "base/log.hpp"
+#include "base/text.hpp"
+#include "daemon/background.hpp"
+#include "daemon/daemon.hpp"
+#include "daemon/model.hpp"
+#include "daemon/open_index.hpp"
+#include "daemon/runtime_files.hpp"
+#include "daemon/startup.hpp"
+#include "daemon/watch_loop.hpp"
+#include "db/graph_db/graph_db.hpp"
+#include "db/graph_db/search_text.hpp"
+#include "indexer/watcher/watcher.hpp"
+#include "platform/file_lock.hpp"
+#include "platform/fs.hpp"
+#include "platform/stop_signals.hpp"
+#include "platform/system.hpp"
+#include "socket_server/listener.hpp"
+
+namespace zarn::daemon {
+namespace {
+
+constexpr std::string_view kLogTarget = "zarn_core_lib::daemon";
+using socket_server::ServedRepo;
+
+// Unregisters the daemon on every way out once it has registered.
+struct Registration {
+  fs::path root;
+  ~Registration() { unregister_daemon(root); }
+};
+
+// Held for the daemon's whole life, beside its socket: a second daemon that passed the probe at the same
+// moment finds it taken and leaves, before it touches a file of ours.
+std::optional<platform::FileLock> claim_endpoint(const fs::path& endpoint) {
+  platform::ensure_private_folder(endpoint.parent_path());
+  fs::path lock_path = endpoint;
+  lock_path += ".daemon";
+  std::optional<platform::FileLock> lock = platform::FileLock::try_acquire(lock_path);
+  if (lock) lock->set_note(std::to_string(platform::current_pid()));
+  return lock;
+}
+
+std::string alias_of(const fs::path& root) {
+  std::string name = root.filename().string();
+  return name.empty() || !text::is_valid_utf8(name) ? "primary" : name;
+}
+
+void log_start_settings(const DaemonWorkspace& workspace, const std::vector<fs::path>& excluded) {
+  if (!excluded.empty()) {
+    std::string list;
+    for (const fs::path& path : excluded) list += (list.empty() ? "\"" : ", \"") + path.string() + "\"";
+    log::info(kLogTarget, "Excluding {} secondary repo path(s) from primary index: [{}]", excluded.size(),
+              list);
+  }
+  if (workspace.config.filter_secrets)
+    log::info(kLogTarget, "SecurityFilter active — skipping built-in secret paths");
+}
+
+socket_server::ServerState make_server_state(const DaemonWorkspace& workspace,
+                                             std::shared_ptr<db::GraphDb> db) {
+  auto repos = std::make_shared<socket_server::Locked<std::vector<ServedRepo>>>(
+      std::vector<ServedRepo>{{alias_of(workspace.root), workspace.root, std::move(db)}});
+  socket_server::ServerState state = socket_server::new_server_state(repos, 0, nullptr, std::nullopt);
+  socket_server::set_repo_lists(state, workspace.config.priority_paths, workspace.config.depriority_paths);
+  state.output_mode = workspace.config.output_mode;
+  if (state.output_mode == socket_server::kV2OutputMode) socket_server::set_primary_from_first_repo(state);
+  return state;
+}
+
+// The start-up sync; a rebuilt database replaces the primary's handle for every reader.
+void bring_index_up_to_date(const DaemonWorkspace& workspace, socket_server::ServerState& state,
+                            indexer::incremental::IncrementalIndexer indexer) {
+  try {
+    db::backfill_search_text(indexer.db());
+  } catch (const std::exception& error) {
+    log::warn(kLogTarget, "search_text backfill failed (non-fatal): {}", error.what());
+  }
+  note_model_waits_for_sync();
+  const std::shared_ptr<db::GraphDb> before = indexer.shared_db();
+  indexer = sync_or_rebuild(std::move(indexer), workspace.db_path, workspace.config.query_stemming);
+  if (indexer.shared_db() != before) {
+    std::vector<ServedRepo> repos = state.repos->read();
+    repos.front().db = indexer.shared_db();
+    state.repos->replace(std::move(repos));
+    if (state.output_mode == socket_server::kV2OutputMode) socket_server::set_primary_from_first_repo(state);
+  }
+  write_runtime_file(workspace.zarn_dir / "healthy", "");
+}
+
+// Hands the primary watcher's changes to the main loop until either side ends.
+std::jthread forward_events(indexer::watcher::WatcherHandle& watcher, WatchChannel& channel,
+                            ServedRepo primary, std::stop_token daemon_stop) {
+  return std::jthread([events = watcher.events(), &channel, primary = std::move(primary),
+                       daemon_stop](std::stop_token own_stop) {
+    while (std::optional<indexer::watcher::WatchEvent> event = events->pop(own_stop)) {
+      if (!channel.push({primary.alias, primary.root, std::move(*event)}, daemon_stop)) break;
+    }
+  });
+}
+
+// From the served socket to the orderly end.
+int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::stop_source& stop) {
+  DaemonFileGuard files =
+      write_pid_file(workspace.zarn_dir / "daemon.pid",
+                     {workspace.endpoint, workspace.zarn_dir / "mcp.port", workspace.zarn_dir / "healthy",
+                      workspace.zarn_dir / "daemon.pipe"});
+  trim_log(workspace.zarn_dir / "zarn.log");
+  install_git_hooks(workspace.root);
+  std::shared_ptr<db::GraphDb> db =
+      open_primary_index(workspace.root, workspace.db_path, workspace.config.query_stemming);
+  const std::vector<fs::path> excluded = nested_repo_paths(workspace.root);
+  log_start_settings(workspace, excluded);
+  indexer::incremental::IncrementalIndexer indexer(workspace.root, db);
+  std::error_code ec;
+  fs::remove(workspace.zarn_dir / "healthy", ec);
+  socket_server::ServerState state = make_server_state(workspace, db);
+
+  platform::Fd listener;
+  try {
+    listener = socket_server::bind_local_endpoint(workspace.endpoint);
+  } catch (const socket_server::BindError& error) {
+    if (!error.already_served) throw;
+    log::info(kLogTarget, "zarn daemon already serving {} via {} — exiting instead of starting a duplicate",
+              workspace.root.string(), workspace.endpoint.string());
+    return 0;
+  }
+  std::jthread server([&](std::stop_token own_stop) {
+    socket_server::serve(listener, state, socket_server::Transport::local, std::move(own_stop));
+  });
+  write_runtime_file(workspace.zarn_dir / "daemon.pipe", workspace.endpoint.string());
+  register_daemon(workspace.root, workspace.endpoint.string());
+  Registration registration{workspace.root};
+
+  bring_index_up_to_date(workspace, state, std::move(indexer));
+  std::unique_ptr<indexer::watcher::WatcherHandle> watcher = indexer::watcher::start_watcher(
+      workspace.root,
+      indexer::watcher::repository_watcher_config(workspace.root, &workspace.config, excluded));
+  wire_model(state);
+  log::info(kLogTarget, "zarn-core daemon started (v{}), watching for changes", options.version);
+
+  std::vector<std::unique_ptr<PeriodicTask>> tasks = start_background_tasks(state.repos);
+  WatchChannel channel(kWatchChannelCapacity);
+  std::jthread forwarder = forward_events(*watcher, channel, state.repos->read().front(), stop.get_token());
+  const WatchLoopContext context{
+      .repos = state.repos, .watcher_for = [&](const std::string& alias) -> indexer::watcher::WatcherHandle* {
+        return alias == state.repos->read().front().alias ? watcher.get() : nullptr;
+      }};
+  run_watch_loop(context, channel, stop.get_token());
+  log::info(kLogTarget, "zarn-core daemon stopping");
+  stop.request_stop();
+  return 0;
+}
+
+}  // namespace
+
+int run_daemon(const DaemonOptions& options) {
+  std::stop_source stop;
+  platform::StopSignals signals([&](int) { stop.request_stop(); });
+  const DaemonWorkspace workspace = resolve_workspace(options.workspace, options.socket);
+  std::error_code ec;
+  fs::remove(workspace.zarn_dir / "daemon-job-warning", ec);  // no job objects here
+  if (std::optional<std::string> served = served_elsewhere(workspace)) {
+    log::info(kLogTarget, "{}", *served);
+    return 0;
+  }
+  std::optional<platform::FileLock> claim = claim_endpoint(workspace.endpoint);
+  if (!claim) {
+    log::info(kLogTarget,
+              "zarn daemon already starting for {} via {} — exiting instead of starting a duplicate",
+              workspace.root.string(), workspace.endpoint.string());
+    return 0;
+  }
+  return serve(options, workspace, stop);
+}
+
+}  // namespace zarn::daemon
