@@ -68,6 +68,9 @@ void start(const DaemonFiles& files) {
       if (protocol::daemon_reachable(files.endpoint)) {
         say(fmt::format("zarn daemon already running for {} (socket {})\n", files.root.string(),
                         files.endpoint.string()));
+      } else if (std::optional<platform::Pid> other = running_daemon(files)) {
+        say(fmt::format("zarn daemon starting for {} (pid {}){}\n", files.root.string(), *other,
+                        index_lock_holder(files.root)));
       } else {
         // It found another daemon serving this workspace (a parent workspace's), and said so in its log.
         say(fmt::format("zarn daemon not started for {}: already served. {}", files.root.string(),

@@ -29,7 +29,7 @@ struct DaemonFiles {
 bool is_daemon_of(platform::Pid pid, const fs::path& root);
 
 // The daemon serving `files.root`: the process named by its pid file, else the one answering at its
-// socket, each only when it is that workspace's daemon.
+// socket, else the holder of the claim beside the socket, each only when it is that workspace's daemon.
 std::optional<platform::Pid> running_daemon(const DaemonFiles& files);
 
 // Deletes the pid file, the socket's name and the health marker a killed daemon leaves behind; any error
