@@ -69,7 +69,7 @@ TEST_F(DaemonCmd, StartsReportsAndStopsTheWorkspacesDaemon) {
 
 TEST_F(DaemonCmd, ADaemonThatFailsAtStartIsReportedWithItsLog) {
   repo.write(".zarn/daemon.log", "an earlier run's line\n");
-  repo.write(".zarn/zarn.toml", "[[[ not toml\n");
+  repo.write(".zarn/index.db/in-the-way", "");  // an index that can be neither opened nor rebuilt
   const ZarnResult started = zarn({"start"});
   EXPECT_EQ(started.status, 1);
   EXPECT_THAT(started.err, HasSubstr("while starting; the end of " + (root() / ".zarn/daemon.log").string()));
