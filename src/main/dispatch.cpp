@@ -9,17 +9,21 @@
 #include "main/commands/capsule.hpp"
 #include "main/commands/compress.hpp"
 #include "main/commands/daemon.hpp"
+#include "main/commands/daemon_cmd.hpp"
+#include "main/commands/daemons.hpp"
 #include "main/commands/hooks.hpp"
 #include "main/commands/impact.hpp"
 #include "main/commands/index.hpp"
 #include "main/commands/init.hpp"
 #include "main/commands/mcp.hpp"
 #include "main/commands/merge_driver.hpp"
+#include "main/commands/savings.hpp"
 #include "main/commands/search.hpp"
 #include "main/commands/setup.hpp"
 #include "main/commands/setup_llm.hpp"
 #include "main/commands/shield.hpp"
 #include "main/commands/skeleton.hpp"
+#include "main/commands/usage_report.hpp"
 #include "main/commands/verify.hpp"
 #include "main/logging/setup.hpp"
 
@@ -76,6 +80,10 @@ int run_command(const Command& command) {
                         [](const Search& c) { return commands::search(c); },
                         [](const Capsule& c) { return commands::capsule(c); },
                         [](const SetupLlm& c) { return commands::setup_llm(c); },
+                        [](const DaemonCmd& c) { return commands::daemon_cmd(c); },
+                        [](const Daemons& c) { return commands::daemons(c); },
+                        [](const Savings& c) { return commands::savings(c); },
+                        [](const UsageReport& c) { return commands::usage_report(c); },
                         [](const Mcp& c) { return commands::run_mcp(c); },
                         [](const Daemon& c) { return commands::daemon(c); },
                         // Each command's issue adds its case above this line.

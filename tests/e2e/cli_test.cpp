@@ -58,20 +58,20 @@ TEST(CliRun, SetupExplainsWhereItBelongs) {
 }
 
 TEST(CliRun, CommandsNotBuiltEndWithTheErrorReport) {
-  ZarnResult r = run({"usage-report"});
+  ZarnResult r = run({"search-hook"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Error: the `usage-report` command is not built yet\n");
+  EXPECT_EQ(r.err, "Error: the `search-hook` command is not built yet\n");
 }
 
 TEST(CliRun, BadLogDirectivesAreNamedAndTheCommandStillRuns) {
-  ZarnResult r = run({"--log-level", "debug,llama=loud", "usage-report"});
+  ZarnResult r = run({"--log-level", "debug,llama=loud", "search-hook"});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, ::testing::StartsWith("ignoring `llama=loud`: error parsing level filter"));
-  EXPECT_THAT(r.err, HasSubstr("\nError: the `usage-report` command is not built yet\n"));
+  EXPECT_THAT(r.err, HasSubstr("\nError: the `search-hook` command is not built yet\n"));
   // A valid ZARN_LOG replaces the filter text, silently.
-  EXPECT_EQ(run({"--log-level", "llama=loud", "usage-report"}, {{"ZARN_LOG", "warn"}}).err,
-            "Error: the `usage-report` command is not built yet\n");
+  EXPECT_EQ(run({"--log-level", "llama=loud", "search-hook"}, {{"ZARN_LOG", "warn"}}).err,
+            "Error: the `search-hook` command is not built yet\n");
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ namespace {
 
 TEST(Dispatch, CommandsNotBuiltFailWithAnError) {
   try {
-    run_command(UsageReport{});
+    run_command(SearchHook{});
     FAIL();
   } catch (const Error& e) {
-    EXPECT_EQ(e.report(), "the `usage-report` command is not built yet");
+    EXPECT_EQ(e.report(), "the `search-hook` command is not built yet");
   }
 }
 
