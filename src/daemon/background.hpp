@@ -1,9 +1,12 @@
 #pragma once
-// The daemon's periodic passes, in the order it starts them, each over the primary repository's database
-// as the served list holds it at that tick, so a database swapped in by a recovery reaches the next pass.
-// Started and dropped by the daemon's main thread.
+// The daemon's periodic passes, in the order it starts them: the health check, the reconcile with the disk,
+// the poll of the rule files, and the memory upkeep. Each reads the primary repository's database as the
+// served list holds it at that tick, so a database swapped in by a recovery reaches the next pass. Started
+// and dropped by the daemon's main thread.
 
+#include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 #include "daemon/periodic.hpp"
@@ -11,7 +14,10 @@
 
 namespace zarn::daemon {
 
-// Starts the memory upkeep passes, each on its own schedule.
-std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(const socket_server::SharedRepos& repos);
+// Starts every periodic pass over `state`'s served repositories, the first being the workspace at `root`.
+// `stop` ends a recovery that waits for the index lock. `state` outlives the tasks.
+std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(socket_server::ServerState& state,
+                                                                  const std::filesystem::path& root,
+                                                                  std::stop_token stop);
 
 }  // namespace zarn::daemon

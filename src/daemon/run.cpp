@@ -146,7 +146,8 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
   wire_model(state);
   log::info(kLogTarget, "zarn-core daemon started (v{}), watching for changes", options.version);
 
-  std::vector<std::unique_ptr<PeriodicTask>> tasks = start_background_tasks(state.repos);
+  std::vector<std::unique_ptr<PeriodicTask>> tasks =
+      start_background_tasks(state, workspace.root, stop.get_token());
   WatchChannel channel(kWatchChannelCapacity);
   std::jthread forwarder = forward_events(*watcher, channel, state.repos->read().front(), stop.get_token());
   const WatchLoopContext context{
