@@ -74,7 +74,14 @@ void stream_pipeline(const ConnectionState& state, int socket, const protocol::S
   }
   if (!request.session_id) request.session_id = message.session_id;
   if (!request.output_mode && state.output_mode != kLegacyOutputMode) request.output_mode = state.output_mode;
-  std::vector<ServedRepo> selected = repo_dbs_for_filter(state, request.repos);
+  // An unknown filter is answered with the failure final line; closing the connection without a word
+  // would leave the client to guess.
+  std::vector<ServedRepo> selected;
+  try {
+    selected = repo_dbs_for_filter(state, request.repos);
+  } catch (const Error& error) {
+    return write_failure(socket, id, error.message());
+  }
   auto progress = std::make_shared<pipeline::ProgressChannel>(pipeline::kProgressCapacity);
   std::packaged_task<pipeline::PipelineResult()> run(
       [context = streamed_context(state, selected.front()), request = std::move(request), progress] {

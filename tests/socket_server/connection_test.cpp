@@ -84,6 +84,24 @@ TEST_F(ServerTest, AStreamedRequestForAnotherToolGetsOneFinalLine) {
   EXPECT_EQ(replies[1]["type"], "error");  // a string "true" asks for no stream
 }
 
+TEST_F(ServerTest, AStreamedPipelineWithAnUnknownRepositoryGetsTheFailureLineAndTheConnectionGoesOn) {
+  workspace.primary_dir.write(".zarn/manifest.json", "{}");  // the index counts as usable
+  platform::Fd socket = connect();
+  std::vector<Json> replies = exchange(socket,
+                                       "{\"tool\":\"run_pipeline\",\"stream\":true,\"id\":7,"
+                                       "\"params\":{\"task\":\"x\",\"repos\":[\"web\"]}}\n"
+                                       "{\"tool\":\"no_such_tool\"}\n",
+                                       2);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0]["type"], "result");
+  EXPECT_EQ(replies[0]["id"], 7);
+  EXPECT_EQ(replies[0]["response"]["type"], "error");
+  EXPECT_TRUE(
+      replies[0]["response"]["message"].get<std::string>().starts_with("No matching repos for filter"))
+      << replies[0];
+  EXPECT_EQ(replies[1]["type"], "error");
+}
+
 TEST_F(ServerTest, ManyClientsAtOnceSomeHangingUpMidReply) {
   constexpr int kClients = 32;
   std::vector<std::jthread> clients;
