@@ -4,7 +4,8 @@
 # ranked search (median of repeated runs in one process) for a one-line question and for a pasted 200-line
 # crash log, `search` and `answer` of the most-called name, `impact` of the function with the most callers,
 # `verify` of a ten-file change, `run_pipeline` on the Go tree (50 tasks, warm), and
-# `run_pipeline`, `get_skeleton` and `prompt_hint` through embedded `mcp` on the Go tree.
+# `run_pipeline`, `get_skeleton` and `prompt_hint` through embedded `mcp` on the Go tree, and the daemon's
+# refresh, restart and idle cost there.
 #
 #   bench/index.sh [WORK_DIR]
 #
@@ -113,5 +114,8 @@ for tree in "go:/usr/share/go-1.19/src:go://" "django:/usr/lib/python3/dist-pack
   if [ "$name" = go ]; then
     echo "run_pipeline ($name): $("$pipeline_bench" "$repo")"
     bench/mcp_stdio.py "$zarn" "$repo"
+    # The daemon: a saved file's new symbol served within 300 ms, a restart healthy within 2 s, the idle
+    # daemon under 300 MB and 1% of a core.
+    bench/daemon.py "$zarn" "$repo"
   fi
 done
