@@ -2,29 +2,16 @@
 
 #include <fmt/core.h>
 
-#include <algorithm>
-
 #include "main/commands/capsule.hpp"
+#include "mcp/pipeline/sections_fences.hpp"
 
 namespace zarn::main::commands {
 namespace {
 
 namespace mc = mcp::capsule;
 
-// A fence longer than any run of backquotes in the text, so that no line of it closes the block.
-std::string fence_for(std::string_view text) {
-  size_t longest = 0;
-  for (size_t i = 0; i < text.size();) {
-    size_t run = 0;
-    while (i + run < text.size() && text[i + run] == '`') ++run;
-    longest = std::max(longest, run);
-    i += run ? run : 1;
-  }
-  return std::string(std::max<size_t>(3, longest + 1), '`');
-}
-
 std::string code_block(std::string_view code, std::string_view language) {
-  const std::string fence = fence_for(code);
+  const std::string fence = mcp::pipeline::code_fence(code);
   const std::string_view label = language == "unknown" ? "" : language;
   return fmt::format("{}{}\n{}{}{}\n", fence, label, code, code.ends_with('\n') ? "" : "\n", fence);
 }
