@@ -16,7 +16,7 @@ namespace {
 
 constexpr int64_t kNow = 1'700'000'000;
 
-class MemoryTasksTest : public memory::testing::MemoryTest {
+class MemoryTasksTest : public memory::testing::MemoryRowsTest {
 protected:
   zarn::testing::LogCapture logs;
 

@@ -187,11 +187,13 @@ TEST(Worker, UpgradesRewriteAnObservationOnlyWithAShorterText) {
 
 TEST(Worker, PreprocessingRepliesCtxThenHint) {
   std::vector<PreprocessRequest> seen;
+  std::vector<std::string> tasks;  // the request's view of the task ends with its job
   std::mutex mutex;
   const auto answering = [&](PreprocessAnswer answer) {
     return [&, answer](const PreprocessRequest& request) -> std::optional<PreprocessAnswer> {
       std::lock_guard lock(mutex);
       seen.push_back(request);
+      tasks.emplace_back(request.task);
       return answer;
     };
   };
@@ -209,7 +211,7 @@ TEST(Worker, PreprocessingRepliesCtxThenHint) {
   EXPECT_EQ(seen[0].max_agentic_turns, 5U);
   EXPECT_EQ(seen[1].preprocess_timeout, 45s);
   EXPECT_EQ(seen[1].max_agentic_turns, 3U);
-  EXPECT_EQ(seen[1].task, "fix the loader");
+  EXPECT_EQ(tasks[1], "fix the loader");
 }
 
 TEST(Permits, ServeWaitersInArrivalOrder) {

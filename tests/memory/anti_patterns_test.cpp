@@ -14,7 +14,7 @@ namespace {
 
 constexpr int64_t kNow = 1'700'000'000;
 
-class AntiPatternTest : public testing::MemoryTest {
+class AntiPatternTest : public testing::MemoryRowsTest {
 protected:
   void SetUp() override {
     session("s1");

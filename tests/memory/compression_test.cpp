@@ -14,7 +14,7 @@ std::string terms_of(std::string_view text) {
   return text_embedding(text);
 }
 
-class CompressionTest : public testing::MemoryTest {
+class CompressionTest : public testing::MemoryRowsTest {
 protected:
   // A correlator observation of session s1 with the term map of its content.
   int64_t auto_obs(std::string content, int64_t at, std::optional<std::string> category = "refactor",

@@ -13,7 +13,7 @@ namespace {
 constexpr int64_t kNow = 1'700'000'000;
 constexpr int64_t kChangeAt = kNow - 10;
 
-class CorrelatorTest : public testing::MemoryTest {
+class CorrelatorTest : public testing::MemoryRowsTest {
 protected:
   void SetUp() override { fk_error_count = 0; }
 

@@ -2,14 +2,14 @@
 
 namespace zarn::memory::testing {
 
-void MemoryTest::session(std::string_view id, int64_t last_active_at) const {
+void MemoryRowsTest::session(std::string_view id, int64_t last_active_at) const {
   db.connection()
       ->prepare("INSERT OR IGNORE INTO sessions (id, started_at, last_active_at) VALUES (?1, ?2, ?2)")
       .bind_all(id, last_active_at)
       .run();
 }
 
-int64_t MemoryTest::observe(const ObservationRow& row) const {
+int64_t MemoryRowsTest::observe(const ObservationRow& row) const {
   session(row.session);
   auto lease = db.connection();
   lease
@@ -23,7 +23,7 @@ int64_t MemoryTest::observe(const ObservationRow& row) const {
   return lease->last_insert_rowid();
 }
 
-void MemoryTest::link(int64_t observation, std::string_view node, std::string_view alias) const {
+void MemoryRowsTest::link(int64_t observation, std::string_view node, std::string_view alias) const {
   db.connection()
       ->prepare("INSERT INTO observation_node_links (observation_id, node_id, repo_alias) VALUES (?, ?, ?)")
       .bind_all(observation, node, alias)

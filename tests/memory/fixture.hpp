@@ -27,7 +27,7 @@ struct ObservationRow {
   std::optional<std::string> file_paths;
 };
 
-class MemoryTest : public ::testing::Test {
+class MemoryRowsTest : public ::testing::Test {
 protected:
   zarn::testing::TempDir dir;
   db::GraphDb db = db::GraphDb::open(dir.path() / ".zarn" / "index.db");

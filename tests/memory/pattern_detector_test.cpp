@@ -54,7 +54,7 @@ TEST(KeyTerms, MostFrequentFirstTiesInByteOrderAtMostTen) {
   EXPECT_EQ(key_terms({"1 2 x", ""}), "");
 }
 
-class PatternDetectorTest : public testing::MemoryTest {
+class PatternDetectorTest : public testing::MemoryRowsTest {
 protected:
   int64_t observe_auto(std::string_view path, std::string_view category, double confidence = 0.7,
                        int64_t at = kNow - 100, std::string_view source = "auto_correlate") const {

@@ -8,7 +8,7 @@
 namespace zarn::memory {
 namespace {
 
-class RulesTest : public testing::MemoryTest {
+class RulesTest : public testing::MemoryRowsTest {
 protected:
   void rule(std::string_view scope, std::string_view text, double confidence,
             std::string_view status = "active") const {

@@ -15,7 +15,7 @@ namespace {
 constexpr int64_t kNow = 1'700'000'000;
 constexpr int64_t kWeek = 168 * 3600;
 
-class SearchTest : public testing::MemoryTest {
+class SearchTest : public testing::MemoryRowsTest {
 protected:
   // The full-text rank of one observation for a match text.
   double rank_of(int64_t id, std::string_view match) const {

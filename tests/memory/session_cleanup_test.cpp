@@ -10,7 +10,7 @@ namespace {
 
 constexpr int64_t kNow = 100'000'000;
 
-class SessionCleanupTest : public testing::MemoryTest {
+class SessionCleanupTest : public testing::MemoryRowsTest {
 protected:
   zarn::testing::LogCapture logs;
 
