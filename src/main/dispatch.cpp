@@ -6,6 +6,7 @@
 #include "base/error.hpp"
 #include "main/cli/parse.hpp"
 #include "main/commands/answer.hpp"
+#include "main/commands/cap.hpp"
 #include "main/commands/capsule.hpp"
 #include "main/commands/compress.hpp"
 #include "main/commands/daemon.hpp"
@@ -80,6 +81,7 @@ int run_command(const Command& command) {
                         [](const Search& c) { return commands::search(c); },
                         [](const Capsule& c) { return commands::capsule(c); },
                         [](const SetupLlm& c) { return commands::setup_llm(c); },
+                        [](const Cap& c) { return commands::cap(c.tokens); },
                         [](const DaemonCmd& c) { return commands::daemon_cmd(c); },
                         [](const Daemons& c) { return commands::daemons(c); },
                         [](const Savings& c) { return commands::savings(c); },
