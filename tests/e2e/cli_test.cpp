@@ -74,5 +74,14 @@ TEST(CliRun, BadLogDirectivesAreNamedAndTheCommandStillRuns) {
             "Error: the `search-hook` command is not built yet\n");
 }
 
+TEST(CliRun, CapDrainsALargeInputAndCountsWhatItDropped) {
+  std::string input;
+  for (int i = 0; i < 100000; ++i) input += "line " + std::to_string(i) + "\n";
+  const ZarnResult r = testing::zarn_run({.args = {"cap", "--tokens", "3"}, .input = input});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("line 0\n\n[zarn: output capped here — 99999 more lines (~")) << r.out;
+  EXPECT_EQ(testing::zarn_run({.args = {"cap"}, .input = "short\n"}).out, "short\n");
+}
+
 }  // namespace
 }  // namespace zarn
