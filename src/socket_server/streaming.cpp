@@ -51,7 +51,10 @@ pipeline::PipelineContext streamed_context(const ConnectionState& state, const S
   context.manifest_version = pipeline::manifest_version_mismatch(primary.root);
   context.manifest_languages = pipeline::manifest_language_counts(primary.root);
   context.v2_cache = state.v2_cache;
-  if (state.llm) context.llm_config = config::load_llm_config();
+  if (state.llm) {
+    context.llm_config = config::load_llm_config();
+    context.llm = state.llm;
+  }
   return context;
 }
 

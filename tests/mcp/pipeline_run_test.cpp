@@ -9,6 +9,9 @@
 #include "db/graph_db/nodes.hpp"
 #include "indexer/full_index.hpp"
 #include "indexer/indexer.hpp"
+#include "llm/scripted_backend.hpp"
+#include "llm/worker.hpp"
+#include "mcp/pipeline/model_calls.hpp"
 #include "mcp/pipeline/output.hpp"
 #include "mcp/pipeline/run.hpp"
 #include "mcp/pipeline/vref_expand.hpp"
@@ -221,6 +224,57 @@ TEST_F(PipelineRunTest, AStreamedRunSendsOneEventAStepAndClosesTheChannel) {
   EXPECT_EQ(events.back()["steps_executed"], result.steps_executed);
   EXPECT_EQ(events.back()["steps_total"], result.steps_total);
   EXPECT_FALSE(channel->push(Json(1)));  // closed
+}
+
+// A model worker over a back end that answers every prompt with `answer`, and a preprocessor that gives
+// `context_line` (none when empty).
+std::shared_ptr<const prose_compress::llm::worker::LlmWorker> scripted_worker(std::string answer,
+                                                                              std::string context_line) {
+  namespace worker = prose_compress::llm::worker;
+  worker::WorkerSetup setup{.backend = testing::ScriptedBackend::answering(std::move(answer))};
+  setup.preprocess =
+      [context_line](const worker::PreprocessRequest&) -> std::optional<worker::PreprocessAnswer> {
+    if (context_line.empty()) return std::nullopt;
+    return worker::PreprocessAnswer{context_line, ""};
+  };
+  return std::make_shared<const worker::LlmWorker>(worker::spawn_worker(std::move(setup)));
+}
+
+TEST_F(PipelineRunTest, WithAModelItsIntentAndContextLineLead) {
+  context.llm = scripted_worker("debug", "ctx: lib/parser.py::parse_expression");
+  context.llm_config = config::LlmConfig{.enabled = true};
+  const PipelineResult result = run("How does tokenize work?");
+  EXPECT_EQ(result.intent, "debug");
+  EXPECT_NE(result.output.find("ctx: lib/parser.py::parse_expression\n\n## Pivots"), std::string::npos)
+      << result.output;
+}
+
+TEST_F(PipelineRunTest, AModelThatAnswersJunkLeavesTheRunAsWithoutOne) {
+  const PipelineResult without = run("How does tokenize work?");
+  context.llm = scripted_worker("### no such intent, 0, 99", "");
+  context.llm_config = config::LlmConfig{.enabled = true};
+  const PipelineResult with = run("How does tokenize work?");
+  EXPECT_EQ(with.intent, without.intent);
+  EXPECT_EQ(with.output, without.output);
+}
+
+TEST_F(PipelineRunTest, TheModelsPicksMoveToTheFrontOfThePivots) {
+  std::vector<capsule::CapsulePivot> pivots;
+  for (std::string name : {"a", "b", "c", "d"})
+    pivots.push_back(
+        {.file_path = name + ".py", .start_line = 1, .end_line = 2, .content = "def " + name + "():"});
+  EXPECT_TRUE(numbered_lines(pivots).starts_with("1. a.py::def a(): (L1-L2)\n2. b.py::def b(): (L1-L2)\n"));
+  context.llm = scripted_worker("3, 1, 3", "");
+  context.llm_config = config::LlmConfig{.enabled = true};
+  rerank_pivots(context, "which one", pivots);
+  std::string order;
+  for (const auto& pivot : pivots) order += pivot.file_path.substr(0, 1);
+  EXPECT_EQ(order, "cabd");
+}
+
+TEST(ModelAnswers, PickedNumbersKeepOrderAndRepeatsAndSkipWhatDoesNotRead) {
+  EXPECT_EQ(picked_numbers("3, 1,+2 , 3", 3), (std::vector<size_t>{2, 0, 1, 2}));
+  EXPECT_EQ(picked_numbers("0, 4, -1, +, , x2, 2.5, 99999999999999999999999", 3), std::vector<size_t>{});
 }
 
 }  // namespace

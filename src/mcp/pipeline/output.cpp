@@ -154,6 +154,7 @@ void render_failed(std::string& out, const Findings& f) {
 std::string render_answer(const Findings& f, const Shrink& shrink) {
   std::string out = fmt::format("# Context · intent: {}\n\n", f.intent);
   if (!f.notes.empty()) out += f.notes + "\n";
+  if (!f.preprocessed.empty()) out += f.preprocessed + "\n\n";
   render_pivots(out, f);
   if (!shrink.drop_supporting) render_supporting(out, f);
   render_ambiguities(out, f);

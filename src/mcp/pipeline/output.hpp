@@ -40,6 +40,7 @@ struct Findings {
   bool full_content = false;   // pivots show their content (by default: explore and debug)
   bool several_repos = false;  // pivots name their repository
   std::string notes;           // the index's coverage notes, ready to print
+  std::string preprocessed;    // the model's "ctx:" (and "hint:") lines for the task; empty without
   std::vector<PivotView> pivots;
   std::string legend;                        // of the outlines' words; empty without outlines
   std::string delivery_source;               // the rule file that leaves pivots out of the package

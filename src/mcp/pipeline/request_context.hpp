@@ -16,6 +16,10 @@
 #include "ir/vref.hpp"
 #include "mcp/pipeline/notes.hpp"
 
+namespace zarn::prose_compress::llm::worker {
+struct LlmWorker;
+}
+
 namespace zarn::mcp::pipeline {
 
 // One repository a run queries.
@@ -36,6 +40,8 @@ struct PipelineContext {
   std::optional<std::string> manifest_version;
   std::optional<std::filesystem::path> root;  // of the primary repository
   std::optional<config::LlmConfig> llm_config;
+  // The daemon's model worker; none: the run asks no model.
+  std::shared_ptr<const prose_compress::llm::worker::LlmWorker> llm;
   std::shared_ptr<const db::GraphDb> db;                                   // of the first selected repository
   std::shared_ptr<const graph::query_engine::QueryEngine> query_settings;  // the first repos entry's
   std::shared_ptr<ir::vref::VrefCache> v2_cache;                           // none: no markers are written

@@ -8,6 +8,7 @@
 #include "base/time.hpp"
 #include "mcp/pipeline/budget.hpp"
 #include "mcp/pipeline/intent.hpp"
+#include "mcp/pipeline/model_calls.hpp"
 #include "mcp/pipeline/planning.hpp"
 #include "mcp/pipeline/run_steps.hpp"
 
@@ -44,7 +45,9 @@ PipelineResult run_pipeline_streaming(const PipelineContext& context, const Pipe
                                       std::shared_ptr<ProgressChannel> progress) {
   ChannelCloser closer{progress.get()};
   const time::Instant started = time::SteadyClock::now();
-  const TaskIntent classified = intent_named(classify_intent(request.task)).value_or(TaskIntent::explore);
+  const TaskIntent classified =
+      model_intent(context, request)
+          .value_or(intent_named(classify_intent(request.task)).value_or(TaskIntent::explore));
   const TaskIntent intent = planning_intent(request, classified);
   const std::vector<PipelineStep> plan = request.steps
                                              ? steps_from_explicit(*request.steps, request.include_tests)

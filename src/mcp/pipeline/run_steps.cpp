@@ -11,6 +11,7 @@
 #include "base/time.hpp"
 #include "db/graph_db/nodes.hpp"
 #include "graph/query_engine/path_kinds.hpp"
+#include "mcp/pipeline/model_calls.hpp"
 #include "mcp/pipeline/notes.hpp"
 #include "mcp/pipeline/sections.hpp"
 #include "mcp/pipeline/steps_capsule.hpp"
@@ -92,12 +93,33 @@ void RunState::run_capsule(bool include_tests) {
                                   .session_id = request_.session_id,
                                   .prose_compression = request_.prose_compression};
   capsule_ = build_merged_capsule(context_, request, now_);
+  if (context_.llm) ask_model(request);
   code_pivots_.clear();
   for (const capsule::CapsulePivot& pivot : capsule_.pivots) {
     if (graph::query_engine::is_doc_node_type(pivot.node.type)) continue;
     if (const QueryRepo* repo = repo_named(context_, pivot.repo))
       code_pivots_.push_back({pivot.repo, repo->settings, pivot.node});
   }
+}
+
+// With a model: its "ctx:" lines, a second search with its terms when that lifts the best score, and its
+// order of the pivots.
+void RunState::ask_model(capsule::CapsuleRequest request) {
+  if (std::optional<std::string> lines = preprocessed_context(context_, request_.task))
+    findings_.preprocessed = *lines;
+  const auto best = [](const capsule::ContextCapsule& capsule) {
+    float score = 0.0f;
+    for (const auto& pivot : capsule.pivots) score = std::max(score, pivot.relevance_score);
+    return score;
+  };
+  const float best_score = best(capsule_);
+  if (std::vector<std::string> terms = model_expansion_terms(context_, request_.task, best_score);
+      !terms.empty()) {
+    request.expansion_terms = std::move(terms);
+    capsule::ContextCapsule widened = build_merged_capsule(context_, request, now_);
+    if (best(widened) > best_score) capsule_ = std::move(widened);
+  }
+  rerank_pivots(context_, request_.task, capsule_.pivots);
 }
 
 std::vector<std::string> RunState::unmatched_words() const {

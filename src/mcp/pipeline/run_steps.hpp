@@ -34,6 +34,7 @@ public:
 
 private:
   void run_capsule(bool include_tests);
+  void ask_model(capsule::CapsuleRequest request);
   std::vector<std::string> unmatched_words() const;
   int64_t whole_file_tokens() const;
 
