@@ -119,7 +119,9 @@ TEST(CompactIr, RecordsEachKindAndNamedRegisterOnce) {
       {IrOpcode::Async, "async"},  // not written, still entered
       {IrOpcode::Return, "ret"}};
   EXPECT_EQ(out.kinds_used, kinds);
-  const std::map<uint32_t, RegisterName> registers = {{3, {D(3), "f"}}, {4, {D(4), "x"}}};
+  // The words are views into the dictionary, as the renderer enters them.
+  const std::map<uint32_t, RegisterName> registers = {{3, {*ir::dictionary::register_word(3), "f"}},
+                                                      {4, {*ir::dictionary::register_word(4), "x"}}};
   EXPECT_EQ(out.registers_used, registers);  // a register past the dictionary shows no word
 
   const CompactIrText empty = render_ir_compact(vocabulary, ir_of({}));

@@ -5,7 +5,6 @@
 namespace zarn::db {
 namespace {
 
-constexpr int64_t kSecondsPerDay = 86'400;
 // The overall share of the budget left unused, from the sums rather than as a mean of the rows' shares.
 constexpr std::string_view kAvgPct =
     "CASE WHEN SUM(tokens_budget) > 0\n"
@@ -17,7 +16,7 @@ constexpr std::string_view kAvgPct =
 
 TokenSavingsReport token_savings_stats(const GraphDb& db, std::optional<int64_t> cutoff, int64_t days,
                                        std::string period_label, int64_t now) {
-  const int64_t after = cutoff.value_or(now - days * kSecondsPerDay);
+  const int64_t after = cutoff.value_or(window_start(now, days));
   TokenSavingsReport report{.period_days = days, .period_label = std::move(period_label)};
   auto lease = db.connection();
 

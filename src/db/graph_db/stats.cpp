@@ -1,5 +1,7 @@
 #include "db/graph_db/stats.hpp"
 
+#include <limits>
+
 namespace zarn::db {
 namespace {
 
@@ -16,6 +18,15 @@ void log_activity(const GraphDb& db, std::string_view kind, const std::optional<
       .run();
 }
 
+int64_t window_start(int64_t now, int64_t days) {
+  int64_t span = 0;
+  int64_t start = 0;
+  if (__builtin_mul_overflow(days, kSecondsPerDay, &span) || __builtin_sub_overflow(now, span, &start)) {
+    return days > 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  }
+  return start;
+}
+
 ActivityCounts count_activity_by_kind(const GraphDb& db, int64_t days, int64_t now) {
   auto lease = db.connection();
   auto statement =
@@ -23,7 +34,7 @@ ActivityCounts count_activity_by_kind(const GraphDb& db, int64_t days, int64_t n
           ->prepare(std::string("SELECT kind, COUNT(*) FROM activity_log WHERE created_at > ? AND ")
                         .append(kNotManual)
                         .append(" GROUP BY kind"))
-          .bind_all(now - days * kSecondsPerDay);
+          .bind_all(window_start(now, days));
   ActivityCounts counts;
   int64_t late = 0;
   while (statement.step()) {
@@ -46,7 +57,7 @@ int64_t count_late_hints_since(const GraphDb& db, int64_t days, int64_t now) {
   return db.connection()
       ->prepare(std::string("SELECT COUNT(*) FROM activity_log WHERE created_at > ? AND kind = 'late' AND ")
                     .append(kNotManual))
-      .bind_all(now - days * kSecondsPerDay)
+      .bind_all(window_start(now, days))
       .scalar_integer()
       .value_or(0);
 }

@@ -56,6 +56,10 @@ struct TokenSavingsReport {
 
 void log_activity(const GraphDb& db, std::string_view kind, const std::optional<std::string>& session_id,
                   const std::optional<std::string>& agent);
+// `now` less `days` days, in Unix seconds; a window longer than the clock can count starts at the beginning
+// (or, for a negative length, the end) of time.
+int64_t window_start(int64_t now, int64_t days);
+
 ActivityCounts count_activity_by_kind(const GraphDb& db, int64_t days, int64_t now = unix_now());
 int64_t count_late_hints_since(const GraphDb& db, int64_t days, int64_t now = unix_now());
 CapsuleStats count_capsules_since(const GraphDb& db, int64_t now = unix_now());
