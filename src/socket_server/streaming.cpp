@@ -7,12 +7,11 @@
 #include "base/json.hpp"
 #include "base/time.hpp"
 #include "db/graph_db/graph_db.hpp"
-#include "indexer/coverage.hpp"
-#include "mcp/pipeline/notes.hpp"
 #include "mcp/pipeline/run.hpp"
 #include "memory/sessions.hpp"
 #include "platform/line_reader.hpp"
 #include "socket_server/connection.hpp"
+#include "socket_server/query/pipeline_context.hpp"
 #include "socket_server/repos.hpp"
 #include "socket_server/wrapper.hpp"
 
@@ -28,34 +27,6 @@ void write_final(int socket, uint64_t id, Json response) {
 
 void write_failure(int socket, uint64_t id, std::string message) {
   write_final(socket, id, Json{{"message", std::move(message)}, {"type", "error"}});
-}
-
-// One record for each served repository whose indexer skipped files over its size cap.
-std::vector<pipeline::OversizedRecord> skipped_files(const ConnectionState& state) {
-  std::vector<pipeline::OversizedRecord> records;
-  for (const ServedRepo& repo : state.repos) {
-    std::optional<indexer::incremental::CoverageSummary> coverage =
-        indexer::incremental::read_coverage(repo.root);
-    if (coverage && coverage->skipped_oversized > 0) records.push_back({repo.alias, std::move(*coverage)});
-  }
-  return records;
-}
-
-pipeline::PipelineContext streamed_context(const ConnectionState& state, const ServedRepo& selected) {
-  const ServedRepo& primary = state.primary();
-  pipeline::PipelineContext context = pipeline::PipelineContext::for_repository(
-      selected.db, state.priority_paths, state.depriority_paths, selected.alias);
-  context.root = primary.root;
-  context.unparsed_files = pipeline::unparsed_code_files(primary.root);
-  context.skipped_files = skipped_files(state);
-  context.manifest_version = pipeline::manifest_version_mismatch(primary.root);
-  context.manifest_languages = pipeline::manifest_language_counts(primary.root);
-  context.v2_cache = state.v2_cache;
-  if (state.llm) {
-    context.llm_config = config::load_llm_config();
-    context.llm = state.llm;
-  }
-  return context;
 }
 
 void stream_pipeline(const ConnectionState& state, int socket, const protocol::SocketMessage& message,
@@ -87,7 +58,7 @@ void stream_pipeline(const ConnectionState& state, int socket, const protocol::S
   }
   auto progress = std::make_shared<pipeline::ProgressChannel>(pipeline::kProgressCapacity);
   std::packaged_task<pipeline::PipelineResult()> run(
-      [context = streamed_context(state, selected.front()), request = std::move(request), progress] {
+      [context = new_request_context(state, selected.front()), request = std::move(request), progress] {
         return pipeline::run_pipeline_streaming(context, request, progress);
       });
   std::future<pipeline::PipelineResult> outcome = run.get_future();
