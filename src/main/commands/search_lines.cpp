@@ -6,6 +6,7 @@
 
 #include "base/text.hpp"
 #include "db/graph_db/fts_query.hpp"
+#include "db/sqlite/like.hpp"
 #include "utils/stop_words.hpp"
 
 namespace zarn::main::commands {
@@ -64,16 +65,6 @@ using LineKey = std::pair<std::string, uint32_t>;
 
 }  // namespace
 
-// "%text%" with "%", "_" and the escape character itself taken literally.
-std::string like_pattern(std::string_view text) {
-  std::string pattern = "%";
-  for (char c : text) {
-    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  return pattern + "%";
-}
-
 SearchMatch symbol_at(const db::Statement& row) {
   return {.file = row.text(3),
           .line = static_cast<uint32_t>(row.integer(4)),
@@ -100,7 +91,7 @@ std::vector<SearchMatch> matching_lines(const db::GraphDb& index, std::string_vi
   auto lease = index.connection();
   auto rows = lease->prepare_once(sql.append(kByPlace));
   for (size_t i = 0; narrow && i < terms.words.size(); ++i)
-    rows.bind(static_cast<int>(i + 1), like_pattern(terms.words[i]));
+    rows.bind(static_cast<int>(i + 1), db::like_contains(terms.words[i]));
   std::vector<SearchMatch> owners;
   std::map<LineKey, LineHit> lines;
   while (rows.step()) {

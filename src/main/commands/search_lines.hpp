@@ -19,9 +19,6 @@ inline constexpr std::string_view kByPlace = "\nORDER BY file_path, start_line, 
 // The symbol of a row that begins with `kSymbolColumns`.
 SearchMatch symbol_at(const db::Statement& row);
 
-// "%text%" for `LIKE ... ESCAPE '\'`, with "%", "_" and "\" taken literally.
-std::string like_pattern(std::string_view text);
-
 // The references of `find_search_matches`, by file and line; their `fqn` is the symbol they are in.
 std::vector<SearchMatch> matching_lines(const db::GraphDb& index, std::string_view query, bool substring);
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "db/graph_db/fts_search.hpp"
+#include "db/sqlite/like.hpp"
 #include "graph/query_engine/path_kinds.hpp"
 #include "main/commands/search_lines.hpp"
 
@@ -35,7 +36,7 @@ std::vector<SearchMatch> matching_symbols(const db::GraphDb& index, std::string_
   if (query.empty()) return symbols;
   auto lease = index.connection();
   auto rows = lease->prepare(std::string(kSymbolColumns).append(kSubstringSymbols).append(kByPlace))
-                  .bind_all(like_pattern(query));
+                  .bind_all(db::like_contains(query));
   while (rows.step()) symbols.push_back(symbol_at(rows));
   return symbols;
 }

@@ -8,6 +8,7 @@
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "db/graph_db/graph_db.hpp"
+#include "db/sqlite/like.hpp"
 #include "socket_server/tools/completion/completion.hpp"
 #include "verify/task_constraints.hpp"
 #include "verify/task_text.hpp"
@@ -41,15 +42,6 @@ constexpr std::string_view kCouplingQuery =
 
 constexpr std::string_view kEdgePunctuation = "(),;`'\"";
 
-std::string like_contains(std::string_view token) {
-  std::string pattern = "%";
-  for (char c : token) {
-    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  return pattern + "%";
-}
-
 std::vector<std::string> find_anchors(const db::GraphDb& db, std::string_view task) {
   std::vector<std::string> anchors;
   for (const std::string& token : scope_tokens(task)) {
@@ -57,7 +49,7 @@ std::vector<std::string> find_anchors(const db::GraphDb& db, std::string_view ta
     try {
       db::Lease connection = db.connection();
       db::Statement rows = connection->prepare(kAnchorQuery);
-      rows.bind_all(like_contains(token), int64_t(kAnchorsPerToken));
+      rows.bind_all(db::like_contains(token), int64_t(kAnchorsPerToken));
       while (rows.step()) {
         std::string path = rows.text(0);
         if (std::find(anchors.begin(), anchors.end(), path) == anchors.end())
