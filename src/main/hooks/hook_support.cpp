@@ -1,0 +1,177 @@
+#include "main/hooks/hook_support.hpp"
+
+#include <fmt/core.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <vector>
+
+#include "base/text.hpp"
+
+namespace zarn::main::hooks {
+namespace {
+
+constexpr size_t kTranscriptBlock = 64 * 1024;
+
+bool is_marker_byte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '-';
+}
+
+// An unsigned decimal number, blanks around it ignored and one leading "+" allowed.
+std::optional<uint64_t> parse_gate(std::string_view value) {
+  value = text::trim(value);
+  if (value.starts_with('+')) value.remove_prefix(1);
+  if (value.empty()) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (n > (std::numeric_limits<uint64_t>::max() - digit) / 10) return std::nullopt;
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
+uint64_t saturating_scale(uint64_t n, uint64_t scale) {
+  if (n != 0 && scale > std::numeric_limits<uint64_t>::max() / n)
+    return std::numeric_limits<uint64_t>::max() / 100000;
+  return n * scale / 100000;
+}
+
+uint64_t count_field(const Json& usage, const char* key) {
+  auto it = usage.find(key);
+  return it != usage.end() && it->is_number_unsigned() ? it->get<uint64_t>() : 0;
+}
+
+// The usage sum of one transcript line; 0 for a line that is no JSON or carries none.
+uint64_t usage_sum(std::string_view line) {
+  Json value = Json::parse(line, nullptr, false);
+  if (!value.is_object()) return 0;
+  auto message = value.find("message");
+  if (message == value.end() || !message->is_object()) return 0;
+  auto usage = message->find("usage");
+  if (usage == message->end() || !usage->is_object()) return 0;
+  uint64_t sum = 0;
+  for (const char* key : {"input_tokens", "cache_read_input_tokens", "cache_creation_input_tokens"}) {
+    const uint64_t part = count_field(*usage, key);
+    sum =
+        part > std::numeric_limits<uint64_t>::max() - sum ? std::numeric_limits<uint64_t>::max() : sum + part;
+  }
+  return sum;
+}
+
+// The last non-zero usage sum of a transcript, read backwards a block at a time so that a long session
+// costs only its tail. None when the file cannot be read or no line carries usage.
+std::optional<uint64_t> last_context_size(const fs::path& transcript) {
+  std::ifstream in(transcript, std::ios::binary);
+  if (!in) return std::nullopt;
+  in.seekg(0, std::ios::end);
+  std::streamoff end = in.tellg();
+  if (end < 0) return std::nullopt;
+  std::string carry;  // the start of the line that the block after this one began in the middle of
+  std::vector<char> block;
+  while (end > 0) {
+    const std::streamoff start = end > static_cast<std::streamoff>(kTranscriptBlock)
+                                     ? end - static_cast<std::streamoff>(kTranscriptBlock)
+                                     : 0;
+    block.resize(static_cast<size_t>(end - start));
+    in.seekg(start);
+    if (!in.read(block.data(), static_cast<std::streamsize>(block.size()))) return std::nullopt;
+    std::string chunk(block.begin(), block.end());
+    chunk += carry;
+    size_t line_end = chunk.size();
+    while (true) {
+      const size_t newline = line_end == 0 ? std::string::npos : chunk.rfind('\n', line_end - 1);
+      if (newline == std::string::npos) break;
+      if (uint64_t sum = usage_sum(std::string_view(chunk).substr(newline + 1, line_end - newline - 1)))
+        return sum;
+      line_end = newline;
+    }
+    carry = chunk.substr(0, line_end);
+    end = start;
+  }
+  if (uint64_t sum = usage_sum(carry)) return sum;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Json> read_hook_payload() {
+  std::string input;
+  char buffer[1 << 16];
+  while (true) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    input.append(buffer, static_cast<size_t>(n));
+  }
+  Json payload = Json::parse(input, nullptr, false);
+  if (payload.is_discarded()) return std::nullopt;
+  return payload;
+}
+
+std::string sanitize_session_id(std::string_view session_id) {
+  std::string name(session_id);
+  for (char& c : name) {
+    if (!is_marker_byte(static_cast<unsigned char>(c))) c = '_';
+  }
+  if (name == "." || name == "..") name.assign(name.size(), '_');
+  return name;
+}
+
+std::string fnv1a_name_hash(std::string_view text) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 0x100000001b3ULL;
+  }
+  return fmt::format("{:x}", hash);
+}
+
+bool extension_matches_any(std::span<const std::string> patterns, std::string_view path) {
+  const size_t dot = path.rfind('.');
+  const std::string_view extension = dot == std::string_view::npos ? path : path.substr(dot + 1);
+  for (std::string_view pattern : patterns) {
+    while (pattern.starts_with('*')) pattern.remove_prefix(1);
+    while (pattern.starts_with('.')) pattern.remove_prefix(1);
+    if (text::equals_ignore_ascii_case(pattern, extension)) return true;
+  }
+  return false;
+}
+
+bool context_gate_exceeded(const Json& payload, uint64_t scale, const Environment& env) {
+  uint64_t gate = scale;
+  if (auto setting = env("ZARN_CONTEXT_GATE")) {
+    if (auto n = parse_gate(*setting)) {
+      if (*n == 0) return false;
+      gate = saturating_scale(*n, scale);
+    }
+  }
+  if (!payload.is_object()) return false;
+  auto path = payload.find("transcript_path");
+  if (path == payload.end() || !path->is_string()) return false;
+  auto size = last_context_size(fs::path(path->get<std::string>()));
+  return size && *size > gate;
+}
+
+void pretool_hook_response(std::string_view protocol, const Json& updated_input) {
+  Json answer;
+  if (protocol == "cursor") {
+    answer = {{"permission", "allow"}, {"updated_input", updated_input}};
+  } else {
+    answer = {{"hookSpecificOutput", {{"hookEventName", "PreToolUse"}, {"updatedInput", updated_input}}}};
+  }
+  const std::string line = answer.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace zarn::main::hooks
