@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/json_fwd.hpp"
 #include "config/llm_config.hpp"
 #include "llm/fetch_model.hpp"
 
@@ -45,5 +46,8 @@ std::filesystem::path install_cuda_plugin();
 // The interactive or `--install` setup; returns the exit status.
 int run_llm_setup(config::LlmConfig& config, bool skip_consent);
 void print_llm_status(const config::LlmConfig& config);
+// The daemon's reason for not running the model: the text under `llm_inactive_reason` of its `index_status`
+// reply, when there is one.
+std::optional<std::string> read_llm_inactive_reason(const Json& reply);
 
 }  // namespace zarn::main::commands
