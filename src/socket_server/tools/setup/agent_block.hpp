@@ -16,4 +16,8 @@ inline constexpr std::string_view kBlockEnd = "<!-- /zarn -->";
 // others dropped, or appended when there is none.
 std::string place_agent_block(std::string_view text, std::string_view body);
 
+// `text` without its blocks of any version, each dropped with the blank space in front of it. A start marker
+// left without its end stays, as the user's text around it does.
+std::string remove_agent_blocks(std::string_view text);
+
 }  // namespace zarn::socket_server::tools::setup

@@ -1,0 +1,74 @@
+#include "main/commands/setup_agents/mcp_entry.hpp"
+
+#include "base/error.hpp"
+#include "base/json.hpp"
+#include "base/text.hpp"
+#include "main/commands/setup_agents/user_file.hpp"
+#include "main/json_deep_merge.hpp"
+
+namespace zarn::main::commands::setup_agents {
+namespace {
+
+constexpr const char* kServerName = "zarn";
+
+std::string path_text(const fs::path& path) {
+  return text::to_valid_utf8(path.native());
+}
+
+std::optional<Json> parse_object(const std::string& text) {
+  if (text::trim(text).empty()) return Json::object();
+  std::optional<Json> value = json::try_parse(text);
+  if (!value || !value->is_object()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+Json mcp_entry(McpShape shape, const fs::path& program, const fs::path& root) {
+  const Json command = path_text(program);
+  const Json args = Json::array({"mcp", "--workspace", path_text(root)});
+  switch (shape) {
+    case McpShape::mcp_servers:
+      return {{"mcpServers", {{kServerName, {{"command", command}, {"args", args}}}}}};
+    case McpShape::vscode_servers:
+      return {{"servers", {{kServerName, {{"type", "stdio"}, {"command", command}, {"args", args}}}}}};
+    case McpShape::zed_servers:
+      return {{"context_servers", {{kServerName, {{"command", {{"path", command}, {"args", args}}}}}}}};
+    case McpShape::nested_servers:
+      return {{"mcp", {{"servers", {{kServerName, {{"command", command}, {"args", args}}}}}}}};
+  }
+  fatal("unknown MCP file shape");
+}
+
+Merged merge_mcp_entry(const fs::path& file, const Json& entry, const std::function<void()>& before_write) {
+  const std::optional<std::string> text = read_user_file(file);
+  Json merged = entry;
+  if (text) {
+    std::optional<Json> existing = parse_object(*text);
+    if (!existing) return Merged::not_an_object;
+    merged = json_deep_merge(std::move(*existing), entry);
+  }
+  if (before_write) before_write();
+  write_user_file(file, agent_json_text(merged));
+  return Merged::written;
+}
+
+bool lists_mcp_servers(const fs::path& file) {
+  try {
+    const std::optional<std::string> text = read_user_file(file);
+    const std::optional<Json> value = text ? json::try_parse(*text) : std::nullopt;
+    if (!value || !value->is_object()) return false;
+    const auto servers = value->find("mcpServers");
+    return servers != value->end() && servers->is_object() && !servers->empty();
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+std::string agent_json_text(const Json& value) {
+  std::string out = json::pretty(value);
+  if (out.ends_with('\n')) out.pop_back();
+  return out;
+}
+
+}  // namespace zarn::main::commands::setup_agents
