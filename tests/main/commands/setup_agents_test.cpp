@@ -180,6 +180,9 @@ TEST(SetupAgents, McpFileThatIsNoJsonObjectIsLeftAlone) {
       "{\"a\": 1, \"a\": 2}",
       "{\"name\": \"caf\xe9\"}",
       "{\"open\": ",
+      // Too large for 64 bits: it would come back rounded.
+      "{\"id\": 123456789012345678901234567890}",
+      "{\"x\": 1e400}",
   };
   for (const std::string& text : unparsable) {
     Project setup;

@@ -15,10 +15,43 @@ std::string path_text(const fs::path& path) {
   return text::to_valid_utf8(path.native());
 }
 
+// Finds an integer too large for 64 bits, which the parser keeps only as a rounded float: writing the file
+// back would change the user's number.
+class WideIntegerFinder : public nlohmann::json_sax<Json> {
+public:
+  bool found = false;
+
+  bool number_float(number_float_t, const string_t& literal) override {
+    found = found || literal.find_first_of(".eE") == string_t::npos;
+    return true;
+  }
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+};
+
+bool has_wide_integer(const std::string& text) {
+  WideIntegerFinder finder;
+  Json::sax_parse(text, &finder);
+  return finder.found;
+}
+
+// None when writing the text back as JSON would lose or change some of it.
 std::optional<Json> parse_object(const std::string& text) {
   if (text::trim(text).empty()) return Json::object();
   std::optional<Json> value = json::try_parse(text);
-  if (!value || !value->is_object()) return std::nullopt;
+  if (!value || !value->is_object() || has_wide_integer(text)) return std::nullopt;
   return value;
 }
 
