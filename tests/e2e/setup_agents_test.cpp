@@ -142,7 +142,7 @@ TEST(SetupAgentsCommand, RunTwiceInATerminalLeavesOneBlockAndTheOtherServers) {
     EXPECT_TRUE(line_editing_on(setup.settings()));
   }
   const std::string agents = project.read("AGENTS.md");
-  EXPECT_TRUE(agents.starts_with("# House rules\n<!-- zarn v3.2.0 -->\n")) << agents;
+  EXPECT_TRUE(agents.starts_with("# House rules\n\n<!-- zarn v3.2.0 -->\n")) << agents;
   EXPECT_EQ(occurrences(agents, "<!-- zarn v3.2.0 -->"), 1u);
   EXPECT_EQ(occurrences(agents, "<!-- /zarn -->"), 1u);
   const Json mcp = json::parse(project.read(".cursor/mcp.json"));

@@ -122,15 +122,16 @@ TEST(SetupAgents, RuleFileKeepsTheUsersTextAndOneBlock) {
   };
   const Case cases[] = {
       {"", kBlock + "\n"},
-      {"# Notes\n", "# Notes\n" + kBlock + "\n"},
-      {"intro\n<!-- zarn v1.0 -->\nold body\n<!-- /zarn -->\noutro\n", "intro\n" + kBlock + "\noutro\n"},
+      {"# Notes\n", "# Notes\n\n" + kBlock + "\n"},
+      {"# Notes", "# Notes\n\n" + kBlock + "\n"},
+      {"intro\n<!-- zarn v1.0 -->\nold body\n<!-- /zarn -->\noutro\n", "intro\n\n" + kBlock + "\noutro\n"},
       {"<!-- zarn -->\nold body\n<!-- /zarn -->", kBlock + "\n"},
       // The user's text between two blocks stays; the second block goes.
       {"<!-- zarn v3.1.0 -->a<!-- /zarn -->\nmine\n<!-- zarn v3.1.0 -->b<!-- /zarn -->\n",
        kBlock + "\nmine\n"},
       // A start marker that lost its end is the user's text now, and so is all that follows it.
       {"keep\n<!-- zarn v3.2.0 -->\nnotes after it\n",
-       "keep\n<!-- zarn v3.2.0 -->\nnotes after it\n" + kBlock + "\n"},
+       "keep\n<!-- zarn v3.2.0 -->\nnotes after it\n\n" + kBlock + "\n"},
   };
   for (const Case& c : cases) {
     Project setup;
@@ -147,7 +148,7 @@ TEST(SetupAgents, AgentsSharingAFileLeaveOneBlock) {
   setup.write("AGENTS.md", "# House rules\n");
   setup.run({agent("Codex (OpenAI)"), agent("Antigravity"), agent("ZCode")});
   setup.run({agent("Antigravity")});
-  EXPECT_EQ(setup.read("AGENTS.md"), "# House rules\n" + kBlock + "\n");
+  EXPECT_EQ(setup.read("AGENTS.md"), "# House rules\n\n" + kBlock + "\n");
 }
 
 TEST(SetupAgents, MergeKeepsWhatTheUserWrote) {
@@ -221,7 +222,7 @@ TEST(SetupAgents, WritesThroughLinksAndKeepsTheMode) {
   EXPECT_TRUE(fs::is_symlink(setup.project() / "AGENTS.md"));
   EXPECT_TRUE(fs::is_symlink(setup.project() / ".cursor/mcp.json"));
   EXPECT_TRUE(fs::is_symlink(setup.project() / "friday.md"));
-  EXPECT_EQ(slurp(shared_rules), "# Shared\n" + kBlock + "\n");
+  EXPECT_EQ(slurp(shared_rules), "# Shared\n\n" + kBlock + "\n");
   EXPECT_EQ(json::parse(slurp(shared_mcp))["mcpServers"]["other"]["command"], "o");
   EXPECT_EQ(slurp(shared_rules.parent_path() / "friday.md"), kBlock + "\n");
   EXPECT_EQ(mode_of(shared_rules), 0600u);

@@ -19,6 +19,8 @@ namespace {
 namespace agent_block = socket_server::tools::setup;
 
 constexpr std::string_view kEmptyJsonRule = "{}\n";
+// An empty line between the user's text and zarn's block.
+constexpr std::string_view kBlockGap = "\n\n";
 constexpr std::string_view kUserClaudeFile = ".claude.json";
 constexpr std::string_view kZCodeConfig = ".zcode/config.json";
 constexpr std::string_view kZCodeShared = ".agents/mcp.json";
@@ -69,7 +71,7 @@ void write_rule_file(const fs::path& file) {
   }
   const std::optional<std::string> text = read_user_file(file);
   if (!text) make_folders(file.parent_path());
-  write_user_file(file, agent_block::place_agent_block(text.value_or(""), kRuleBody));
+  write_user_file(file, agent_block::place_agent_block(text.value_or(""), kRuleBody, kBlockGap));
 }
 
 class AgentWriter {

@@ -27,10 +27,10 @@ constexpr utils::BlockMarkers kMarkers{kBlockStart, kBlockEnd};
 
 }  // namespace
 
-std::string place_agent_block(std::string_view text, std::string_view body) {
+std::string place_agent_block(std::string_view text, std::string_view body, std::string_view gap) {
   const std::string current = with_current_start_markers(text);
   const std::string block = std::string(kBlockStart).append("\n").append(body).append(kBlockEnd);
-  return utils::place_managed_block(current, utils::find_managed_blocks(current, kMarkers), block).text;
+  return utils::place_managed_block(current, utils::find_managed_blocks(current, kMarkers), block, gap).text;
 }
 
 std::string remove_agent_blocks(std::string_view text) {
