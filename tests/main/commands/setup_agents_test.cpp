@@ -112,6 +112,8 @@ TEST(SetupAgents, EveryAgentInAFreshProject) {
             Json({{"context_servers", {{"zarn", {{"command", {{"path", kProgram}, {"args", args}}}}}}}}));
   EXPECT_EQ(json::parse(setup.read(".zcode/config.json")), Json({{"mcp", {{"servers", plain}}}}));
   EXPECT_EQ(json::parse(slurp(setup.home() / ".claude.json")), Json({{"mcpServers", plain}}));
+  EXPECT_EQ(mode_of(setup.home() / ".claude.json"), 0600u);
+  EXPECT_EQ(mode_of(setup.project() / ".cursor/mcp.json"), 0644u);
   EXPECT_FALSE(fs::exists(setup.project() / ".agents"));
 }
 

@@ -84,13 +84,13 @@ public:
     if (agent.mcp_file) {
       const fs::path file = target_.root / agent.mcp_file->path;
       make_folders(file.parent_path());
-      merge(file, agent.mcp_file->shape, {});
+      merge({.file = file, .shape = agent.mcp_file->shape});
     }
     switch (agent.extra) {
       case ExtraMcp::none:
         break;
       case ExtraMcp::user_claude:
-        if (target_.home) merge(*target_.home / kUserClaudeFile, McpShape::mcp_servers, {});
+        if (target_.home) merge({.file = *target_.home / kUserClaudeFile, .new_mode = kPrivateFileMode});
         break;
       case ExtraMcp::zcode:
         merge_zcode();
@@ -100,11 +100,10 @@ public:
   }
 
 private:
-  void merge(const fs::path& file, McpShape shape, const std::function<void()>& before_write) {
-    const Json entry = mcp_entry(shape, target_.program, target_.root);
-    if (merge_mcp_entry(file, entry, before_write) == Merged::not_an_object) {
+  void merge(const McpTarget& mcp) {
+    if (merge_mcp_entry(mcp, target_.program, target_.root) == Merged::not_an_object) {
       say_(fmt::format("  ! {} could not be parsed — left untouched, zarn MCP entry NOT written\n",
-                       file.native()));
+                       mcp.file.native()));
     }
   }
 
@@ -114,8 +113,9 @@ private:
     const fs::path shared = target_.root / kZCodeShared;
     const bool use_shared = !exists_unfollowed(config) && lists_mcp_servers(shared);
     const fs::path file = use_shared ? shared : config;
-    merge(file, use_shared ? McpShape::mcp_servers : McpShape::nested_servers,
-          [&] { make_folders(file.parent_path()); });
+    merge({.file = file,
+           .shape = use_shared ? McpShape::mcp_servers : McpShape::nested_servers,
+           .before_write = [&] { make_folders(file.parent_path()); }});
   }
 
   const SetupTarget& target_;

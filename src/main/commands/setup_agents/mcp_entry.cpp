@@ -55,8 +55,15 @@ std::optional<Json> parse_object(const std::string& text) {
   return value;
 }
 
-}  // namespace
+// JSON as zarn writes agents' files: keys in byte order at every level, two blanks of indent, no final
+// newline.
+std::string agent_json_text(const Json& value) {
+  std::string out = json::pretty(value);
+  if (out.ends_with('\n')) out.pop_back();
+  return out;
+}
 
+// The entry alone, as a file that holds nothing else would be written.
 Json mcp_entry(McpShape shape, const fs::path& program, const fs::path& root) {
   const Json command = path_text(program);
   const Json args = Json::array({"mcp", "--workspace", path_text(root)});
@@ -73,16 +80,18 @@ Json mcp_entry(McpShape shape, const fs::path& program, const fs::path& root) {
   fatal("unknown MCP file shape");
 }
 
-Merged merge_mcp_entry(const fs::path& file, const Json& entry, const std::function<void()>& before_write) {
-  const std::optional<std::string> text = read_user_file(file);
-  Json merged = entry;
+}  // namespace
+
+Merged merge_mcp_entry(const McpTarget& target, const fs::path& program, const fs::path& root) {
+  const std::optional<std::string> text = read_user_file(target.file);
+  Json merged = mcp_entry(target.shape, program, root);
   if (text) {
     std::optional<Json> existing = parse_object(*text);
     if (!existing) return Merged::not_an_object;
-    merged = json_deep_merge(std::move(*existing), entry);
+    merged = json_deep_merge(std::move(*existing), merged);
   }
-  if (before_write) before_write();
-  write_user_file(file, agent_json_text(merged));
+  if (target.before_write) target.before_write();
+  write_user_file(target.file, agent_json_text(merged), target.new_mode);
   return Merged::written;
 }
 
@@ -96,12 +105,6 @@ bool lists_mcp_servers(const fs::path& file) {
   } catch (const Error&) {
     return false;
   }
-}
-
-std::string agent_json_text(const Json& value) {
-  std::string out = json::pretty(value);
-  if (out.ends_with('\n')) out.pop_back();
-  return out;
 }
 
 }  // namespace zarn::main::commands::setup_agents

@@ -2,33 +2,34 @@
 // zarn's entry in an agent's MCP configuration: the server that starts `<program> mcp --workspace <root>`,
 // in the shape that file uses, merged into what the file already holds. Main thread.
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <string_view>
 
-#include "base/json_fwd.hpp"
 #include "main/commands/setup_agents/agents.hpp"
+#include "main/commands/setup_agents/user_file.hpp"
 
 namespace zarn::main::commands::setup_agents {
 
 namespace fs = std::filesystem;
 
-// The entry alone, as a file that holds nothing else would be written.
-Json mcp_entry(McpShape shape, const fs::path& program, const fs::path& root);
-
 enum class Merged : unsigned char { written, not_an_object };
 
-// Merges `entry` into the JSON object in `file`: a missing or blank file gets the entry alone; keys zarn does
-// not own stay. Text that is not a JSON object is left as it is. `before_write` runs once the file is known
-// to be written. Throws `Error` when the file cannot be read or written.
-Merged merge_mcp_entry(const fs::path& file, const Json& entry, const std::function<void()>& before_write);
+struct McpTarget {
+  fs::path file;
+  McpShape shape = McpShape::mcp_servers;
+  mode_t new_mode = kProjectFileMode;  // when the file is made
+  std::function<void()> before_write;  // runs once the file is known to be written
+};
 
-// The servers listed under "mcpServers" in `file`; false when it is missing, unreadable, not JSON, or lists
-// none.
+// Merges zarn's entry into the JSON object in the target's file: a missing or blank file gets the entry
+// alone; keys zarn does not own stay. Text that is not a JSON object is left as it is. Throws `Error` when
+// the file cannot be read or written.
+Merged merge_mcp_entry(const McpTarget& target, const fs::path& program, const fs::path& root);
+
+// Whether `file` lists servers under "mcpServers"; false when it is missing, unreadable or not JSON.
 bool lists_mcp_servers(const fs::path& file);
-
-// JSON as zarn writes agents' files: keys in byte order at every level, two blanks of indent, no final
-// newline.
-std::string agent_json_text(const Json& value);
 
 }  // namespace zarn::main::commands::setup_agents

@@ -11,7 +11,6 @@
 namespace zarn::main::commands::setup_agents {
 namespace {
 
-constexpr mode_t kNewFileMode = 0644;
 // As many links as the kernel follows before it gives up.
 constexpr int kMaxLinkHops = 40;
 
@@ -28,10 +27,10 @@ fs::path final_target(fs::path path) {
   throw Error::format("Cannot follow the link {}: too many levels of links", path.native());
 }
 
-mode_t mode_of(const fs::path& file) {
+mode_t mode_of(const fs::path& file, mode_t new_mode) {
   std::error_code error;
   const fs::file_status status = fs::status(file, error);
-  if (error || !fs::exists(status)) return kNewFileMode;
+  if (error || !fs::exists(status)) return new_mode;
   return static_cast<mode_t>(status.permissions() & fs::perms::mask);
 }
 
@@ -42,11 +41,11 @@ std::optional<std::string> read_user_file(const fs::path& path) {
                       [&] { return platform::read_file(path); });
 }
 
-void write_user_file(const fs::path& path, std::string_view content) {
+void write_user_file(const fs::path& path, std::string_view content, mode_t new_mode) {
   const fs::path target = final_target(path);
   if (read_user_file(target) == content) return;
   with_context(fmt::format("Cannot write {}", path.native()),
-               [&] { platform::write_file_atomic(target, content, mode_of(target)); });
+               [&] { platform::write_file_atomic(target, content, mode_of(target, new_mode)); });
 }
 
 void make_folders(const fs::path& folder) {
