@@ -24,7 +24,7 @@ struct Saved {
   std::string_view restore_text;
   std::array<struct sigaction, kEndingSignals.size()> handlers{};
 };
-Saved saved;
+constinit Saved saved;
 volatile sig_atomic_t restored = 1;
 
 // Async-signal-safe: only `tcsetattr` and `write`.
