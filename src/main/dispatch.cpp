@@ -26,6 +26,7 @@
 #include "main/commands/skeleton.hpp"
 #include "main/commands/usage_report.hpp"
 #include "main/commands/verify.hpp"
+#include "main/hooks/stop_gate.hpp"
 #include "main/logging/setup.hpp"
 
 namespace zarn::main {
@@ -88,6 +89,10 @@ int run_command(const Command& command) {
                         [](const UsageReport& c) { return commands::usage_report(c); },
                         [](const Mcp& c) { return commands::run_mcp(c); },
                         [](const Daemon& c) { return commands::daemon(c); },
+                        [](const StopGate& c) {
+                          hooks::run_stop_gate(c.workspace, process_environment);
+                          return 0;
+                        },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",

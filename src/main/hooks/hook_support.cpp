@@ -101,19 +101,24 @@ std::optional<uint64_t> last_context_size(const fs::path& transcript) {
 
 }  // namespace
 
-std::optional<Json> read_hook_payload() {
+std::optional<std::string> read_standard_input() {
   std::string input;
   char buffer[1 << 16];
   while (true) {
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n == 0) break;
+    if (n == 0) return input;
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
     input.append(buffer, static_cast<size_t>(n));
   }
-  Json payload = Json::parse(input, nullptr, false);
+}
+
+std::optional<Json> read_hook_payload() {
+  std::optional<std::string> input = read_standard_input();
+  if (!input) return std::nullopt;
+  Json payload = Json::parse(*input, nullptr, false);
   if (payload.is_discarded()) return std::nullopt;
   return payload;
 }

@@ -16,6 +16,9 @@ namespace zarn::main::hooks {
 
 namespace fs = std::filesystem;
 
+// The whole of standard input as bytes; none when it cannot be read.
+std::optional<std::string> read_standard_input();
+
 // The whole of standard input parsed as one JSON value; none when it cannot be read or is no JSON.
 std::optional<Json> read_hook_payload();
 
