@@ -26,6 +26,7 @@
 #include "main/commands/skeleton.hpp"
 #include "main/commands/usage_report.hpp"
 #include "main/commands/verify.hpp"
+#include "main/hooks/bash_cap.hpp"
 #include "main/hooks/stop_gate.hpp"
 #include "main/logging/setup.hpp"
 
@@ -89,6 +90,10 @@ int run_command(const Command& command) {
                         [](const UsageReport& c) { return commands::usage_report(c); },
                         [](const Mcp& c) { return commands::run_mcp(c); },
                         [](const Daemon& c) { return commands::daemon(c); },
+                        [](const BashCap& c) {
+                          hooks::run_bash_cap(c.protocol, process_environment);
+                          return 0;
+                        },
                         [](const StopGate& c) {
                           hooks::run_stop_gate(c.workspace, process_environment);
                           return 0;
