@@ -96,6 +96,32 @@ TEST_F(StopGate, AProtectedFileBlocksOnceWithADaemon) {
   EXPECT_THAT(daemon.log(), HasSubstr("verify_done")) << "the daemon, not the fallback, answered";
 }
 
+// An untouched test of the changed file, as the daemon's check reports it, blocks unless tests are off.
+TEST_F(StopGate, AnUntouchedImpactedTestBlocksUnlessTestsAreOff) {
+  repo.write("src/math.ts", "export function add(x: number, y: number) {\n  return x + y;\n}\n");
+  repo.write("src/math.test.ts",
+             "import { add } from './math';\n\ndescribe('add', () => {\n  it('adds', () => { "
+             "expect(add(1, 2)).toBe(3); });\n});\n");
+  repo.commit("tests");
+  repo.write("src/math.ts", "export function add(x: number, y: number) {\n  return y + x;\n}\n");
+  Daemon daemon(root);
+  const auto until = std::chrono::steady_clock::now() + 20s;
+  while (!fs::exists(root / ".zarn/healthy") && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(20ms);
+  const auto stop = [&](std::string_view session, std::string_view mode) {
+    return testing::zarn_run(
+        {.args = {"stop-gate"},
+         .input = json::compact(Json{{"session_id", session}}),
+         .env = {{"CLAUDE_PROJECT_DIR", root.string()}, {"ZARN_TESTS_GATE", std::string(mode)}}});
+  };
+  EXPECT_EQ(stop("off", "off").out, "");
+  const ZarnResult asked = stop("instruct", "Run");  // any other word than "run" or "off" asks the agent
+  EXPECT_THAT(
+      asked.out,
+      HasSubstr("- `src/math.test.ts` tests code you changed (references add) and was not touched: RUN it"))
+      << asked.err;
+}
+
 TEST_F(StopGate, SilentWhenTheAgentIsAlreadyContinuing) {
   Json active = json::parse(payload("s3"));
   active["stop_hook_active"] = true;

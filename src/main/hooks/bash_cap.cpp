@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -137,7 +138,12 @@ std::optional<std::string> rewritten_command(const Request& request, const Envir
     if (request.command.find(mark) != std::string::npos) return std::nullopt;
   }
   const std::string executable = executable_path();
-  if (auto segments = split_command_segments(request.command)) {
+  const auto segments = split_command_segments(request.command);
+  const bool reads_a_file =
+      segments && std::any_of(segments->begin(), segments->end(), [](const CommandSegment& s) {
+        return whole_file_read_target(s.text).has_value();
+      });
+  if (reads_a_file) {
     const Place place = current_place();
     if (auto substituted = with_skeletons(*segments, request, place, executable)) return substituted;
     if (rereads_a_skeleton(*segments, request, place)) return std::nullopt;

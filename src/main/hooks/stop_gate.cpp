@@ -133,9 +133,11 @@ std::string tests_mode(const fs::path& root, const Environment& env) {
   }
 }
 
-TestItems test_items(const Json& impacted_tests, std::string_view mode, const fs::path& root) {
+TestItems test_items(const Json& impacted_tests, const fs::path& root, const Environment& env) {
   const std::vector<UntouchedTest> tests = lookup_touched(impacted_tests);
-  if (mode == "off" || tests.empty()) return {};
+  if (tests.empty()) return {};
+  const std::string mode = tests_mode(root, env);
+  if (mode == "off") return {};
   if (mode != "run") return instruct_test_items(tests);
   std::vector<std::string> runnable;
   for (const UntouchedTest& test : tests) {
@@ -198,7 +200,7 @@ void gate(const std::optional<fs::path>& workspace, const Environment& env) {
   debug.line("[gate] broken={} parse={} forbidden={} missing={} root={}\n", count("broken_imports"),
              count("parse_errors"), findings.spec.forbidden_touched.size(),
              findings.spec.artifacts_missing.size(), root->string());
-  findings.tests = test_items(member(report, "impacted_tests"), tests_mode(*root, env), *root);
+  findings.tests = test_items(member(report, "impacted_tests"), *root, env);
   findings.dependents = format_verify_entries(member(report, "dependents_pending"));
 
   const std::optional<std::string> reason = block_reason(findings);
