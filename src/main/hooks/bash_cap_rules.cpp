@@ -178,7 +178,7 @@ bool pieces_have_uncappable_stage(const std::vector<std::string_view>& pieces) {
 std::optional<std::string> capped_command(std::string_view command, std::string_view executable,
                                           uint64_t tokens) {
   const std::string_view trimmed = text::trim(command);
-  if (already_bounded(trimmed)) return std::nullopt;
+  if (trimmed.empty() || already_bounded(trimmed)) return std::nullopt;
   for (std::string_view and_part : split_at(command, "&&")) {
     for (std::string_view or_part : split_at(and_part, "||")) {
       if (pieces_have_uncappable_stage(split_at(or_part, ";"))) return std::nullopt;
