@@ -136,7 +136,8 @@ TEST_F(IndexedHints, ASessionThatClimbsStaysInItsMarkerFolder) {
 
   std::set<std::string> added;
   for (const std::string& entry : tree(repo.path())) {
-    if (!before.contains(entry)) added.insert(entry);
+    // The index's own journal files come and go with its readers.
+    if (!before.contains(entry) && !entry.starts_with(".zarn/index.db")) added.insert(entry);
   }
   std::set<std::string> outside_markers;
   for (const std::string& entry : added) {

@@ -37,6 +37,16 @@ std::string skeleton_text(const SkeletonStandIn& stand_in) {
       stand_in.key_path, stand_in.symbols, stand_in.skeleton_lines, stand_in.file_lines, stand_in.body);
 }
 
+// Whoever may read the file may read its skeleton, and nobody else.
+mode_t skeleton_mode(const fs::path& file) {
+  std::error_code ec;
+  const fs::perms perms = fs::status(file, ec).permissions();
+  if (ec) return 0600;
+  return static_cast<mode_t>(perms &
+                             (fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read | fs::perms::others_write));
+}
+
 // `<root>/.zarn/read-hints/<hash>.<extension>`, shared by every session; none when it cannot be written.
 std::optional<fs::path> write_skeleton_file(const fs::path& root, const fs::path& file,
                                             const SkeletonStandIn& stand_in) {
@@ -46,7 +56,7 @@ std::optional<fs::path> write_skeleton_file(const fs::path& root, const fs::path
   if (ec) return std::nullopt;
   const fs::path target = folder / (fnv1a_name_hash(stand_in.key_path) + "." + skeleton_extension(file));
   try {
-    platform::write_file_atomic(target, skeleton_text(stand_in), 0644);
+    platform::write_file_atomic(target, skeleton_text(stand_in), skeleton_mode(file));
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -162,7 +162,7 @@ std::optional<std::string> search_hint_message(const Json& payload, const fs::pa
 
   const fs::path index_path = utils::index_db_path(root);
   if (!utils::path_exists(index_path)) return std::nullopt;
-  const auto index = db::GraphDb::open(index_path);
+  const auto index = db::GraphDb::open_read_only(index_path);
   const auto lines = hint_lines(index, terms, search_output(payload_member(payload, "tool_response")));
   if (lines.empty()) return std::nullopt;
   return fmt::format("zarn index also has {} — {}.", text::join(terms, ", "), text::join(lines, " | "));
