@@ -27,6 +27,9 @@
 #include "main/commands/usage_report.hpp"
 #include "main/commands/verify.hpp"
 #include "main/hooks/bash_cap.hpp"
+#include "main/hooks/edit_hint.hpp"
+#include "main/hooks/read_hint.hpp"
+#include "main/hooks/search_hint.hpp"
 #include "main/hooks/stop_gate.hpp"
 #include "main/logging/setup.hpp"
 
@@ -98,6 +101,9 @@ int run_command(const Command& command) {
                           hooks::run_stop_gate(c.workspace, process_environment);
                           return 0;
                         },
+                        [](const SearchHint&) { return hooks::search_hint(); },
+                        [](const ReadHint& c) { return hooks::read_hint(c.protocol, process_environment); },
+                        [](const EditHint&) { return hooks::edit_hint(process_environment); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",

@@ -12,7 +12,6 @@
 #include "main/hooks/shell_words.hpp"
 #include "main/hooks/skeleton_gate.hpp"
 #include "platform/user.hpp"
-#include "utils/paths.hpp"
 
 namespace zarn::main::hooks {
 namespace {
@@ -34,16 +33,10 @@ struct Request {
 };
 
 std::optional<Request> shell_request(const Json& payload) {
-  if (!payload.is_object() || payload.value("tool_name", Json()) != "Bash") return std::nullopt;
-  auto input = payload.find("tool_input");
-  if (input == payload.end() || !input->is_object()) return std::nullopt;
-  auto command = input->find("command");
-  if (command == input->end() || !command->is_string() || command->get<std::string>().empty())
-    return std::nullopt;
-  Request request{.command = command->get<std::string>()};
-  if (auto session = payload.find("session_id"); session != payload.end() && session->is_string())
-    request.session = session->get<std::string>();
-  return request;
+  if (payload_member(payload, "tool_name") != "Bash") return std::nullopt;
+  std::string command = payload_text(payload_member(payload, "tool_input"), "command");
+  if (command.empty()) return std::nullopt;
+  return Request{.command = std::move(command), .session = payload_text(payload, "session_id")};
 }
 
 std::string executable_path() {
@@ -70,7 +63,7 @@ Place current_place() {
   std::error_code error;
   fs::path folder = fs::current_path(error);
   if (error) folder = ".";
-  return {folder, utils::find_repo_root(folder).value_or(folder)};
+  return {folder, hook_repo_root()};
 }
 
 // The file a read argument names: relative arguments from the hook's folder, as the shell resolves them.

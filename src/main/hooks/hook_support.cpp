@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/text.hpp"
+#include "utils/paths.hpp"
 
 namespace zarn::main::hooks {
 namespace {
@@ -177,6 +178,33 @@ void pretool_hook_response(std::string_view protocol, const Json& updated_input)
   const std::string line = answer.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
+}
+
+void posttool_hook_context(std::string_view message) {
+  const Json answer = {{"hookSpecificOutput",
+                        {{"additionalContext", std::string(message)}, {"hookEventName", "PostToolUse"}}}};
+  const std::string line = answer.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+const Json& payload_member(const Json& value, std::string_view key) {
+  static const Json null;
+  if (!value.is_object()) return null;
+  auto it = value.find(key);
+  return it == value.end() ? null : *it;
+}
+
+std::string payload_text(const Json& value, std::string_view key) {
+  const Json& member = payload_member(value, key);
+  return member.is_string() ? member.get<std::string>() : std::string();
+}
+
+fs::path hook_repo_root() {
+  std::error_code ec;
+  fs::path here = fs::current_path(ec);
+  if (ec) here = ".";
+  return utils::find_repo_root(here).value_or(here);
 }
 
 }  // namespace zarn::main::hooks

@@ -42,4 +42,17 @@ bool context_gate_exceeded(const Json& payload, uint64_t scale, const Environmen
 // hookSpecificOutput shape for any other protocol.
 void pretool_hook_response(std::string_view protocol, const Json& updated_input);
 
+// Prints the one answer line that hands the agent `message` after its tool ran:
+// {"hookSpecificOutput":{"additionalContext":<message>,"hookEventName":"PostToolUse"}}.
+void posttool_hook_context(std::string_view message);
+
+// The member `key` of an object; null when `value` is no object or has no such member.
+const Json& payload_member(const Json& value, std::string_view key);
+// The member as text: the empty text when it is missing or holds no JSON text.
+std::string payload_text(const Json& value, std::string_view key);
+
+// The repository a hook works on: the nearest folder at or above the working folder that holds `.git`,
+// else the working folder itself ("." when it cannot be read).
+fs::path hook_repo_root();
+
 }  // namespace zarn::main::hooks

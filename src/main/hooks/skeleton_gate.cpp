@@ -33,10 +33,12 @@ bool already_seen(const fs::path& root, std::string_view session, std::string_vi
                               hint_marker_exists(hint_marker(root, HintFolder::Edit, session, key_path)));
 }
 
+// Read-only, as every hook opens the index: a hook runs on each tool call of the agent, and the upkeep of a
+// writing open scans the whole index; the indexer and the daemon keep it up.
 std::optional<std::vector<db::Node>> indexed_symbols(const fs::path& root, std::string_view key_path) {
   const fs::path index = utils::index_db_path(root);
   if (!utils::path_exists(index)) return std::nullopt;
-  std::vector<db::Node> nodes = db::get_nodes_by_file(db::GraphDb::open(index), key_path);
+  std::vector<db::Node> nodes = db::get_nodes_by_file(db::GraphDb::open_read_only(index), key_path);
   if (nodes.empty()) return std::nullopt;
   return nodes;
 }

@@ -55,18 +55,14 @@ std::optional<fs::path> gate_root(const std::optional<fs::path>& option, const E
 
 // The session as a marker-name part; every session without an id shares "unknown".
 std::string session_name(const Json& payload) {
-  if (payload.is_object()) {
-    if (auto id = payload.find("session_id"); id != payload.end() && id->is_string())
-      return sanitize_session_id(id->get<std::string>());
-  }
-  return std::string(kUnknownSession);
+  const Json& id = payload_member(payload, "session_id");
+  return id.is_string() ? sanitize_session_id(id.get<std::string>()) : std::string(kUnknownSession);
 }
 
 std::optional<std::string> payload_task(const Json& payload) {
-  if (!payload.is_object()) return std::nullopt;
-  auto path = payload.find("transcript_path");
-  if (path == payload.end() || !path->is_string()) return std::nullopt;
-  return first_task_text(fs::path(path->get<std::string>()));
+  const Json& path = payload_member(payload, "transcript_path");
+  if (!path.is_string()) return std::nullopt;
+  return first_task_text(fs::path(path.get<std::string>()));
 }
 
 // The daemon's completion report; none when no daemon answers with an object in time.
@@ -82,12 +78,6 @@ std::optional<Json> ask_daemon(const fs::path& root, const std::optional<std::st
   return std::nullopt;
 }
 
-const Json& member(const Json& object, const char* key) {
-  static const Json kNull;
-  auto it = object.find(key);
-  return it == object.end() ? kNull : *it;
-}
-
 std::vector<std::string> text_list(const Json& value) {
   std::vector<std::string> texts;
   if (!value.is_array()) return texts;
@@ -101,9 +91,9 @@ std::vector<std::string> text_list(const Json& value) {
 verify::SpecReport spec_from_value(const Json& value) {
   verify::SpecReport spec;
   if (!value.is_object()) return spec;
-  const Json& forbidden = member(value, "forbidden_touched");
-  const Json& missing = member(value, "artifacts_missing");
-  const Json& unmentioned = member(value, "unmentioned_changes");
+  const Json& forbidden = payload_member(value, "forbidden_touched");
+  const Json& missing = payload_member(value, "artifacts_missing");
+  const Json& unmentioned = payload_member(value, "unmentioned_changes");
   for (const Json* list : {&forbidden, &missing, &unmentioned}) {
     if (!list->is_array()) return spec;
     for (const Json& element : *list) {
@@ -174,7 +164,7 @@ void gate(const std::optional<fs::path>& workspace, const Environment& env) {
   }
   debug.line("[gate] payload bytes={}\n", input->size());
   const Json payload = Json::parse(*input, nullptr, false);  // no JSON: a null payload, read on
-  if (payload.is_object() && member(payload, "stop_hook_active") == true) {
+  if (payload_member(payload, "stop_hook_active") == true) {
     debug.line("[gate] stop_hook_active -> silent\n");
     return;
   }
@@ -189,19 +179,20 @@ void gate(const std::optional<fs::path>& workspace, const Environment& env) {
   const std::optional<Json> reply = ask_daemon(*root, task);
   const Json report = reply.value_or(Json::object());
   GateFindings findings{.spec = task_constraints(reply, task, *root)};
-  findings.parse_errors = parse_error_items(member(report, "parse_errors"));
-  findings.broken_imports = broken_import_items(member(report, "broken_imports"));
-  const Json& scope = member(report, "scope");
-  if (scope.is_object()) findings.out_of_scope = text_list(member(scope, "out_of_scope"));
-  findings.strict_scope = member(report, "scope_gate") == "strict" || env("ZARN_SCOPE_GATE") == "strict";
+  findings.parse_errors = parse_error_items(payload_member(report, "parse_errors"));
+  findings.broken_imports = broken_import_items(payload_member(report, "broken_imports"));
+  const Json& scope = payload_member(report, "scope");
+  if (scope.is_object()) findings.out_of_scope = text_list(payload_member(scope, "out_of_scope"));
+  findings.strict_scope =
+      payload_member(report, "scope_gate") == "strict" || env("ZARN_SCOPE_GATE") == "strict";
   const auto count = [&](const char* key) {
-    return member(report, key).is_array() ? member(report, key).size() : 0;
+    return payload_member(report, key).is_array() ? payload_member(report, key).size() : 0;
   };
   debug.line("[gate] broken={} parse={} forbidden={} missing={} root={}\n", count("broken_imports"),
              count("parse_errors"), findings.spec.forbidden_touched.size(),
              findings.spec.artifacts_missing.size(), root->string());
-  findings.tests = test_items(member(report, "impacted_tests"), *root, env);
-  findings.dependents = format_verify_entries(member(report, "dependents_pending"));
+  findings.tests = test_items(payload_member(report, "impacted_tests"), *root, env);
+  findings.dependents = format_verify_entries(payload_member(report, "dependents_pending"));
 
   const std::optional<std::string> reason = block_reason(findings);
   if (!reason) return;

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/graph_db/bookkeeping.hpp"
-#include "db/graph_db/graph_db.hpp"
-#include "db/graph_db/node_writes.hpp"
+#include "main/hooks/hint_index.hpp"
 #include "main/hooks/hint_markers.hpp"
 #include "support/sandbox.hpp"
 #include "utils/paths.hpp"
@@ -19,28 +17,15 @@ struct IndexedRepo {
 
   // One symbol over the whole file whose skeleton, with its "@1-<lines>\n" position line, is `body_bytes`.
   void index_file(size_t lines, size_t body_bytes) {
-    const std::string key = "src/big.ts";
-    std::string content;
-    for (size_t i = 0; i < lines; ++i) content += "abcd\n";
-    file = repo.write(key, content);
+    file = repo.write("src/big.ts", lines_of_text(lines));
     const std::string position = "@1-" + std::to_string(lines) + "\n";
-    add_symbol(key, "whole", 1, static_cast<uint32_t>(lines), std::string(body_bytes - position.size(), 'x'));
+    add_symbol("src/big.ts", "whole", 1, static_cast<uint32_t>(lines),
+               std::string(body_bytes - position.size(), 'x'));
   }
 
   void add_symbol(const std::string& key, const std::string& name, uint32_t start, uint32_t end,
                   std::string skeleton) {
-    db::Node node;
-    node.id = key + "#" + name;
-    node.type = "function";
-    node.name = name;
-    node.fqn = key + "::" + name;
-    node.file_path = key;
-    node.start_line = start;
-    node.end_line = end;
-    node.skeleton_standard = std::move(skeleton);
-    const auto index = db::GraphDb::open(utils::index_db_path(repo.path()));
-    db::upsert_file_cache(index, key, "hash", 1);
-    db::insert_nodes(index, {node});
+    index_symbol(repo.path(), key, name, start, end, std::move(skeleton));
   }
 
   bool qualifies(std::string_view session = "") {
