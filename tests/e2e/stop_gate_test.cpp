@@ -60,8 +60,11 @@ protected:
                               .env = {{"CLAUDE_PROJECT_DIR", root.string()}},
                               .cwd = "/"});
   }
+  // Without `session_id` when the session is "unknown".
   std::string payload(std::string_view session) const {
-    return json::compact(Json{{"session_id", session}, {"transcript_path", transcript.string()}});
+    Json value{{"transcript_path", transcript.string()}};
+    if (session != "unknown") value["session_id"] = session;
+    return json::compact(value);
   }
   // Blocks with the protected-file item once for the session, then stays silent.
   void expect_one_block(std::string_view session) const {
@@ -84,6 +87,7 @@ protected:
 
 TEST_F(StopGate, AProtectedFileBlocksOnceWithoutADaemon) {
   expect_one_block("s1");
+  expect_one_block("unknown");  // every session without an id shares one marker
 }
 
 TEST_F(StopGate, AProtectedFileBlocksOnceWithADaemon) {
