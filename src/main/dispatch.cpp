@@ -27,6 +27,11 @@
 #include "main/commands/skeleton.hpp"
 #include "main/commands/usage_report.hpp"
 #include "main/commands/verify.hpp"
+#include "main/hooks/bash_cap.hpp"
+#include "main/hooks/edit_hint.hpp"
+#include "main/hooks/read_hint.hpp"
+#include "main/hooks/search_hint.hpp"
+#include "main/hooks/stop_gate.hpp"
 #include "main/logging/setup.hpp"
 
 namespace zarn::main {
@@ -90,6 +95,17 @@ int run_command(const Command& command) {
                         [](const Mcp& c) { return commands::run_mcp(c); },
                         [](const Daemon& c) { return commands::daemon(c); },
                         [](const SetupAgents& c) { return commands::run_setup_agents(c); },
+                        [](const BashCap& c) {
+                          hooks::run_bash_cap(c.protocol, process_environment);
+                          return 0;
+                        },
+                        [](const StopGate& c) {
+                          hooks::run_stop_gate(c.workspace, process_environment);
+                          return 0;
+                        },
+                        [](const SearchHint&) { return hooks::search_hint(); },
+                        [](const ReadHint& c) { return hooks::read_hint(c.protocol, process_environment); },
+                        [](const EditHint&) { return hooks::edit_hint(process_environment); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",

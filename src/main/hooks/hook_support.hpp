@@ -16,6 +16,9 @@ namespace zarn::main::hooks {
 
 namespace fs = std::filesystem;
 
+// The whole of standard input as bytes; none when it cannot be read.
+std::optional<std::string> read_standard_input();
+
 // The whole of standard input parsed as one JSON value; none when it cannot be read or is no JSON.
 std::optional<Json> read_hook_payload();
 
@@ -38,5 +41,18 @@ bool context_gate_exceeded(const Json& payload, uint64_t scale, const Environmen
 // Prints the one PreToolUse answer line that replaces the tool input: Cursor's shape for "cursor", the
 // hookSpecificOutput shape for any other protocol.
 void pretool_hook_response(std::string_view protocol, const Json& updated_input);
+
+// Prints the one answer line that hands the agent `message` after its tool ran:
+// {"hookSpecificOutput":{"additionalContext":<message>,"hookEventName":"PostToolUse"}}.
+void posttool_hook_context(std::string_view message);
+
+// The member `key` of an object; null when `value` is no object or has no such member.
+const Json& payload_member(const Json& value, std::string_view key);
+// The member as text: the empty text when it is missing or holds no JSON text.
+std::string payload_text(const Json& value, std::string_view key);
+
+// The repository a hook works on: the nearest folder at or above the working folder that holds `.git`,
+// else the working folder itself ("." when it cannot be read).
+fs::path hook_repo_root();
 
 }  // namespace zarn::main::hooks
