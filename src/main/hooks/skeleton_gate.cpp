@@ -62,6 +62,9 @@ std::optional<SkeletonStandIn> qualifying_skeleton(const fs::path& root, const f
   try {
     SkeletonStandIn stand_in{.key_path = hint_key_path(root, file, as_given)};
     if (already_seen(root, session, stand_in.key_path)) return std::nullopt;
+    // Only a regular file: reading a pipe or a device such as /dev/zero would never end.
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
     const auto content = platform::read_file(file);
     if (!content || !text::is_valid_utf8(*content)) return std::nullopt;
     stand_in.file_lines = parser::line_count(*content);

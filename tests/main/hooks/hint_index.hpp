@@ -14,7 +14,7 @@ namespace zarn::main::hooks {
 namespace {
 
 inline void index_symbol(const std::filesystem::path& root, const std::string& key, const std::string& name,
-                  uint32_t start, uint32_t end, std::string skeleton) {
+                         uint32_t start, uint32_t end, std::string skeleton) {
   db::Node node;
   node.id = key + "#" + name;
   node.type = "function";

@@ -1,6 +1,7 @@
 #include "main/hooks/skeleton_gate.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "main/hooks/hint_index.hpp"
 #include "main/hooks/hint_markers.hpp"
@@ -84,6 +85,12 @@ TEST_F(SkeletonGate, NothingToStandIn) {
   latin1[1] = '\xe9';
   file = repo.write("src/big.ts", latin1);
   EXPECT_FALSE(qualifies());
+
+  // Neither a folder nor a pipe nor a device is read.
+  EXPECT_FALSE(qualifying_skeleton(repo.path(), repo.path() / "src", "src", ""));
+  ASSERT_EQ(mkfifo((repo.path() / "src/pipe.ts").c_str(), 0600), 0);
+  EXPECT_FALSE(qualifying_skeleton(repo.path(), repo.path() / "src/pipe.ts", "src/pipe.ts", ""));
+  EXPECT_FALSE(qualifying_skeleton(repo.path(), "/dev/zero", "/dev/zero", ""));
 
   testing::TempDir unindexed;
   const fs::path other = unindexed.write("src/big.ts", repo.read("src/copy.ts"));
