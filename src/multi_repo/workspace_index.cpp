@@ -23,6 +23,14 @@ fs::path workspace_file_of(const fs::path& root) {
 
 }  // namespace
 
+std::optional<config::LoadedWorkspace> find_workspace(const fs::path& root) {
+  if (utils::path_exists(workspace_file_of(root))) return config::load_workspace(workspace_file_of(root));
+  if (std::optional<fs::path> parent = config::read_parent_ref(root)) {
+    return config::load_workspace(workspace_file_of(*parent));
+  }
+  return std::nullopt;
+}
+
 std::vector<config::ResolvedRepo> other_workspace_repos(const fs::path& root) {
   const fs::path file = workspace_file_of(root);
   if (!utils::path_exists(file)) return {};

@@ -1,9 +1,11 @@
 #pragma once
-// `zarn index` run at the root of a workspace indexes the workspace's other repositories too, each into its
-// own index, and points each to the workspace in its `.zarn/parent_workspace.json` so that it inherits the
-// workspace's settings. Runs on the calling thread.
+// The command line's view of a workspace: which workspace a repository belongs to, and `zarn index` run at
+// the root of a workspace, which indexes the workspace's other repositories too, each into its own index,
+// and points each to the workspace in its `.zarn/parent_workspace.json` so that it inherits the workspace's
+// settings. Runs on the calling thread.
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "config/workspace.hpp"
@@ -12,6 +14,11 @@
 namespace zarn::multi_repo {
 
 namespace fs = std::filesystem;
+
+// The workspace that `root` belongs to: its own `.zarn/workspace.json`, else the parent workspace that its
+// `.zarn/parent_workspace.json` names and that lists it. None when there is neither; throws when the file
+// found cannot be loaded.
+std::optional<config::LoadedWorkspace> find_workspace(const fs::path& root);
 
 // The repositories of `<root>/.zarn/workspace.json` other than the root itself, compared component by
 // component, in file order. Empty when there is no such file; throws when it cannot be loaded.
