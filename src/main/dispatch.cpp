@@ -6,6 +6,7 @@
 #include "base/error.hpp"
 #include "main/cli/parse.hpp"
 #include "main/commands/answer.hpp"
+#include "main/commands/bulk_index.hpp"
 #include "main/commands/cap.hpp"
 #include "main/commands/capsule.hpp"
 #include "main/commands/compress.hpp"
@@ -106,6 +107,7 @@ int run_command(const Command& command) {
                         [](const SearchHint&) { return hooks::search_hint(); },
                         [](const ReadHint& c) { return hooks::read_hint(c.protocol, process_environment); },
                         [](const EditHint&) { return hooks::edit_hint(process_environment); },
+                        [](const BulkIndex& c) { return commands::bulk_index(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",
