@@ -26,6 +26,9 @@
 #include "main/commands/skeleton.hpp"
 #include "main/commands/usage_report.hpp"
 #include "main/commands/verify.hpp"
+#include "main/hooks/prompt_hint.hpp"
+#include "main/hooks/search_hook.hpp"
+#include "main/hooks/session_context.hpp"
 #include "main/logging/setup.hpp"
 
 namespace zarn::main {
@@ -88,6 +91,9 @@ int run_command(const Command& command) {
                         [](const UsageReport& c) { return commands::usage_report(c); },
                         [](const Mcp& c) { return commands::run_mcp(c); },
                         [](const Daemon& c) { return commands::daemon(c); },
+                        [](const PromptHint& c) { return hooks::prompt_hint(c); },
+                        [](const SessionContext& c) { return hooks::session_context(c); },
+                        [](const SearchHook&) { return hooks::search_hook(); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",

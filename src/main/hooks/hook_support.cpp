@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -20,21 +21,6 @@ constexpr size_t kTranscriptBlock = 64 * 1024;
 bool is_marker_byte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
          c == '-';
-}
-
-// An unsigned decimal number, blanks around it ignored and one leading "+" allowed.
-std::optional<uint64_t> parse_gate(std::string_view value) {
-  value = text::trim(value);
-  if (value.starts_with('+')) value.remove_prefix(1);
-  if (value.empty()) return std::nullopt;
-  uint64_t n = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (n > (std::numeric_limits<uint64_t>::max() - digit) / 10) return std::nullopt;
-    n = n * 10 + digit;
-  }
-  return n;
 }
 
 uint64_t saturating_scale(uint64_t n, uint64_t scale) {
@@ -101,11 +87,11 @@ std::optional<uint64_t> last_context_size(const fs::path& transcript) {
 
 }  // namespace
 
-std::optional<Json> read_hook_payload() {
+std::optional<Json> read_hook_payload(size_t max_bytes) {
   std::string input;
   char buffer[1 << 16];
-  while (true) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  while (input.size() < max_bytes) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, std::min(sizeof buffer, max_bytes - input.size()));
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -116,6 +102,20 @@ std::optional<Json> read_hook_payload() {
   Json payload = Json::parse(input, nullptr, false);
   if (payload.is_discarded()) return std::nullopt;
   return payload;
+}
+
+std::optional<uint64_t> parse_unsigned_setting(std::string_view value) {
+  value = text::trim(value);
+  if (value.starts_with('+')) value.remove_prefix(1);
+  if (value.empty()) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (n > (std::numeric_limits<uint64_t>::max() - digit) / 10) return std::nullopt;
+    n = n * 10 + digit;
+  }
+  return n;
 }
 
 std::string sanitize_session_id(std::string_view session_id) {
@@ -150,7 +150,7 @@ bool extension_matches_any(std::span<const std::string> patterns, std::string_vi
 bool context_gate_exceeded(const Json& payload, uint64_t scale, const Environment& env) {
   uint64_t gate = scale;
   if (auto setting = env("ZARN_CONTEXT_GATE")) {
-    if (auto n = parse_gate(*setting)) {
+    if (auto n = parse_unsigned_setting(*setting)) {
       if (*n == 0) return false;
       gate = saturating_scale(*n, scale);
     }

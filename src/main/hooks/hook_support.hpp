@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,8 +17,13 @@ namespace zarn::main::hooks {
 
 namespace fs = std::filesystem;
 
-// The whole of standard input parsed as one JSON value; none when it cannot be read or is no JSON.
-std::optional<Json> read_hook_payload();
+// Standard input, up to its end or its first `max_bytes` (the rest is left unread), parsed as one JSON
+// value; none when it cannot be read or is no JSON (text that is not UTF-8 is no JSON).
+std::optional<Json> read_hook_payload(size_t max_bytes = std::numeric_limits<size_t>::max());
+
+// A setting's unsigned decimal number: Unicode white space around it ignored, one leading "+" allowed.
+// None for anything else, an empty text or a number beyond 64 bits.
+std::optional<uint64_t> parse_unsigned_setting(std::string_view value);
 
 // A session id as a file-name part: every byte outside [A-Za-z0-9._-] becomes "_", so an id from the
 // payload can never climb out of the marker folder ("." and ".." become "_" and "__").
