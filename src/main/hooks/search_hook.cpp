@@ -26,6 +26,10 @@ constexpr std::string_view kReadingStages[] = {"head", "tail", "sort", "uniq", "
 // Options of `sort` that write a file, run a program, read one or report through the exit status.
 constexpr std::string_view kSortShortRefused = "ocCT";
 constexpr std::string_view kSortLongRefused[] = {"--o", "--c", "--f", "--ra", "--t"};
+// Options that turn a search around (lines or files without the pattern, or no pattern at all): the index's
+// answer about the pattern would be the wrong answer.
+constexpr std::string_view kInvertingShort = "vL";
+constexpr std::string_view kInvertingLong[] = {"--invert-match", "--files-without-match", "--files"};
 constexpr size_t kMinSymbolBytes = 3;
 constexpr std::string_view kFallbackExecutable = "zarn-core";
 
@@ -190,8 +194,12 @@ std::optional<SearchRequest> read_search_request(std::string_view command) {
   bool recursive = program == "rg";
   std::optional<std::string_view> pattern;
   for (std::string_view word : search->subspan(1)) {
-    if (word.starts_with("--")) continue;
+    if (word.starts_with("--")) {
+      if (is_one_of(word, kInvertingLong)) return std::nullopt;
+      continue;
+    }
     if (word.starts_with('-')) {
+      if (word.find_first_of(kInvertingShort) != std::string_view::npos) return std::nullopt;
       recursive = recursive || word.find_first_of("rR") != std::string_view::npos;
     } else if (!pattern) {
       pattern = word;
