@@ -7,7 +7,6 @@
 #include <exception>
 #include <optional>
 
-#include "base/error.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "main/hooks/context_hooks.hpp"
@@ -53,6 +52,35 @@ void act_on(const Json& result) {
   }
 }
 
+void ask_for_hint(const PromptHint& command, const Environment& env) {
+  std::optional<Json> payload = read_hook_payload(kMaxHookInput);
+  if (!payload) return;
+  std::optional<fs::path> cwd;
+  if (auto text = payload_string(*payload, "cwd")) cwd = fs::path(*text);
+  std::optional<fs::path> workspace = hook_workspace(command.workspace, env, cwd);
+  if (!workspace) return;
+  if (text::trim(payload_string(*payload, "prompt").value_or("")).empty()) return;
+
+  const milliseconds budget = hint_budget(env);
+  const Json params = prompt_hint_params(*payload, budget);
+  const fs::path pipe = utils::daemon_pipe_name(*workspace);
+  std::optional<Json> result;
+  try {
+    result = mcp_stdio::call_daemon_before(pipe, "prompt_hint", kHookSessionId, params,
+                                           platform::Clock::now() + budget);
+  } catch (const std::exception& e) {
+    diagnose(
+        fmt::format("daemon at {} did not answer ({}) — no injection this turn", pipe.string(), e.what()));
+    return;
+  }
+  if (!result) {
+    diagnose(fmt::format("daemon at {} timed out after {} — no injection this turn", pipe.string(),
+                         budget_text(budget)));
+    return;
+  }
+  act_on(*result);
+}
+
 }  // namespace
 
 milliseconds hint_budget(const Environment& env) {
@@ -78,36 +106,11 @@ Json prompt_hint_params(const Json& payload, milliseconds budget) {
 }
 
 int prompt_hint(const PromptHint& command, const Environment& env) {
-  std::optional<Json> payload = read_hook_payload(kMaxHookInput);
-  if (!payload) return 0;
-  std::optional<fs::path> cwd;
-  if (auto text = payload_string(*payload, "cwd")) cwd = fs::path(*text);
-  std::optional<fs::path> workspace = hook_workspace(command.workspace, env, cwd);
-  if (!workspace) return 0;
-  if (text::trim(payload_string(*payload, "prompt").value_or("")).empty()) return 0;
-
-  const milliseconds budget = hint_budget(env);
-  const Json params = prompt_hint_params(*payload, budget);
-  const fs::path pipe = utils::daemon_pipe_name(*workspace);
-  std::optional<Json> result;
   try {
-    result = mcp_stdio::call_daemon_before(pipe, "prompt_hint", kHookSessionId, params,
-                                           platform::Clock::now() + budget);
-  } catch (const Error& e) {
-    diagnose(
-        fmt::format("daemon at {} did not answer ({}) — no injection this turn", pipe.string(), e.message()));
-    return 0;
-  } catch (const std::exception& e) {
-    diagnose(
-        fmt::format("daemon at {} did not answer ({}) — no injection this turn", pipe.string(), e.what()));
-    return 0;
+    ask_for_hint(command, env);
+  } catch (const std::exception&) {
+    // A hook never fails the turn it runs in.
   }
-  if (!result) {
-    diagnose(fmt::format("daemon at {} timed out after {} — no injection this turn", pipe.string(),
-                         budget_text(budget)));
-    return 0;
-  }
-  act_on(*result);
   return 0;
 }
 

@@ -239,7 +239,11 @@ std::string rewritten_search(const SearchRequest& request, std::string_view exec
 }
 
 int search_hook() {
-  run_search_hook();
+  try {
+    run_search_hook();
+  } catch (const std::exception&) {
+    // A hook never fails the command it runs before: the command then runs as written.
+  }
   return 0;
 }
 

@@ -34,6 +34,26 @@ int64_t count(const Json& result, std::string_view key) {
   return it->get<int64_t>();
 }
 
+void remind(const SessionContext& command, const Environment& env) {
+  std::optional<fs::path> workspace = hook_workspace(command.workspace, env);
+  if (!workspace) return;
+  std::optional<Json> payload = read_hook_payload(kMaxHookInput);
+  if (!payload) return;
+  std::optional<std::string_view> source = payload_string(*payload, "source");
+  if (!source || !restores_context(*source)) return;
+  std::optional<Json> status;
+  try {
+    status =
+        mcp_stdio::call_daemon_before(utils::daemon_pipe_name(*workspace), "index_status", kHookSessionId,
+                                      Json::object(), platform::Clock::now() + kStatusWait);
+  } catch (const std::exception&) {
+    return;
+  }
+  if (!status) return;
+  const std::string reminder = session_reminder(*source, *status);
+  if (!reminder.empty()) print_context_answer("SessionStart", reminder);
+}
+
 }  // namespace
 
 std::string session_reminder(std::string_view source, const Json& index_status) {
@@ -42,30 +62,19 @@ std::string session_reminder(std::string_view source, const Json& index_status) 
   return fmt::format(
       "zarn context restored after {}: the local zarn daemon is serving this workspace ({} files / {} "
       "indexed "
-      "symbols). Tools still available: run_pipeline({{\"task\": \"...\"}}) for orientation when a task does "
-      "not name files/symbols; get_skeleton for structure at ~80% token savings; verify_done once BEFORE "
+      "symbols). Tools still available: run_pipeline({{\"task\": \"...\"}}) for orientation when a task "
+      "does not name files/symbols; get_skeleton for structure at ~80% token savings; verify_done once "
+      "BEFORE "
       "declaring multi-file work complete - it lists broken references and the exact impacted tests to run.",
       source, count(index_status, "total_files"), nodes);
 }
 
 int session_context(const SessionContext& command, const Environment& env) {
-  std::optional<fs::path> workspace = hook_workspace(command.workspace, env);
-  if (!workspace) return 0;
-  std::optional<Json> payload = read_hook_payload(kMaxHookInput);
-  if (!payload) return 0;
-  std::optional<std::string_view> source = payload_string(*payload, "source");
-  if (!source || !restores_context(*source)) return 0;
-  std::optional<Json> status;
   try {
-    status =
-        mcp_stdio::call_daemon_before(utils::daemon_pipe_name(*workspace), "index_status", kHookSessionId,
-                                      Json::object(), platform::Clock::now() + kStatusWait);
+    remind(command, env);
   } catch (const std::exception&) {
-    return 0;
+    // A hook never fails the session it runs in.
   }
-  if (!status) return 0;
-  const std::string reminder = session_reminder(*source, *status);
-  if (!reminder.empty()) print_context_answer("SessionStart", reminder);
   return 0;
 }
 
