@@ -15,10 +15,11 @@ namespace {
 
 using Words = std::span<const std::string>;
 
-// What the rewrite could not carry over: a redirection, a list or background job whose other commands
-// would be skipped with the search, a substitution, and a line break or trailing backslash, after which
-// the closing " ; }" would not close the group.
-constexpr std::string_view kRefusedFragments[] = {">", ";", "&", "`", "$(", "||", "\n", "\r"};
+// What the rewrite could not carry over: a redirection (an input one makes the search read that input, not
+// the repository), a list or background job whose other commands would be skipped with the search, a
+// substitution, and a line break or trailing backslash, after which the closing " ; }" would not close
+// the group.
+constexpr std::string_view kRefusedFragments[] = {">", "<", ";", "&", "`", "$(", "||", "\n", "\r"};
 constexpr std::string_view kSearchPrograms[] = {"rg", "grep", "egrep"};
 // The later stages of a pipeline that only read what the search prints, so that skipping the search
 // skips nothing else.

@@ -50,11 +50,11 @@ TEST(SearchHook, LeavesAloneWhatTheRewriteCouldChange) {
         // outside the repository
         "grep -rn foo /usr/src", "grep -rn foo ~/src", "grep -rn foo src /etc",
         // other commands that would be skipped with the search, or lose their meaning in the group
-        "rg foo > out.txt", "cd src && rg foo", "rg foo; ls", "rg foo `id`", "rg foo $(pwd)",
-        "rg foo & touch x", "rg foo || touch x", "rg foo\ntouch x", "rg foo # why", "rg foo \\",
-        "rg -l foo | xargs sed -i s/a/b/", "rg foo | wc -l", "rg foo | tee out", "rg foo |",
-        "rg foo | head -n x", "rg foo | sort -o out", "rg foo | sort --output=out", "rg foo | sort -c",
-        "rg foo | uniq - out", "rg foo | cat other"}) {
+        "rg foo > out.txt", "rg foo < notes.txt", "grep -r foo <<< text", "cd src && rg foo", "rg foo; ls",
+        "rg foo `id`", "rg foo $(pwd)", "rg foo & touch x", "rg foo || touch x", "rg foo\ntouch x",
+        "rg foo # why", "rg foo \\", "rg -l foo | xargs sed -i s/a/b/", "rg foo | wc -l", "rg foo | tee out",
+        "rg foo |", "rg foo | head -n x", "rg foo | sort -o out", "rg foo | sort --output=out",
+        "rg foo | sort -c", "rg foo | uniq - out", "rg foo | cat other"}) {
     EXPECT_FALSE(read_search_request(command)) << command;
   }
 }
