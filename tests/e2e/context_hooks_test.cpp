@@ -3,13 +3,17 @@
 // and exit status 0 with nothing on standard output for every input that is no usable event.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "main/commands/fake_daemon.hpp"
 #include "platform/local_socket.hpp"
+#include "platform/process.hpp"
+#include "support/git_repo.hpp"
 #include "support/sandbox.hpp"
 #include "support/zarn_run.hpp"
 #include "utils/paths.hpp"
@@ -162,6 +166,43 @@ TEST_F(ContextHooks, EveryInputThatIsNoUsableEventEndsSilentlyWithZero) {
   const ZarnResult r = run({"prompt-hint", "--workspace", (workspace.path() / "gone").string()}, kAsked);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out + r.err, "");
+}
+
+// The whole road of both events, through a real daemon serving an indexed repository.
+TEST(ContextHooksWithADaemon, BothHooksAnswerFromTheDaemonsIndex) {
+  testing::GitRepo repo;
+  repo.write("cli.py", "def parse_args(argv):\n    return argv\n\ndef main():\n    return parse_args([])\n");
+  const fs::path root = fs::canonical(repo.path());
+  ASSERT_EQ(testing::zarn_run({.args = {"index"}, .cwd = root}).status, 0);
+  repo.write(".zarn/zarn.toml", "holdback_pct = 0\n");  // no prompt is held out for measurement
+  testing::TempDir logs;
+  platform::ChildProcess daemon = platform::ChildProcess::spawn(
+      platform::Command{{ZARN_CORE_BINARY, "daemon", "--workspace", root.string()}, root, {}, {}},
+      logs.path() / "daemon.log");
+  for (auto until = std::chrono::steady_clock::now() + 20s;
+       !fs::exists(root / ".zarn/healthy") && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(fs::exists(root / ".zarn/healthy"));
+
+  ZarnResult r = testing::zarn_run({.args = {"session-context"},
+                                    .input = R"({"source":"compact"})",
+                                    .env = {{"CLAUDE_PROJECT_DIR", root}}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(
+      r.out.starts_with("{\"hookSpecificOutput\":{\"additionalContext\":\"zarn context restored after "
+                        "compact: the local zarn daemon is serving this workspace (1 files / "))
+      << r.out << r.err;
+
+  r = testing::zarn_run({.args = {"prompt-hint", "--workspace", root.string()},
+                         .input =
+                             R"({"prompt":"where is parse_args defined and who calls it","session_id":"s-9",)"
+                             R"("hook_event_name":"UserPromptSubmit"})"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("cli.py"), std::string::npos) << r.out << r.err;
+  EXPECT_TRUE(r.out.ends_with("\"hookEventName\":\"UserPromptSubmit\"}}\n")) << r.out;
+
+  ASSERT_EQ(kill(daemon.pid(), SIGTERM), 0);
+  EXPECT_EQ(daemon.wait(20s).exit_code, 0);
 }
 
 }  // namespace
