@@ -5,7 +5,7 @@
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "config/llm_config.hpp"
-#include "daemon/llm_reason.hpp"
+#include "config/llm_reason.hpp"
 #include "db/graph_db/graph_db.hpp"
 #include "graph/query_engine/engine.hpp"
 #include "llm/backend/local_backend.hpp"
@@ -55,7 +55,7 @@ std::optional<Backend> local_backend(const config::LlmConfig& settings) {
     const bool on_gpu = local->on_gpu() && !local->gpu_fallback();
     return Backend{std::move(local), on_gpu};
   } catch (const std::exception& error) {
-    set_llm_unavailable_reason(fmt::format("model load failed: {}", error.what()));
+    config::set_llm_unavailable_reason(fmt::format("model load failed: {}", error.what()));
     log::warn(kLogTarget, "LLM model load skipped: {}", error.what());
     return std::nullopt;
   }
@@ -69,7 +69,7 @@ std::optional<Backend> choose_backend(const config::LlmConfig& settings) {
       log::info(kLogTarget, "LLM endpoint active: {} ({})", endpoint, remote->name());
       return Backend{std::move(remote), false};
     } catch (const std::exception& error) {
-      set_llm_unavailable_reason(fmt::format("endpoint {} unreachable ({})", endpoint, error.what()));
+      config::set_llm_unavailable_reason(fmt::format("endpoint {} unreachable ({})", endpoint, error.what()));
       log::warn(kLogTarget, "LLM endpoint {} unreachable ({}) — falling back to the local model", endpoint,
                 error.what());
     }
@@ -81,7 +81,7 @@ void start_worker(const socket_server::ServerState& state, const config::LlmConf
                   Backend chosen) {
   std::vector<socket_server::ServedRepo> repos = state.repos->read();
   if (repos.empty()) {
-    set_llm_unavailable_reason(std::string(kNoRepository));
+    config::set_llm_unavailable_reason(std::string(kNoRepository));
     log::warn(kLogTarget, "LLM backend ready but no repo DB was open — the worker was not started");
     return;
   }
@@ -100,9 +100,9 @@ void start_worker(const socket_server::ServerState& state, const config::LlmConf
     socket_server::AttachedServices attached = state.attached->read();
     attached.llm = std::move(worker);
     state.attached->replace(std::move(attached));
-    clear_llm_unavailable_reason();
+    config::clear_llm_unavailable_reason();
   } catch (const std::exception& error) {
-    set_llm_unavailable_reason(
+    config::set_llm_unavailable_reason(
         fmt::format("the model loaded but its worker did not start: {}", error.what()));
     log::warn(kLogTarget, "LlmWorker spawn failed: {}", error.what());
   }
@@ -111,14 +111,14 @@ void start_worker(const socket_server::ServerState& state, const config::LlmConf
 }  // namespace
 
 void note_model_waits_for_sync() {
-  set_llm_unavailable_reason(std::string(kWaitsForSync));
+  config::set_llm_unavailable_reason(std::string(kWaitsForSync));
 }
 
 void wire_model(const socket_server::ServerState& state) {
   const config::LlmConfig settings = config::load_llm_config();
   if (!settings.is_usable()) {
     if (model_installed(settings)) {
-      set_llm_unavailable_reason(std::string(kDisabledInConfig));
+      config::set_llm_unavailable_reason(std::string(kDisabledInConfig));
       log::warn(
           kLogTarget,
           "LLM model installed at {} but LLM compression is DISABLED in config — rule compressor active. "
@@ -128,7 +128,7 @@ void wire_model(const socket_server::ServerState& state) {
     } else {
       log::info(kLogTarget, "LLM compression not configured — rule compressor active");
       // Nothing waits for the sync any more; left in place, the start-up text would stand for ever.
-      clear_llm_unavailable_reason();
+      config::clear_llm_unavailable_reason();
     }
     return;
   }

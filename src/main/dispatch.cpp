@@ -21,14 +21,20 @@
 #include "main/commands/savings.hpp"
 #include "main/commands/search.hpp"
 #include "main/commands/setup.hpp"
+#include "main/commands/setup_agents/setup_agents.hpp"
 #include "main/commands/setup_llm.hpp"
 #include "main/commands/shield.hpp"
 #include "main/commands/skeleton.hpp"
 #include "main/commands/usage_report.hpp"
 #include "main/commands/verify.hpp"
+#include "main/hooks/bash_cap.hpp"
+#include "main/hooks/edit_hint.hpp"
 #include "main/hooks/prompt_hint.hpp"
+#include "main/hooks/read_hint.hpp"
+#include "main/hooks/search_hint.hpp"
 #include "main/hooks/search_hook.hpp"
 #include "main/hooks/session_context.hpp"
+#include "main/hooks/stop_gate.hpp"
 #include "main/logging/setup.hpp"
 
 namespace zarn::main {
@@ -91,6 +97,18 @@ int run_command(const Command& command) {
                         [](const UsageReport& c) { return commands::usage_report(c); },
                         [](const Mcp& c) { return commands::run_mcp(c); },
                         [](const Daemon& c) { return commands::daemon(c); },
+                        [](const SetupAgents& c) { return commands::run_setup_agents(c); },
+                        [](const BashCap& c) {
+                          hooks::run_bash_cap(c.protocol, process_environment);
+                          return 0;
+                        },
+                        [](const StopGate& c) {
+                          hooks::run_stop_gate(c.workspace, process_environment);
+                          return 0;
+                        },
+                        [](const SearchHint&) { return hooks::search_hint(); },
+                        [](const ReadHint& c) { return hooks::read_hint(c.protocol, process_environment); },
+                        [](const EditHint&) { return hooks::edit_hint(process_environment); },
                         [](const PromptHint& c) { return hooks::prompt_hint(c); },
                         [](const SessionContext& c) { return hooks::session_context(c); },
                         [](const SearchHook&) { return hooks::search_hook(); },

@@ -75,10 +75,10 @@ platform::Fd connect_daemon_pipe(const fs::path& socket_path) {
 }
 
 Json call_daemon(const fs::path& socket_path, std::string_view tool, std::string_view session_id,
-                 const Json& params) {
+                 const Json& params, std::optional<seconds> wait_for) {
   const platform::Fd fd = connect_daemon_pipe(socket_path);
   platform::write_line(fd.get(), tool_request_line(tool, session_id, params));
-  const seconds wait = reply_deadline(tool);
+  const seconds wait = wait_for.value_or(reply_deadline(tool));
   platform::LineReader reader(fd.get(), kMaxReplyLine);
   std::string line;
   if (reader.read_line(line, platform::deadline_after(wait)) == platform::LineReader::Status::timed_out)

@@ -35,9 +35,10 @@ std::string new_session_id();
 platform::Fd connect_daemon_pipe(const fs::path& socket_path);
 
 // The tool's result (null when the reply has none). Throws `Error`: the connection's, the write's or the
-// read's failure, the timeout text, the reply's JSON error, or the daemon's own message.
+// read's failure, the timeout text, the reply's JSON error, or the daemon's own message. `wait`, when
+// given, replaces the tool's reply deadline.
 Json call_daemon(const fs::path& socket_path, std::string_view tool, std::string_view session_id,
-                 const Json& params);
+                 const Json& params, std::optional<std::chrono::seconds> wait = std::nullopt);
 Json call_daemon_new_session(const fs::path& socket_path, std::string_view tool, const Json& params);
 
 // `call_daemon` raced against `deadline`: none when the deadline passes before the reply is in, and the

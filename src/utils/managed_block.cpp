@@ -44,13 +44,13 @@ std::string remove_managed_blocks(std::string_view text, std::span<const BlockSp
 }
 
 PlacedBlock place_managed_block(std::string_view text, std::span<const BlockSpan> blocks,
-                                std::string_view block) {
+                                std::string_view block, std::string_view gap) {
   const bool replaced = !blocks.empty();
   const std::string_view before = text::trim_end(replaced ? text.substr(0, blocks.front().begin) : text);
   const std::string after =
       replaced ? text_outside(text, blocks.subspan(1), blocks.front().end) : std::string();
   PlacedBlock placed{.text = std::string(before), .replaced = replaced};
-  if (!before.empty()) placed.text += '\n';
+  if (!before.empty()) placed.text += gap;
   placed.text += block;
   placed.text += '\n';
   if (!text::trim(after).empty()) placed.text += without_leading_newlines(after);

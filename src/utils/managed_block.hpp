@@ -35,11 +35,11 @@ struct PlacedBlock {
 
 // `block` (markers included) in place of the first of `blocks`; the other blocks are dropped with the
 // blank space in front of them, which collapses duplicates into one. The text in front of the block loses its
-// trailing blank space and is parted from it by one newline; the block ends in a newline, and what follows
-// it keeps its text but not its leading newlines (nothing when it is only blank space). Without blocks,
-// `block` goes at the end on the same terms.
+// trailing blank space and is parted from it by `gap`; the block ends in a newline, and what follows it
+// keeps its text but not its leading newlines (nothing when it is only blank space). Without blocks, `block`
+// goes at the end on the same terms.
 PlacedBlock place_managed_block(std::string_view text, std::span<const BlockSpan> blocks,
-                                std::string_view block);
+                                std::string_view block, std::string_view gap = "\n");
 
 // The text without `blocks`, each dropped with the blank space in front of it.
 std::string remove_managed_blocks(std::string_view text, std::span<const BlockSpan> blocks);

@@ -5,10 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/json.hpp"
+#include "platform/process.hpp"
 #include "support/git_repo.hpp"
 #include "support/sandbox.hpp"
 #include "support/zarn_run.hpp"
@@ -53,9 +56,9 @@ protected:
 TEST_F(CapsuleCommand, MarkdownShowsThePivotsCodeAndWarnsThatItBuiltInProcess) {
   const ZarnResult r = capsule({"renew_session_token"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("### auth/session.py::renew_session_token\n`auth/session.py:3-5`"));
+  EXPECT_THAT(r.out, HasSubstr("### `auth/session.py:3-5`\n"));
   EXPECT_THAT(r.out, HasSubstr("```python\n" + std::string(kRenew) + "```\n"));
-  EXPECT_THAT(r.out, HasSubstr("web/login.py::handle_login"));
+  EXPECT_THAT(r.out, HasSubstr("- `web/login.py` — "));
   EXPECT_THAT(r.out, Not(HasSubstr("tests/test_session.py")));
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
@@ -76,6 +79,30 @@ TEST_F(CapsuleCommand, AnUnknownFormatIsAnError) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_THAT(r.err, HasSubstr("yaml"));
+}
+
+TEST_F(CapsuleCommand, ARunningDaemonAnswersInsteadOfTheIndexOnDisk) {
+  testing::TempDir log_dir;
+  platform::ChildProcess daemon = platform::ChildProcess::spawn(
+      platform::Command{
+          {ZARN_CORE_BINARY, "daemon", "--workspace", repo.path().string()}, repo.path(), {}, {}},
+      log_dir.path() / "daemon.log");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(repo.path() / ".zarn/healthy") && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(fs::exists(repo.path() / ".zarn/healthy"));
+  // A function that only the daemon's index holds shows that the daemon answered.
+  repo.write("auth/renewal.py", "def renew_session_later(session):\n    return session\n");
+  ZarnResult r;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    r = capsule({"renew_session_later"});
+    if (r.out.find("auth/renewal.py") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("### `auth/renewal.py:1-2`\n"));
+  EXPECT_EQ(r.err, "") << "no in-process warning when the daemon answers";
 }
 
 TEST(CapsuleCommandWithoutIndex, SaysToIndexAndCreatesNothing) {

@@ -1,7 +1,8 @@
 // The MCP server as the official client sees it: the client's own script (mcp_client/official_client.mjs)
 // connects to `zarn-core mcp`, pings, lists the default and the full tool sets, calls every tool on a small
-// repository without a protocol error, expands a marker of the pipeline's answer, and finds a linked
-// observation stale after an edit and a re-index.
+// repository without a protocol error, expands a marker of the pipeline's answer, finds a linked
+// observation stale after an edit and a re-index, and, through `mcp --proxy`, gets a tool error rather than a
+// dead connection once the daemon stops.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

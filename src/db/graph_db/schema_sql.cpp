@@ -1,5 +1,7 @@
 // The schema script of the index. Every statement ends a line with ";"; a trigger spans several lines and
-// ends with a line "END;". No comment line may end with ";" inside a statement.
+// ends with a line "END;". No comment line may end with ";" inside a statement. Memory-mapped reads stay
+// off: a database file that something truncates or overwrites in place would end every process mapping it
+// with SIGBUS, where plain reads see a corrupt file that the health check rebuilds.
 
 #include "db/graph_db/schema.hpp"
 
@@ -9,7 +11,7 @@ const std::string_view kSchemaSql = R"sql(
 PRAGMA journal_mode=WAL;
 PRAGMA synchronous=NORMAL;
 PRAGMA cache_size=-64000;
-PRAGMA mmap_size=268435456;
+PRAGMA mmap_size=0;
 PRAGMA foreign_keys=ON;
 PRAGMA temp_store=MEMORY;
 

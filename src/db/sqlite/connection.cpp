@@ -42,7 +42,7 @@ Connection::Connection(const ConnectionOptions& options) : opened_at_(std::chron
     execute("PRAGMA recursive_triggers=ON");
     // The schema script sets these once, but they belong to a connection: every pooled one gets them.
     execute("PRAGMA cache_size=-64000");
-    execute("PRAGMA mmap_size=268435456");
+    execute("PRAGMA mmap_size=0");  // no mapping that a file truncated under us turns into SIGBUS
     execute("PRAGMA temp_store=MEMORY");
     if (register_repeat_bm25(handle_) != SQLITE_OK) fail(handle_);
   } catch (...) {

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <memory>
+#include <optional>
 
 #include "base/error.hpp"
 #include "base/json.hpp"
@@ -12,6 +13,8 @@
 #include "main/commands/query_support.hpp"
 #include "mcp/capsule/build.hpp"
 #include "mcp/pipeline/intent.hpp"
+#include "protocol/client.hpp"
+#include "utils/paths.hpp"
 
 namespace zarn::main::commands {
 namespace {
@@ -45,13 +48,6 @@ int capsule(const Capsule& command) {
     throw Error::format("Unknown format `{}`: expected json or markdown", command.format);
   }
   const fs::path root = working_root();
-  auto index = open_existing_index(root);
-  if (!index) {
-    write_out(stderr, fmt::format(kNoIndex, root.string()));
-    return 1;
-  }
-  write_out(stderr, kInProcess);
-
   mcp::capsule::CapsuleRequest request{.query = command.query,
                                        .max_tokens = command.max_tokens,
                                        .include_tests = mcp::pipeline::mentions_tests(command.query)};
@@ -62,12 +58,27 @@ int capsule(const Capsule& command) {
     }
     request.repos = std::move(aliases);
   }
-  const mcp::capsule::CapsuleContext context{
-      .alias = alias_of(root), .settings = engine_for(root, std::move(*index)), .root = root};
-  const auto built =
-      mcp::capsule::build_capsule(context, request, time::unix_seconds(time::SystemClock::now()));
-  write_out(stdout, command.format == "json" ? json::pretty(built.to_value())
-                                             : capsule_markdown(built, command.query));
+
+  // The daemon serves the whole workspace from an index it keeps current; without one, the index on disk.
+  Json params = {
+      {"query", request.query}, {"max_tokens", command.max_tokens}, {"include_tests", request.include_tests}};
+  if (request.repos) params["repos"] = *request.repos;
+  std::optional<Json> built =
+      protocol::daemon_call(utils::daemon_pipe_name(root), "get_context_capsule", params);
+  if (!built || !built->is_object()) {
+    auto index = open_existing_index(root);
+    if (!index) {
+      write_out(stderr, fmt::format(kNoIndex, root.string()));
+      return 1;
+    }
+    write_out(stderr, kInProcess);
+    const mcp::capsule::CapsuleContext context{
+        .alias = alias_of(root), .settings = engine_for(root, std::move(*index)), .root = root};
+    built = mcp::capsule::build_capsule(context, request, time::unix_seconds(time::SystemClock::now()))
+                .to_value();
+  }
+  write_out(stdout,
+            command.format == "json" ? json::pretty(*built) : capsule_markdown(*built, command.query));
   return 0;
 }
 

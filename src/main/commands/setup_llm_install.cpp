@@ -62,8 +62,36 @@ std::string_view first_line(std::string_view text) {
 // The GPU plug-in and its runtime; any failure leaves the model on the CPU and the setup going.
 void install_gpu_support(unsigned steps) {
   fmt::print("  [2/{}] Downloading CUDA backend plugin (~62 MB)...\n", steps);
-  fmt::print("  ⚠ CUDA plugin download failed: {}\n", "this build does not install the GPU plug-in yet");
-  fmt::print("    Continuing with CPU fallback. Re-run `zarn setup-llm --install` to retry.\n");
+  std::fflush(stdout);
+  fs::path plugins;
+  try {
+    plugins = install_cuda_plugin();
+  } catch (const std::exception& e) {
+    fmt::print("  ⚠ CUDA plugin download failed: {}\n", e.what());
+    fmt::print("    Continuing with CPU fallback. Re-run `zarn setup-llm --install` to retry.\n");
+    return;
+  }
+  fmt::print(
+      "  ✓ Plugin at {}\n"
+      "    Plugin ships PTX compute_70 + SASS sm_120 (Blackwell).\n"
+      "    RTX 50xx -> zero JIT lag; other GPUs JIT once (~5-15 s) and need an\n"
+      "    NVIDIA driver at least as new as CUDA 12.8 (>= 570.xx) — on older\n"
+      "    drivers inference falls back to CPU until the driver is updated.\n"
+      "    Downloading CUDA 12 runtime (~550 MB, one-time)...\n",
+      plugins.native());
+  std::fflush(stdout);
+  try {
+    if (ensure_cuda_runtime(plugins)) {
+      fmt::print("  ✓ CUDA runtime ready — GPU offload enabled.\n");
+    } else {
+      fmt::print("  ⚠ CUDA runtime incomplete — inference will use CPU. Check `zarn setup-llm --status`.\n");
+    }
+  } catch (const std::exception& e) {
+    fmt::print("  ⚠ CUDA runtime download failed: {}\n", e.what());
+    fmt::print(
+        "    Inference will use CPU. Re-run `zarn setup-llm --install` to retry, or install CUDA Toolkit "
+        "12.\n");
+  }
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <system_error>
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/json.hpp"
 #include "base/text.hpp"
 #include "llm/backend/gpu_markers.hpp"
 #include "llm/backend/plugins.hpp"
+#include "main/commands/daemon_target.hpp"
 #include "main/commands/setup_llm_parts.hpp"
+#include "main/words.hpp"
 #include "platform/fs.hpp"
 #include "platform/user.hpp"
+#include "protocol/client.hpp"
+#include "utils/paths.hpp"
 
 namespace zarn::main::commands {
 namespace {
@@ -57,7 +63,8 @@ std::vector<std::string> runtime_libraries(const fs::path& folder) {
   return names;
 }
 
-void print_runtime(AcceleratorKind accelerator) {
+// True when the CUDA plug-in loads.
+bool print_runtime(AcceleratorKind accelerator) {
   fmt::print("\n  Runtime library check:\n");
   if (const std::optional<fs::path> program = platform::current_executable()) {
     const fs::path folder = program->parent_path();
@@ -97,6 +104,7 @@ void print_runtime(AcceleratorKind accelerator) {
   } else if (accelerator == AcceleratorKind::cuda) {
     fmt::print("    GPU offload:  CUDA driver detected but no plugin loaded — running on CPU.\n");
   }
+  return scan.gpu_offload == backend::GpuOffload::loads && scan.cuda_plugin;
 }
 
 void print_verdict() {
@@ -118,7 +126,58 @@ void print_verdict() {
   }
 }
 
+std::string text_or(const Json& reply, const char* key, std::string_view fallback) {
+  if (!reply.is_object()) return std::string(fallback);
+  auto it = reply.find(key);
+  return it != reply.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
+}
+
+// What the workspace's daemon serves right now, beside what this machine could do.
+void print_daemon_now(bool cuda_loads) {
+  std::error_code ec;
+  fs::path workspace = fs::current_path(ec);
+  if (ec) workspace = ".";
+  if (std::optional<fs::path> root = utils::find_repo_root(workspace)) workspace = *root;
+  const std::optional<Json> reply =
+      protocol::daemon_call(daemon_target_from_env(workspace), "index_status", Json::object());
+  if (!reply) {
+    fmt::print(
+        "    Daemon now:   no daemon answered for {}\n"
+        "      note:       the lines above are this machine's CAPABILITY, not what an agent is being "
+        "served\n",
+        workspace.native());
+    return;
+  }
+  const std::string version = text_or(*reply, "daemon_version", "?");
+  // The daemon names its compressor under `compression`.
+  const std::string compressor = text_or(*reply, "compression", "?");
+  const std::string inference = text_or(*reply, "llm_inference", "");
+  if (compressor == "llm" && !inference.empty()) {
+    fmt::print("    Daemon now:   v{} running the model on {}\n", version, text::to_upper(inference));
+    if (compare_cpu_word(inference) && cuda_loads) {
+      fmt::print(
+          "      note:       the GPU backend loads, but THIS daemon did not take it\n"
+          "      retry:      zarn daemon-cmd restart\n");
+    }
+  } else if (compressor == "llm") {
+    fmt::print("    Daemon now:   v{} running the model\n", version);
+  } else {
+    fmt::print("    Daemon now:   v{} using the {} compressor — the model is NOT loaded in it\n", version,
+               compressor);
+    if (std::optional<std::string> reason = read_llm_inactive_reason(*reply)) {
+      fmt::print("      reason:     {}\n", *reason);
+    }
+  }
+}
+
 }  // namespace
+
+std::optional<std::string> read_llm_inactive_reason(const Json& reply) {
+  if (!reply.is_object()) return std::nullopt;
+  auto it = reply.find("llm_inactive_reason");
+  if (it == reply.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
 
 void print_llm_status(const config::LlmConfig& config) {
   fmt::print("\n  zarn — LLM compression status\n\n  Build:       includes local_llm feature\n");
@@ -140,9 +199,9 @@ void print_llm_status(const config::LlmConfig& config) {
   const HardwareInfo hardware = detect_hardware();
   fmt::print("\n  Hardware detection:\n    CPU cores: {}\n    RAM total: {:.1f} GB\n    GPU:       {}\n",
              hardware.cpu_cores, hardware.ram_total_gb, hardware.gpu);
-  print_runtime(accelerator);
+  const bool cuda_loads = print_runtime(accelerator);
   print_verdict();
-  // What the workspace's daemon serves is added with the daemon's client.
+  print_daemon_now(cuda_loads);
   fmt::print("\n");
 }
 

@@ -1,10 +1,7 @@
 #include "main/hooks/context_hooks.hpp"
 
-#include <cstdio>
-#include <string>
 #include <system_error>
 
-#include "base/json.hpp"
 #include "base/text.hpp"
 
 namespace zarn::main::hooks {
@@ -26,20 +23,6 @@ std::optional<fs::path> hook_workspace(const std::optional<fs::path>& flag, cons
   fs::path canonical = fs::canonical(chosen, ec);
   if (ec) return std::nullopt;
   return canonical;
-}
-
-std::optional<std::string_view> payload_string(const Json& payload, std::string_view key) {
-  if (!payload.is_object()) return std::nullopt;
-  auto it = payload.find(key);
-  if (it == payload.end() || !it->is_string()) return std::nullopt;
-  return std::string_view(it->get_ref<const std::string&>());
-}
-
-void print_context_answer(std::string_view event, std::string_view text) {
-  const Json answer{{"hookSpecificOutput", {{"additionalContext", text}, {"hookEventName", event}}}};
-  const std::string line = json::compact(answer) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
 }
 
 }  // namespace zarn::main::hooks

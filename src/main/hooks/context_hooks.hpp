@@ -1,13 +1,12 @@
 #pragma once
 // What the two hooks that inject context from the daemon share: the workspace whose daemon they ask, the
-// session identifier they ask under, and the answer that puts text into the agent's context. Any thread.
+// session identifier they ask under and how much input they read. Any thread.
 
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
-#include "base/json_fwd.hpp"
 #include "main/environment.hpp"
 
 namespace zarn::main::hooks {
@@ -25,13 +24,5 @@ inline constexpr size_t kMaxHookInput = 64 * 1024;
 // None when the chosen folder cannot be made canonical or the current directory cannot be had.
 std::optional<fs::path> hook_workspace(const std::optional<fs::path>& flag, const Environment& env,
                                        const std::optional<fs::path>& payload_cwd = std::nullopt);
-
-// The string at `key` of a JSON object; none for another type, a missing key or a payload that is no
-// object.
-std::optional<std::string_view> payload_string(const Json& payload, std::string_view key);
-
-// Prints the one answer line that injects `text`:
-// {"hookSpecificOutput":{"additionalContext":<text>,"hookEventName":<event>}}.
-void print_context_answer(std::string_view event, std::string_view text);
 
 }  // namespace zarn::main::hooks

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/text.hpp"
+#include "utils/paths.hpp"
 
 namespace zarn::main::hooks {
 namespace {
@@ -87,19 +88,25 @@ std::optional<uint64_t> last_context_size(const fs::path& transcript) {
 
 }  // namespace
 
-std::optional<Json> read_hook_payload(size_t max_bytes) {
+std::optional<std::string> read_standard_input(size_t max_bytes) {
   std::string input;
   char buffer[1 << 16];
   while (input.size() < max_bytes) {
     const ssize_t n = ::read(STDIN_FILENO, buffer, std::min(sizeof buffer, max_bytes - input.size()));
-    if (n == 0) break;
+    if (n == 0) return input;
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
     input.append(buffer, static_cast<size_t>(n));
   }
-  Json payload = Json::parse(input, nullptr, false);
+  return input;
+}
+
+std::optional<Json> read_hook_payload(size_t max_bytes) {
+  std::optional<std::string> input = read_standard_input(max_bytes);
+  if (!input) return std::nullopt;
+  Json payload = Json::parse(*input, nullptr, false);
   if (payload.is_discarded()) return std::nullopt;
   return payload;
 }
@@ -172,6 +179,34 @@ void pretool_hook_response(std::string_view protocol, const Json& updated_input)
   const std::string line = answer.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
+}
+
+void hook_context_answer(std::string_view event, std::string_view message) {
+  const Json answer = {
+      {"hookSpecificOutput",
+       {{"additionalContext", std::string(message)}, {"hookEventName", std::string(event)}}}};
+  const std::string line = answer.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+const Json& payload_member(const Json& value, std::string_view key) {
+  static const Json null;
+  if (!value.is_object()) return null;
+  auto it = value.find(key);
+  return it == value.end() ? null : *it;
+}
+
+std::string payload_text(const Json& value, std::string_view key) {
+  const Json& member = payload_member(value, key);
+  return member.is_string() ? member.get<std::string>() : std::string();
+}
+
+fs::path hook_repo_root() {
+  std::error_code ec;
+  fs::path here = fs::current_path(ec);
+  if (ec) here = ".";
+  return utils::find_repo_root(here).value_or(here);
 }
 
 }  // namespace zarn::main::hooks

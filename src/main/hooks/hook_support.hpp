@@ -17,8 +17,12 @@ namespace zarn::main::hooks {
 
 namespace fs = std::filesystem;
 
-// Standard input, up to its end or its first `max_bytes` (the rest is left unread), parsed as one JSON
-// value; none when it cannot be read or is no JSON (text that is not UTF-8 is no JSON).
+// Standard input as bytes, up to its end or its first `max_bytes` (the rest is left unread, so that a huge
+// input cannot hold a hook up); none when it cannot be read.
+std::optional<std::string> read_standard_input(size_t max_bytes = std::numeric_limits<size_t>::max());
+
+// `read_standard_input` parsed as one JSON value; none when it cannot be read or is no JSON (text that is
+// not UTF-8 is no JSON).
 std::optional<Json> read_hook_payload(size_t max_bytes = std::numeric_limits<size_t>::max());
 
 // A setting's unsigned decimal number: Unicode white space around it ignored, one leading "+" allowed.
@@ -44,5 +48,19 @@ bool context_gate_exceeded(const Json& payload, uint64_t scale, const Environmen
 // Prints the one PreToolUse answer line that replaces the tool input: Cursor's shape for "cursor", the
 // hookSpecificOutput shape for any other protocol.
 void pretool_hook_response(std::string_view protocol, const Json& updated_input);
+
+// Prints the one answer line that puts `message` into the agent's context at `event` ("PostToolUse",
+// "UserPromptSubmit", "SessionStart"):
+// {"hookSpecificOutput":{"additionalContext":<message>,"hookEventName":<event>}}.
+void hook_context_answer(std::string_view event, std::string_view message);
+
+// The member `key` of an object; null when `value` is no object or has no such member.
+const Json& payload_member(const Json& value, std::string_view key);
+// The member as text: the empty text when it is missing or holds no JSON text.
+std::string payload_text(const Json& value, std::string_view key);
+
+// The repository a hook works on: the nearest folder at or above the working folder that holds `.git`,
+// else the working folder itself ("." when it cannot be read).
+fs::path hook_repo_root();
 
 }  // namespace zarn::main::hooks

@@ -42,7 +42,7 @@ void act_on(const Json& result) {
     if (auto it = result.find("reason"); it != result.end() && it->is_string()) reason = &*it;
   }
   if (hint && !hint->get_ref<const std::string&>().empty()) {
-    print_context_answer("UserPromptSubmit", hint->get_ref<const std::string&>());
+    hook_context_answer("UserPromptSubmit", hint->get_ref<const std::string&>());
   } else if (hint) {
     diagnose("classified as no-injection (empty hint)");
   } else if (reason) {
@@ -55,11 +55,10 @@ void act_on(const Json& result) {
 void ask_for_hint(const PromptHint& command, const Environment& env) {
   std::optional<Json> payload = read_hook_payload(kMaxHookInput);
   if (!payload) return;
-  std::optional<fs::path> cwd;
-  if (auto text = payload_string(*payload, "cwd")) cwd = fs::path(*text);
-  std::optional<fs::path> workspace = hook_workspace(command.workspace, env, cwd);
+  std::optional<fs::path> workspace =
+      hook_workspace(command.workspace, env, fs::path(payload_text(*payload, "cwd")));
   if (!workspace) return;
-  if (text::trim(payload_string(*payload, "prompt").value_or("")).empty()) return;
+  if (text::trim(payload_text(*payload, "prompt")).empty()) return;
 
   const milliseconds budget = hint_budget(env);
   const Json params = prompt_hint_params(*payload, budget);
@@ -97,10 +96,10 @@ std::string budget_text(milliseconds budget) {
 }
 
 Json prompt_hint_params(const Json& payload, milliseconds budget) {
-  std::optional<std::string_view> session = payload_string(payload, "session_id");
+  const Json& session = payload_member(payload, "session_id");
   const bool from_hook = has_key(payload, "transcript_path") || has_key(payload, "hook_event_name");
-  return Json{{"prompt", payload_string(payload, "prompt").value_or("")},
-              {"agent_session_id", session ? Json(*session) : Json(nullptr)},
+  return Json{{"prompt", payload_text(payload, "prompt")},
+              {"agent_session_id", session.is_string() ? session : Json(nullptr)},
               {"origin", from_hook ? "hook" : "manual-cli"},
               {"client_budget_ms", static_cast<uint64_t>(budget.count())}};
 }

@@ -39,8 +39,8 @@ void remind(const SessionContext& command, const Environment& env) {
   if (!workspace) return;
   std::optional<Json> payload = read_hook_payload(kMaxHookInput);
   if (!payload) return;
-  std::optional<std::string_view> source = payload_string(*payload, "source");
-  if (!source || !restores_context(*source)) return;
+  const std::string source = payload_text(*payload, "source");
+  if (!restores_context(source)) return;
   std::optional<Json> status;
   try {
     status =
@@ -50,8 +50,8 @@ void remind(const SessionContext& command, const Environment& env) {
     return;
   }
   if (!status) return;
-  const std::string reminder = session_reminder(*source, *status);
-  if (!reminder.empty()) print_context_answer("SessionStart", reminder);
+  const std::string reminder = session_reminder(source, *status);
+  if (!reminder.empty()) hook_context_answer("SessionStart", reminder);
 }
 
 }  // namespace

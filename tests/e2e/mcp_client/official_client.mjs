@@ -2,8 +2,9 @@
 //
 //   node official_client.mjs ZARN_CORE REPO
 //
-// REPO is an indexed git repository holding src/auth.py (see mcp_client_test.cpp). Fails, with a message,
-// on any protocol error or failed check.
+// REPO is an indexed git repository holding src/auth.py (see mcp_official_client_test.cpp). Fails, with a
+// message, on any protocol error or failed check. Starts the repository's daemon for the proxy's part and
+// stops it again.
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 import { execFileSync } from 'node:child_process';
@@ -92,4 +93,24 @@ assert.ok(found.text.includes(note), `the observation is not found:\n${found.tex
 assert.match(found.text, /"stale":true|stale \(code changed\)/, `not stale:\n${found.text}`);
 
 await client.close();
+
+// Through the daemon: `mcp --proxy` relays to it, and a daemon that stops turns calls into tool errors while
+// the connection lives on.
+execFileSync(zarn, ['daemon-cmd', 'start'], { cwd: repo, stdio: 'ignore' });
+try {
+  const transport = new StdioClientTransport({
+    command: zarn, args: ['mcp', '--proxy'], cwd: repo, env: { ...process.env, ZARN_ALL_TOOLS: '1' }, stderr: 'ignore',
+  });
+  const proxied = new Client({ name: 'zarn-e2e-proxy', version: '1.0.0' });
+  await proxied.connect(transport);
+  const served = await call(proxied, 'index_status', {});
+  assert.ok(!served.failed, served.text);
+  execFileSync(zarn, ['daemon-cmd', 'stop'], { cwd: repo, stdio: 'ignore' });
+  const orphaned = await call(proxied, 'index_status', {});
+  assert.ok(orphaned.failed, `a call after the daemon stopped did not fail:\n${orphaned.text}`);
+  await proxied.ping();
+  await proxied.close();
+} finally {
+  try { execFileSync(zarn, ['daemon-cmd', 'stop'], { cwd: repo, stdio: 'ignore' }); } catch {}
+}
 console.log('done');

@@ -156,6 +156,7 @@ TEST_F(SetupLlm, ModesFollowTheirPrecedenceAndFailuresExitOne) {
   const testing::ZarnResult status = run({"setup-llm", "--status", "--disable"});
   EXPECT_EQ(status.status, 0);
   EXPECT_NE(status.out.find("  Installed:   no\n  Operational: false\n"), std::string::npos) << status.out;
+  EXPECT_NE(status.out.find("    Daemon now:   no daemon answered for "), std::string::npos) << status.out;
 }
 
 TEST_F(SetupLlm, TheUpdateCheckRecordsAFirstCommitAndThenComparesIt) {

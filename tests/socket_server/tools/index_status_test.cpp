@@ -6,6 +6,7 @@
 
 #include "base/json.hpp"
 #include "base/time.hpp"
+#include "config/llm_reason.hpp"
 #include "db/fixture.hpp"
 #include "socket_server/bookkeeping/activity.hpp"
 #include "socket_server/tools/served_workspace.hpp"
@@ -54,6 +55,12 @@ TEST_F(IndexStatus, StatusFollowsMarkerManifestAndNodes) {
   EXPECT_EQ(value["served_aliases"], Json::array({"primary"}));
   EXPECT_EQ(value["socket_path"], utils::daemon_pipe_name(workspace.dir.path()).string());
   EXPECT_TRUE(value["repo_cache"].is_null());
+
+  // What start-up recorded about the model is told as it stands, until the worker runs.
+  config::set_llm_unavailable_reason("disabled in config when this daemon started");
+  EXPECT_EQ(status()["llm_inactive_reason"], "disabled in config when this daemon started");
+  config::clear_llm_unavailable_reason();
+  EXPECT_TRUE(status()["llm_inactive_reason"].is_null());
 }
 
 TEST_F(IndexStatus, LspResolutionsOutsideTheKnownThreeCountAsUnknown) {

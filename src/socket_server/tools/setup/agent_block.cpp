@@ -23,13 +23,21 @@ std::string with_current_start_markers(std::string_view text) {
   return out.append(text.substr(from));
 }
 
+constexpr utils::BlockMarkers kMarkers{kBlockStart, kBlockEnd};
+
 }  // namespace
 
-std::string place_agent_block(std::string_view text, std::string_view body) {
+std::string place_agent_block(std::string_view text, std::string_view body, std::string_view gap) {
   const std::string current = with_current_start_markers(text);
-  const utils::BlockMarkers markers{kBlockStart, kBlockEnd};
   const std::string block = std::string(kBlockStart).append("\n").append(body).append(kBlockEnd);
-  return utils::place_managed_block(current, utils::find_managed_blocks(current, markers), block).text;
+  return utils::place_managed_block(current, utils::find_managed_blocks(current, kMarkers), block, gap).text;
+}
+
+std::string remove_agent_blocks(std::string_view text) {
+  const std::string current = with_current_start_markers(text);
+  const std::vector<utils::BlockSpan> blocks = utils::find_managed_blocks(current, kMarkers);
+  if (blocks.empty()) return std::string(text);
+  return utils::remove_managed_blocks(current, blocks);
 }
 
 }  // namespace zarn::socket_server::tools::setup

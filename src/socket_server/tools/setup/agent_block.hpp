@@ -13,7 +13,11 @@ inline constexpr std::string_view kBlockStart = "<!-- zarn v3.2.0 -->";
 inline constexpr std::string_view kBlockEnd = "<!-- /zarn -->";
 
 // `text` with one block holding `body` (which ends in a newline): in place of the first block found, the
-// others dropped, or appended when there is none.
-std::string place_agent_block(std::string_view text, std::string_view body);
+// others dropped, or appended when there is none. `gap` parts the text in front from the block.
+std::string place_agent_block(std::string_view text, std::string_view body, std::string_view gap = "\n");
+
+// `text` without its blocks of any version, each dropped with the blank space in front of it. A start marker
+// left without its end stays, as the user's text around it does.
+std::string remove_agent_blocks(std::string_view text);
 
 }  // namespace zarn::socket_server::tools::setup

@@ -4,6 +4,7 @@
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "config/llm_config.hpp"
+#include "config/llm_reason.hpp"
 #include "indexer/coverage.hpp"
 #include "llm/worker.hpp"
 #include "mcp/pipeline/notes.hpp"
@@ -43,7 +44,11 @@ void add_model_fields(Json& report, const ConnectionState& state, bool healthy_m
   report["llm_mode"] = nullptr;
   report["llm_inference"] = nullptr;
   report["llm_configured_but_inactive"] = model_configured_but_inactive();
-  report["llm_inactive_reason"] = healthy_marker ? Json(nullptr) : Json(kModelLoading);
+  if (std::optional<std::string> reason = config::llm_unavailable_reason()) {
+    report["llm_inactive_reason"] = std::move(*reason);
+  } else {
+    report["llm_inactive_reason"] = healthy_marker ? Json(nullptr) : Json(kModelLoading);
+  }
 }
 
 Json other_daemons(const fs::path& workspace_root) {

@@ -1,8 +1,8 @@
-#include "daemon/llm_reason.hpp"
+#include "config/llm_reason.hpp"
 
 #include <mutex>
 
-namespace zarn::daemon {
+namespace zarn::config {
 namespace {
 
 struct Reason {
@@ -32,4 +32,4 @@ std::optional<std::string> llm_unavailable_reason() {
   return reason().text;
 }
 
-}  // namespace zarn::daemon
+}  // namespace zarn::config

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-namespace zarn::daemon {
+namespace zarn::config {
 
 void set_llm_unavailable_reason(std::string reason);
 void clear_llm_unavailable_reason();
 std::optional<std::string> llm_unavailable_reason();
 
-}  // namespace zarn::daemon
+}  // namespace zarn::config

@@ -1,0 +1,168 @@
+// A running daemon keeps the index equal to a fresh index of the tree through folder moves, saves by
+// rename, a branch switch of a thousand files, a kill -9, and a lost or clobbered database.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "platform/fs.hpp"
+#include "platform/process.hpp"
+#include "support/git_repo.hpp"
+#include "support/index_content.hpp"
+#include "support/sandbox.hpp"
+
+namespace zarn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::GitRepo;
+using testing::IndexContent;
+
+template <typename Ready>
+bool eventually(Ready ready, std::chrono::milliseconds limit = 60s) {
+  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return ready();
+}
+
+class RunningDaemon {
+public:
+  explicit RunningDaemon(const fs::path& root)
+      : root_(root),
+        child_(platform::ChildProcess::spawn(
+            platform::Command{{ZARN_CORE_BINARY, "daemon", "--workspace", root.string()}, root, {}, {}},
+            log_dir_.path() / "daemon.log")) {}
+  // Its own marker: one that a killed daemon left behind does not count.
+  bool healthy() {
+    return eventually([&] {
+      return platform::read_file(root_ / ".zarn/daemon.pid") == std::to_string(child_.pid()) &&
+             fs::exists(root_ / ".zarn/healthy") && log().find("watching for changes") != std::string::npos;
+    });
+  }
+  platform::ChildProcess& child() { return child_; }
+  std::string log() const { return platform::read_file(log_dir_.path() / "daemon.log").value_or(""); }
+
+private:
+  fs::path root_;
+  testing::TempDir log_dir_;
+  platform::ChildProcess child_;
+};
+
+// The daemon's index matches a fresh index of the tree as it now stands.
+::testing::AssertionResult follows(const fs::path& root) {
+  const IndexContent expected = testing::fresh_index_of(root);
+  IndexContent actual;
+  const bool same = eventually([&] {
+    try {
+      actual = testing::read_index(root);
+    } catch (const std::exception&) {
+      return false;
+    }
+    return actual == expected;
+  });
+  if (same) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << ::testing::PrintToString(actual) << "\nexpected\n"
+                                       << ::testing::PrintToString(expected);
+}
+
+TEST(DaemonFollows, FolderChangesSavesByRenameAndABranchSwitch) {
+  GitRepo repo;
+  repo.write("lib.py", "def helper(x):\n    return x\n");
+  repo.commit("first");
+  repo.git({"checkout", "-q", "-b", "many"});
+  for (int i = 0; i < 1000; ++i) {
+    repo.write(fmt::format("gen/m{:03}/f{}.py", i / 50, i),
+               fmt::format("def generated_{}():\n    return {}\n", i, i));
+  }
+  repo.write("lib.py", "def helper(x, y):\n    return x + y\n");
+  repo.commit("a thousand files");
+  repo.checkout("main");
+  const fs::path root = fs::canonical(repo.path());
+  RunningDaemon daemon(root);
+  ASSERT_TRUE(daemon.healthy()) << daemon.log();
+  ASSERT_TRUE(follows(root));
+
+  repo.write("d/a.py", "def in_d():\n    return 1\n");
+  EXPECT_TRUE(follows(root)) << "a file in a new folder";
+  fs::remove_all(root / "d");
+  EXPECT_TRUE(follows(root)) << "the folder removed";
+  repo.write("d/b.py", "def again_in_d():\n    return 2\n");
+  EXPECT_TRUE(follows(root)) << "the folder made again";
+  fs::rename(root / "d", root / "e");
+  EXPECT_TRUE(follows(root)) << "the folder renamed";
+  repo.write("e/.b.py.swp", "def saved_by_rename():\n    return 3\n");
+  fs::rename(root / "e/.b.py.swp", root / "e/b.py");
+  EXPECT_TRUE(follows(root)) << "a save by rename";
+
+  repo.git({"checkout", "-q", "many"});
+  EXPECT_TRUE(follows(root)) << "a branch with a thousand more files";
+  repo.git({"checkout", "-q", "main"});
+  EXPECT_TRUE(follows(root)) << "and back";
+  ASSERT_EQ(kill(daemon.child().pid(), SIGTERM), 0);
+  EXPECT_EQ(daemon.child().wait(30s).exit_code, 0);
+}
+
+TEST(DaemonFollows, AfterKillNineTheNextOneHasWhatWasCommittedMeanwhile) {
+  GitRepo repo;
+  repo.write("lib.py", "def helper(x):\n    return x\n");
+  repo.commit("first");
+  const fs::path root = fs::canonical(repo.path());
+  {
+    RunningDaemon first(root);
+    ASSERT_TRUE(first.healthy()) << first.log();
+    ASSERT_EQ(kill(first.child().pid(), SIGKILL), 0);
+    first.child().wait(10s);
+  }
+  repo.write("committed.py", "def committed_while_down():\n    return 1\n");
+  repo.commit("while the daemon was down");
+  RunningDaemon second(root);
+  ASSERT_TRUE(second.healthy()) << second.log();
+  const IndexContent now = testing::read_index(root);
+  EXPECT_THAT(now.files, ::testing::Contains(::testing::StartsWith("committed.py "))) << second.log();
+  ASSERT_EQ(kill(second.child().pid(), SIGTERM), 0);
+  EXPECT_EQ(second.child().wait(30s).exit_code, 0);
+}
+
+TEST(DaemonFollows, ALostOrClobberedDatabaseIsRebuiltWithoutSecrets) {
+  GitRepo repo;
+  repo.write("lib.py", "def helper(x):\n    return x\n");
+  repo.write("secrets.py", "API_KEY = 'sk-live-0123456789abcdef0123456789abcdef'\n");
+  repo.commit("first");
+  const fs::path root = fs::canonical(repo.path());
+  RunningDaemon daemon(root);
+  ASSERT_TRUE(daemon.healthy()) << daemon.log();
+  ASSERT_TRUE(follows(root));
+
+  for (const bool clobber : {false, true}) {
+    SCOPED_TRACE(clobber ? "overwritten" : "deleted");
+    const fs::path db = root / ".zarn/index.db";
+    if (clobber) {
+      std::ofstream(db, std::ios::trunc) << "this is not a database";
+    } else {
+      fs::remove(db);
+    }
+    EXPECT_TRUE(eventually([&] {
+      try {
+        return testing::read_index(root).files.size() >= 1;
+      } catch (const std::exception&) {
+        return false;
+      }
+    })) << daemon.log();
+    repo.write(clobber ? "after_clobber.py" : "after_delete.py", "def later_edit():\n    return 2\n");
+    EXPECT_TRUE(follows(root)) << daemon.log();
+    EXPECT_THAT(testing::read_index(root).files,
+                ::testing::Not(::testing::Contains(::testing::StartsWith("secrets.py "))));
+  }
+  ASSERT_EQ(kill(daemon.child().pid(), SIGTERM), 0);
+  EXPECT_EQ(daemon.child().wait(30s).exit_code, 0);
+}
+
+}  // namespace
+}  // namespace zarn
