@@ -30,8 +30,11 @@
 #include "main/commands/verify.hpp"
 #include "main/hooks/bash_cap.hpp"
 #include "main/hooks/edit_hint.hpp"
+#include "main/hooks/prompt_hint.hpp"
 #include "main/hooks/read_hint.hpp"
 #include "main/hooks/search_hint.hpp"
+#include "main/hooks/search_hook.hpp"
+#include "main/hooks/session_context.hpp"
 #include "main/hooks/stop_gate.hpp"
 #include "main/logging/setup.hpp"
 
@@ -108,6 +111,9 @@ int run_command(const Command& command) {
                         [](const ReadHint& c) { return hooks::read_hint(c.protocol, process_environment); },
                         [](const EditHint&) { return hooks::edit_hint(process_environment); },
                         [](const BulkIndex& c) { return commands::bulk_index(c); },
+                        [](const PromptHint& c) { return hooks::prompt_hint(c); },
+                        [](const SessionContext& c) { return hooks::session_context(c); },
+                        [](const SearchHook&) { return hooks::search_hook(); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",
