@@ -16,6 +16,7 @@
 #include "main/commands/impact.hpp"
 #include "main/commands/index.hpp"
 #include "main/commands/init.hpp"
+#include "main/commands/lsp_index.hpp"
 #include "main/commands/mcp.hpp"
 #include "main/commands/merge_driver.hpp"
 #include "main/commands/savings.hpp"
@@ -88,6 +89,7 @@ int run_command(const Command& command) {
                         [](const UsageReport& c) { return commands::usage_report(c); },
                         [](const Mcp& c) { return commands::run_mcp(c); },
                         [](const Daemon& c) { return commands::daemon(c); },
+                        [](const LspIndex& c) { return commands::lsp_index(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",
