@@ -29,17 +29,18 @@ constexpr std::array<std::string_view, 5> kUnsearchedFolders{"bin", "obj", ".git
 
 // The capabilities we announce: configuration answered, hierarchical symbols, call hierarchy, references.
 Json initialize_params(const std::string& root_uri) {
-  return Json{
-      {"processId", platform::current_pid()},
-      {"rootUri", root_uri},
-      {"workspaceFolders", Json::array({{{"uri", root_uri}, {"name", "root"}}})},
-      {"capabilities",
-       {{"workspace",
-         {{"configuration", true}, {"workspaceFolders", true}, {"didChangeConfiguration", {{"dynamicRegistration", true}}}}},
-        {"textDocument",
-         {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}},
-          {"callHierarchy", {{"dynamicRegistration", false}}},
-          {"references", {{"dynamicRegistration", false}}}}}}}};
+  return Json{{"processId", platform::current_pid()},
+              {"rootUri", root_uri},
+              {"workspaceFolders", Json::array({{{"uri", root_uri}, {"name", "root"}}})},
+              {"capabilities",
+               {{"workspace",
+                 {{"configuration", true},
+                  {"workspaceFolders", true},
+                  {"didChangeConfiguration", {{"dynamicRegistration", true}}}}},
+                {"textDocument",
+                 {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}},
+                  {"callHierarchy", {{"dynamicRegistration", false}}},
+                  {"references", {{"dynamicRegistration", false}}}}}}}};
 }
 
 // Offered when present and neither null nor false: options objects, numbers and texts all count.
@@ -72,7 +73,8 @@ void load_csharp_projects(LspClient& client, const fs::path& root) {
   } catch (const Error&) {
     // The server then works without the project, as it would without a project file.
   }
-  const bool complete = client.wait_for_notification("workspace/projectInitializationComplete", ready_budget());
+  const bool complete =
+      client.wait_for_notification("workspace/projectInitializationComplete", ready_budget());
   log::debug(kLogTarget, "lsp[csharp]: projectInitializationComplete={}", complete);
 }
 
@@ -136,8 +138,8 @@ void wait_until_ready(Session& session, const fs::path& first, bool synthesize) 
       return;
     }
     std::vector<DocSymbol> symbols;
-    collect_document_symbols(request_or_null(session.client, "textDocument/documentSymbol", text_document(uri)),
-                             {}, symbols);
+    collect_document_symbols(
+        request_or_null(session.client, "textDocument/documentSymbol", text_document(uri)), {}, symbols);
     for (const DocSymbol& symbol : symbols) {
       const std::optional<std::string_view> method = answers_for(session, uri, symbol, synthesize);
       if (!method) continue;
@@ -160,21 +162,23 @@ std::optional<LspClient> start_server(const fs::path& root, const LspServerSpec&
   try {
     std::vector<std::string> argv{command.program};
     argv.insert(argv.end(), command.args.begin(), command.args.end());
-    platform::ChildProcess child = with_context(fmt::format("spawning language server '{}'", command.program),
-                                                [&] { return platform::ChildProcess::spawn({.argv = argv, .cwd = root}); });
+    platform::ChildProcess child =
+        with_context(fmt::format("spawning language server '{}'", command.program),
+                     [&] { return platform::ChildProcess::spawn({.argv = argv, .cwd = root}); });
     return LspClient::start(std::move(child));
   } catch (const Error& e) {
-    log::warn(kLogTarget, "lsp[{}]: cannot spawn '{}': {} — skipping (static resolver covers it)", spec.language,
-              command.program, e.message());
+    log::warn(kLogTarget, "lsp[{}]: cannot spawn '{}': {} — skipping (static resolver covers it)",
+              spec.language, command.program, e.message());
     return std::nullopt;
   }
 }
 
 void sort_and_dedupe(std::vector<db::LspEdge>& edges) {
   const auto key = [](const db::LspEdge& e) { return std::tie(e.source_fqn, e.target_fqn, e.edge_type); };
-  std::ranges::stable_sort(edges, [&](const db::LspEdge& a, const db::LspEdge& b) { return key(a) < key(b); });
-  const auto duplicates =
-      std::ranges::unique(edges, [&](const db::LspEdge& a, const db::LspEdge& b) { return key(a) == key(b); });
+  std::ranges::stable_sort(edges,
+                           [&](const db::LspEdge& a, const db::LspEdge& b) { return key(a) < key(b); });
+  const auto duplicates = std::ranges::unique(
+      edges, [&](const db::LspEdge& a, const db::LspEdge& b) { return key(a) == key(b); });
   edges.erase(duplicates.begin(), duplicates.end());
 }
 
@@ -182,7 +186,8 @@ void sort_and_dedupe(std::vector<db::LspEdge>& edges) {
 
 CommandLine resolve_command(const LspServerSpec& spec) {
   const std::string variable = "ZARN_LSP_" + text::to_upper(spec.language) + "_CMD";
-  if (const std::optional<std::string> value = platform::get_env(variable); value && text::is_valid_utf8(*value)) {
+  if (const std::optional<std::string> value = platform::get_env(variable);
+      value && text::is_valid_utf8(*value)) {
     const std::vector<std::string_view> words = text::split_whitespace(*value);
     if (!words.empty()) return {std::string(words.front()), {words.begin() + 1, words.end()}};
   }
@@ -237,8 +242,8 @@ std::vector<db::LspEdge> run_server(const fs::path& root, const std::vector<fs::
   } else {
     each_file(extract_file_call_hierarchy, true);
     if (session.edges.empty() && has_references) {
-      log::debug(kLogTarget, "lsp[{}]: native call hierarchy yielded 0 → falling back to references synthesis",
-                 language);
+      log::debug(kLogTarget,
+                 "lsp[{}]: native call hierarchy yielded 0 → falling back to references synthesis", language);
       each_file(synthesize_file_edges, false);
     }
   }
@@ -246,7 +251,8 @@ std::vector<db::LspEdge> run_server(const fs::path& root, const std::vector<fs::
 
   std::vector<db::LspEdge> edges = std::move(session.edges);
   sort_and_dedupe(edges);
-  log::info(kLogTarget, "lsp[{}]: extracted {} call edge(s) over {} file(s)", language, edges.size(), files.size());
+  log::info(kLogTarget, "lsp[{}]: extracted {} call edge(s) over {} file(s)", language, edges.size(),
+            files.size());
   return edges;
 }
 

@@ -41,7 +41,8 @@ std::optional<size_t> FrameReader::body_length(std::string_view header) {
     const size_t colon = piece.find(':');
     if (colon == std::string_view::npos) break;
     if (text::equals_ignore_ascii_case(text::trim(piece.substr(0, colon)), kLengthName)) {
-      const std::optional<uint64_t> length = text::parse_unsigned_decimal(text::trim(piece.substr(colon + 1)));
+      const std::optional<uint64_t> length =
+          text::parse_unsigned_decimal(text::trim(piece.substr(colon + 1)));
       if (!length) break;
       if (*length > kMaxBodyBytes) {
         failure_ = "LSP body too large";
@@ -71,8 +72,8 @@ std::optional<Json> FrameReader::next() {
       buffer_.erase(0, header_bytes);
     }
     if (buffer_.size() < *pending_body_) return std::nullopt;
-    std::optional<Json> message =
-        json::try_parse(std::string_view(buffer_).substr(0, *pending_body_), {.reject_duplicate_keys = false});
+    std::optional<Json> message = json::try_parse(std::string_view(buffer_).substr(0, *pending_body_),
+                                                  {.reject_duplicate_keys = false});
     buffer_.erase(0, *pending_body_);
     pending_body_.reset();
     if (!message) {
@@ -118,8 +119,8 @@ bool LspClient::pump(const std::function<bool()>& done, Clock::time_point deadli
     if ((!can_write && !can_read) || (!first && Clock::now() >= deadline)) return false;
     first = false;
     const platform::ExchangeResult moved =
-        platform::exchange(can_write ? child_->in().get() : -1, outgoing_, can_read ? child_->out().get() : -1,
-                           incoming_, deadline);
+        platform::exchange(can_write ? child_->in().get() : -1, outgoing_,
+                           can_read ? child_->out().get() : -1, incoming_, deadline);
     outgoing_.erase(0, moved.written);
     if (moved.input_closed) {
       input_closed_ = true;
@@ -153,7 +154,8 @@ void LspClient::dispatch(Json message) {
 // A server waits for its requests to be answered; we answer each at once and keep nothing of it.
 void LspClient::answer(const Json& id, const Json& message) {
   const Json& method = message.at("method");
-  const std::string_view name = method.is_string() ? method.get_ref<const std::string&>() : std::string_view();
+  const std::string_view name =
+      method.is_string() ? method.get_ref<const std::string&>() : std::string_view();
   if (input_closed_) return;
   outgoing_ += frame_message(Json{{"id", id}, {"jsonrpc", "2.0"}, {"result", reply_result(name, message)}});
 }

@@ -56,7 +56,8 @@ uint64_t run_lsp_pass(const fs::path& given_root, uint64_t max_files, const db::
   // The table's order, where the pass has no order of its own to keep: the same repository runs the same.
   for (auto& [spec, language_files] : files_by_language(files)) {
     if (max_files != 0 && language_files.size() > max_files) {
-      log::info(kLogTarget, "lsp[{}]: capping {} files to {}", spec->language, language_files.size(), max_files);
+      log::info(kLogTarget, "lsp[{}]: capping {} files to {}", spec->language, language_files.size(),
+                max_files);
       language_files.resize(max_files);
     }
     const std::vector<db::LspEdge> edges = driver::run_server(root, language_files, *spec);

@@ -38,7 +38,8 @@ constexpr std::array<std::string_view, 2> kOcaml{"ml", "mli"};
 constexpr std::array<std::string_view, 3> kFsharp{"fs", "fsi", "fsx"};
 constexpr std::array<std::string_view, 1> kZig{"zig"};
 
-constexpr LspServerSpec row(std::string_view language, std::string_view command, Words args, Words extensions) {
+constexpr LspServerSpec row(std::string_view language, std::string_view command, Words args,
+                            Words extensions) {
   return {language, language, command, args, extensions};
 }
 

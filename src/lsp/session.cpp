@@ -51,8 +51,9 @@ std::optional<std::string> call_end(const Session& session, const Json& call, st
     return std::nullopt;
   }
   const auto uri = end->find("uri");
-  const std::string path =
-      uri != end->end() && uri->is_string() ? uri_to_relative_path(uri->get<std::string>(), session.root) : "";
+  const std::string path = uri != end->end() && uri->is_string()
+                               ? uri_to_relative_path(uri->get<std::string>(), session.root)
+                               : "";
   return make_fqn(path, {}, name->get<std::string>());
 }
 
@@ -107,11 +108,13 @@ void credit_references(Session& session, const std::string& callee, const Json& 
 
 }  // namespace
 
-void did_open(Session& session, const std::string& uri, std::string_view language_id, const std::string& text) {
+void did_open(Session& session, const std::string& uri, std::string_view language_id,
+              const std::string& text) {
   if (!session.opened.insert(uri).second) return;
   try {
-    session.client.notify("textDocument/didOpen",
-                          Json{{"textDocument", {{"uri", uri}, {"languageId", language_id}, {"version", 1}, {"text", text}}}});
+    session.client.notify(
+        "textDocument/didOpen",
+        Json{{"textDocument", {{"uri", uri}, {"languageId", language_id}, {"version", 1}, {"text", text}}}});
   } catch (const Error&) {
     // A server that cannot take the document answers nothing about it either.
   }

@@ -24,13 +24,14 @@ struct Session {
   LspClient& client;
   const LspServerSpec& spec;
   fs::path root;
-  std::set<std::string> opened;                            // URIs announced with didOpen, each once
+  std::set<std::string> opened;                           // URIs announced with didOpen, each once
   std::map<std::string, std::vector<DocSymbol>> symbols;  // by URI, as we or the server spell it
-  std::vector<db::LspEdge> edges;                          // in the order found
+  std::vector<db::LspEdge> edges;                         // in the order found
 };
 
 // Announces the document unless this session already has.
-void did_open(Session& session, const std::string& uri, std::string_view language_id, const std::string& text);
+void did_open(Session& session, const std::string& uri, std::string_view language_id,
+              const std::string& text);
 
 // The request's result; null for an error reply, a time-out or a server that has gone.
 Json request_or_null(LspClient& client, std::string_view method, const Json& params);

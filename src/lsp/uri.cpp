@@ -82,7 +82,8 @@ std::string uri_to_relative_path(std::string_view uri, const fs::path& root) {
   return std::string(rest);
 }
 
-std::string make_fqn(std::string_view path, const std::vector<std::string>& container, std::string_view name) {
+std::string make_fqn(std::string_view path, const std::vector<std::string>& container,
+                     std::string_view name) {
   std::vector<std::string> parts{text::replace_all(path, "\\", "/")};
   for (const std::string& element : container) {
     const std::string_view trimmed = text::trim(element);

@@ -32,8 +32,9 @@ int lsp_index(const LspIndex& command) {
   const fs::path root = utils::canonical_or_self(command.workspace);
   // Opened only so that the per-user registry exists and is current, as every workspace command leaves it.
   multi_repo::open_registry();
-  const config::LoadedWorkspace workspace = with_context(
-      "lsp-index requires <workspace>/.zarn/workspace.json", [&] { return config::load_workspace(root / ".zarn/workspace.json"); });
+  const config::LoadedWorkspace workspace =
+      with_context("lsp-index requires <workspace>/.zarn/workspace.json",
+                   [&] { return config::load_workspace(root / ".zarn/workspace.json"); });
   const std::vector<config::ResolvedRepo> repos = selected(workspace, command.repo);
   uint64_t total = 0;
   for (const config::ResolvedRepo& repo : repos) {
