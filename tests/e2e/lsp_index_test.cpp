@@ -135,6 +135,10 @@ protected:
     return workspace_.lsp_index(std::move(args),
                                 {{"ZARN_LSP_PYTHON_CMD", "python3 " + server + " hierarchy"}});
   }
+  std::pair<std::string, std::string> scripted_server() const {
+    const std::string server = (fs::path(ZARN_SOURCE_DIR) / "tests/lsp/fixtures/scripted_server.py").string();
+    return {"ZARN_LSP_PYTHON_CMD", "python3 " + server + " hierarchy"};
+  }
   Workspace workspace_{"w"};
 };
 
@@ -163,6 +167,19 @@ TEST_F(LspIndexChoiceTest, TellsWhatItCannotRunOver) {
   testing::ZarnResult missing = lsp_index({});
   EXPECT_EQ(missing.status, 1);
   EXPECT_THAT(missing.err, HasSubstr("lsp-index requires <workspace>/.zarn/workspace.json"));
+}
+
+TEST_F(LspIndexChoiceTest, BulkIndexingRunsThePassWhenSwitchedOn) {
+  for (const char* alias : {"api", "web"}) EXPECT_THAT(lsp_edges(workspace_.root() / alias), ElementsAre());
+  const testing::ZarnResult bulk =
+      testing::zarn_run({.args = {"bulk-index", "--workspace", workspace_.root().string()},
+                         .env = {scripted_server(), {"ZARN_LSP", "auto"}, {"ZARN_LSP_READY_MS", "20000"}},
+                         .timeout = 120s});
+  ASSERT_EQ(bulk.status, 0) << bulk.err;
+  for (const char* alias : {"api", "web"}) {
+    EXPECT_THAT(lsp_edges(workspace_.root() / alias), ElementsAre("main.py::run -> main.py::helper (python)"))
+        << alias;
+  }
 }
 
 }  // namespace
