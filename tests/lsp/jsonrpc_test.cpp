@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "base/error.hpp"
 #include "lsp/scripted_server.hpp"
 #include "platform/process.hpp"
@@ -190,6 +192,11 @@ TEST(LspClientShutdown, KillsAServerThatWillNotGoAndAllItStarted) {
   const auto start = std::chrono::steady_clock::now();
   client.shutdown();
   EXPECT_LT(std::chrono::steady_clock::now() - start, kShutdownBudget + 1s);
+  // The signal has gone to the whole group; the helper, not our child, dies a moment later.
+  const auto gone_by = std::chrono::steady_clock::now() + 2s;
+  while (platform::is_process_alive(helper) && std::chrono::steady_clock::now() < gone_by) {
+    std::this_thread::sleep_for(10ms);
+  }
   EXPECT_FALSE(platform::is_process_alive(helper));
 }
 
