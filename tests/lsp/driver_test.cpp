@@ -7,6 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "base/json.hpp"
+#include "base/text.hpp"
 #include "lsp/scripted_server.hpp"
 #include "support/env_override.hpp"
 #include "support/log_capture.hpp"
@@ -125,6 +129,66 @@ TEST_F(DriverTest, ProceedsWhenTheServerIsNeverReady) {
   EXPECT_EQ(run_in_mode("hierarchy").size(), 2u);
   EXPECT_THAT(log_.messages(log::Level::warn),
               ElementsAre("lsp[python]: not ready within 0ms — proceeding (may yield no edges)"));
+}
+
+TEST_F(DriverTest, KeepsASelfCallOnlyWhenTheServerReportsIt) {
+  project_.dir.write("util.py", "def again(n):\n    return again(n - 1)\n");
+  EXPECT_THAT(run_in_mode("hierarchy"),
+              ElementsAre(Edge{"main.py::run", "main.py::helper", "call_hierarchy"},
+                          Edge{"util.py::again", "util.py::again", "call_hierarchy"}));
+  // A reference from inside the callable itself names no caller.
+  EXPECT_THAT(run_in_mode("references"), ElementsAre(Edge{"main.py::run", "main.py::helper", "references"}));
+}
+
+// The project notifications the scripted server received, one JSON object a line.
+std::vector<Json> received(const fs::path& log) {
+  std::vector<Json> out;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
+  return out;
+}
+
+TEST(LspProjectLoading, OpensTheFirstSolutionOrElseTheProjects) {
+  TempDir dir;
+  const fs::path log = dir.path() / "received.jsonl";
+  EnvOverride record("SCRIPTED_SERVER_LOG", log.string());
+  EnvOverride ready("ZARN_LSP_READY_MS", "20000");
+  const auto session = [&](std::string_view language, const fs::path& root) {
+    const std::string variable = "ZARN_LSP_" + text::to_upper(language) + "_CMD";
+    EnvOverride command(variable.c_str(), fixtures::scripted_server_command("hierarchy"));
+    const LspServerSpec* spec = nullptr;
+    for (const LspServerSpec& row : server_table()) {
+      if (row.language == language) spec = &row;
+    }
+    fs::remove(log);
+    const auto start = std::chrono::steady_clock::now();
+    run_server(root, {}, *spec);
+    return std::chrono::steady_clock::now() - start;
+  };
+
+  TempDir solutions;
+  for (const char* path : {"a/App.sln", "b/Other.sln", "src/App.csproj"}) solutions.write(path, "");
+  // The server's word that its projects are loaded ends the wait long before its budget.
+  EXPECT_LT(session("csharp", solutions.path()), 5s);
+  EXPECT_THAT(
+      received(log),
+      ElementsAre(Json{{"method", "solution/open"},
+                       {"params", {{"solution", "file://" + (solutions.path() / "a/App.sln").string()}}}}));
+
+  TempDir projects;
+  for (const char* path : {"src/App.csproj", "test/Tests.csproj", "bin/Stale.csproj"})
+    projects.write(path, "");
+  session("csharp", projects.path());
+  EXPECT_THAT(received(log),
+              ElementsAre(Json{{"method", "project/open"},
+                               {"params",
+                                {{"projects",
+                                  {"file://" + (projects.path() / "src/App.csproj").string(),
+                                   "file://" + (projects.path() / "test/Tests.csproj").string()}}}}}));
+
+  session("fsharp", solutions.path());  // no .fsproj: the solutions
+  ASSERT_EQ(received(log).size(), 1u);
+  EXPECT_EQ(received(log)[0]["params"]["textDocuments"].size(), 2u);
 }
 
 TEST(LspCommandLine, TakesTheOverrideSplitOnBlanks) {
