@@ -6,6 +6,7 @@
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "lsp/uri.hpp"
+#include "utils/path_components.hpp"
 #include "utils/read_file.hpp"
 
 namespace zarn::lsp {
@@ -19,9 +20,15 @@ struct OpenedFile {
   std::string rel;  // below the root, "/" separators
 };
 
+// Below the root, or the whole path for a file outside it.
+std::string relative_path(const fs::path& file, const fs::path& root) {
+  return utils::starts_with_components(file, root) ? file.lexically_relative(root).generic_string()
+                                                   : file.generic_string();
+}
+
 OpenedFile open_file(Session& session, const fs::path& file) {
   const std::string text = utils::read_utf8_file(file);
-  OpenedFile opened{path_to_uri(file), uri_to_relative_path(path_to_uri(file), session.root)};
+  OpenedFile opened{path_to_uri(file), relative_path(file, session.root)};
   did_open(session, opened.uri, document_language_id(session.spec, file), text);
   return opened;
 }
@@ -78,15 +85,9 @@ std::optional<int64_t> reference_line(const Json& location) {
   const auto range = location.find("range");
   if (range == location.end() || !range->is_object()) return std::nullopt;
   const auto start = range->find("start");
-  if (start == range->end() || !start->is_object()) return std::nullopt;
-  const auto line = start->find("line");
-  if (line == start->end() || !line->is_number_integer()) return std::nullopt;
-  if (line->is_number_unsigned()) {
-    if (line->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-    return static_cast<int64_t>(line->get<uint64_t>());
-  }
-  const auto value = line->get<int64_t>();
-  return value < 0 ? std::nullopt : std::optional<int64_t>(value);
+  if (start == range->end()) return std::nullopt;
+  const std::optional<int64_t> line = integer_member(*start, "line");
+  return line && *line >= 0 ? line : std::nullopt;
 }
 
 void credit_references(Session& session, const std::string& callee, const Json& found) {

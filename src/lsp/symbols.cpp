@@ -59,6 +59,10 @@ std::optional<int64_t> line_of(const Json* range, std::string_view end) {
 
 }  // namespace
 
+std::optional<int64_t> integer_member(const Json& object, std::string_view key) {
+  return integer(member(object, key));
+}
+
 void collect_document_symbols(const Json& answer, const std::vector<std::string>& container,
                               std::vector<DocSymbol>& out) {
   if (!answer.is_array()) return;

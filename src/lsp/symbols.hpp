@@ -3,7 +3,9 @@
 // containers qualify the names inside them, and the flat one. Pure functions; any thread.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json_fwd.hpp"
@@ -23,6 +25,9 @@ struct DocSymbol {
 
 // Appends the methods, fields, constructors, functions and variables of `answer`, a symbol before those
 // nested in it. Classes and namespaces are not listed, but their names qualify what they hold.
+// `object[key]` when `object` is an object and that member a whole number within 64 signed bits.
+std::optional<int64_t> integer_member(const Json& object, std::string_view key);
+
 void collect_document_symbols(const Json& answer, const std::vector<std::string>& container,
                               std::vector<DocSymbol>& out);
 
