@@ -101,8 +101,7 @@ bool run_bulk_index_repo(db::Pool& registry, const BulkIndexTask& task) {
       std::this_thread::sleep_for(kRetryPause);
     }
   }
-  keep_state(
-      [&] { set_shard_state(registry, task.workspace_id, task.alias, std::string(kDone), std::nullopt); });
+  keep_state([&] { set_shard_state(registry, task.workspace_id, task.alias, kDone, std::nullopt); });
   if (!terms.empty()) {
     keep_state([&] { set_routing_terms(registry, task.workspace_id, task.alias, text::join(terms, " ")); });
   }
