@@ -185,6 +185,30 @@ TEST_F(LspClientTest, FailsAtOnceOnceTheServerHasGone) {
   }
 }
 
+// A server that writes before it reads would block on a full pipe while we block on ours; the client
+// reads while it writes, and gives up writing to one that reads nothing once the budget is spent.
+TEST(LspClientPipes, NeitherSideStallsTheOther) {
+  const std::string text(1 << 20, 'a');
+  const Json document{{"textDocument", {{"uri", "file:///big.py"}, {"text", text}}}};
+  LspClient chatty = LspClient::start(fixtures::spawn_scripted_server("chatty"));
+  chatty.request("initialize", Json::object());
+  chatty.notify("textDocument/didOpen", document);
+  EXPECT_EQ(chatty.request("test/id", nullptr), 2);
+  EXPECT_EQ(chatty.queued_notifications(), 3000u);
+
+  EnvOverride budget("ZARN_LSP_REQ_TIMEOUT_MS", "300");
+  LspClient stuck = LspClient::start(fixtures::spawn_scripted_server("stuck"));
+  stuck.request("initialize", Json::object());
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    stuck.notify("textDocument/didOpen", document);
+    FAIL() << "a write nobody reads must end";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "timed out writing to the language server");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+}
+
 TEST(LspClientShutdown, KillsAServerThatWillNotGoAndAllItStarted) {
   LspClient client = LspClient::start(fixtures::spawn_scripted_server("deaf"));
   const auto helper = client.request("test/spawn", nullptr).get<platform::Pid>();
