@@ -37,12 +37,11 @@ std::optional<size_t> FrameReader::body_length(std::string_view header) {
   std::string_view rest = text;
   for (;;) {
     const size_t end = rest.find("\r\n");
-    const std::string_view piece = rest.substr(0, end);
-    const size_t colon = piece.find(':');
+    const std::string_view line = rest.substr(0, end);
+    const size_t colon = line.find(':');
     if (colon == std::string_view::npos) break;
-    if (text::equals_ignore_ascii_case(text::trim(piece.substr(0, colon)), kLengthName)) {
-      const std::optional<uint64_t> length =
-          text::parse_unsigned_decimal(text::trim(piece.substr(colon + 1)));
+    if (text::equals_ignore_ascii_case(text::trim(line.substr(0, colon)), kLengthName)) {
+      const std::optional<uint64_t> length = text::parse_unsigned_decimal(text::trim(line.substr(colon + 1)));
       if (!length) break;
       if (*length > kMaxBodyBytes) {
         failure_ = "LSP body too large";
