@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/error.hpp"
 #include "db/graph_db/lsp_edges.hpp"
 #include "indexer/full_index.hpp"
 #include "lsp/scripted_server.hpp"
@@ -79,6 +80,18 @@ TEST_F(LspPassTest, ARepositoryWithoutServedLanguagesOnlyClears) {
   EXPECT_EQ(db::count_lsp_edges(*db_), 0);
   EXPECT_THAT(log_.messages(log::Level::info),
               ::testing::ElementsAre("lsp: cleared 1 prior LSP edge(s) before re-extract"));
+}
+
+TEST_F(LspPassTest, AFailedStoreStopsThePassAndKeepsTheLanguagesDone) {
+  // TypeScript comes before Python; the scripted server reads both as its own little language.
+  repo_.write("web/app.ts", "def show():\n    paint(1)\ndef paint(x):\n    return x\n");
+  EnvOverride typescript("ZARN_LSP_TYPESCRIPT_CMD", fixtures::scripted_server_command("hierarchy"));
+  db_->connection()->execute(
+      "CREATE TRIGGER refuse_python BEFORE INSERT ON lsp_edges WHEN NEW.language = 'python'\n"
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_THROW(run_lsp_pass(repo_.path(), 0, *db_), Error);
+  EXPECT_EQ(db::count_lsp_edges(*db_), 1);  // web/app.ts::show -> web/app.ts::paint
+  EXPECT_EQ(graph_calls(), 0);              // nothing merged
 }
 
 TEST_F(LspPassTest, RunsThroughItsGateOnlyWhenTheSwitchIsExactlyAuto) {
