@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "db/graph_db/graph_db.hpp"
+#include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "platform/system.hpp"
+#include "protocol/client.hpp"
 #include "support/sandbox.hpp"
 #include "support/zarn_run.hpp"
 
@@ -180,6 +183,35 @@ TEST_F(LspIndexChoiceTest, BulkIndexingRunsThePassWhenSwitchedOn) {
     EXPECT_THAT(lsp_edges(workspace_.root() / alias), ElementsAre("main.py::run -> main.py::helper (python)"))
         << alias;
   }
+}
+
+// The daemon's on-demand re-index runs the pass in the daemon's own process, with the daemon's environment.
+TEST(LspThroughTheDaemon, ReindexingOnDemandAddsTheServersEdges) {
+  testing::TempDir repo;
+  repo.write("main.py", "def helper(x):\n    return x\ndef run():\n    return helper(1)\n");
+  const fs::path root = fs::canonical(repo.path());
+  testing::TempDir logs;
+  const std::string server = (fs::path(ZARN_SOURCE_DIR) / "tests/lsp/fixtures/scripted_server.py").string();
+  platform::ChildProcess daemon =
+      platform::ChildProcess::spawn({.argv = {ZARN_CORE_BINARY, "daemon", "--workspace", root.string()},
+                                     .cwd = root,
+                                     .set_env = {{"ZARN_LSP", "auto"},
+                                                 {"ZARN_LSP_PYTHON_CMD", "python3 " + server + " hierarchy"},
+                                                 {"ZARN_LSP_READY_MS", "3000"}}},
+                                    logs.path() / "daemon.log");
+  const fs::path pipe_file = root / ".zarn/daemon.pipe";
+  std::optional<Json> reply;
+  for (auto until = std::chrono::steady_clock::now() + 30s;
+       !reply && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(100ms);
+    if (fs::exists(root / ".zarn/healthy") && fs::exists(pipe_file)) {
+      reply = protocol::daemon_call(platform::read_file(pipe_file).value_or(""), "index_incremental",
+                                    Json{{"mode", "full"}});
+    }
+  }
+  ASSERT_TRUE(reply) << platform::read_file(logs.path() / "daemon.log").value_or("");
+  EXPECT_EQ((*reply)["lsp_edges"], 1);
+  EXPECT_THAT(lsp_edges(root), ElementsAre("main.py::run -> main.py::helper (python)"));
 }
 
 }  // namespace
