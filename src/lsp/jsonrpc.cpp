@@ -215,6 +215,7 @@ void LspClient::shutdown() {
     // A server that will not say goodbye is killed all the same.
   }
   child_.reset();
+  input_closed_ = output_ended_ = true;
 }
 
 }  // namespace zarn::lsp

@@ -76,7 +76,8 @@ public:
   // True once a notification of `method` has come within the budget. The notifications looked at before it
   // are dropped; those behind it stay queued.
   bool wait_for_notification(std::string_view method, Duration budget);
-  // "shutdown" and "exit" within three seconds, then the server's process group is killed.
+  // "shutdown" and "exit" within three seconds, then the server's process group is killed. Every request
+  // after it fails at once.
   void shutdown();
 
   // The server's output has ended: no reply can come any more.

@@ -222,6 +222,7 @@ TEST(LspClientShutdown, KillsAServerThatWillNotGoAndAllItStarted) {
     std::this_thread::sleep_for(10ms);
   }
   EXPECT_FALSE(platform::is_process_alive(helper));
+  EXPECT_THROW(client.request("test/id", nullptr), Error);
 }
 
 }  // namespace
