@@ -17,6 +17,7 @@
 #include "main/commands/impact.hpp"
 #include "main/commands/index.hpp"
 #include "main/commands/init.hpp"
+#include "main/commands/lsp_index.hpp"
 #include "main/commands/mcp.hpp"
 #include "main/commands/merge_driver.hpp"
 #include "main/commands/savings.hpp"
@@ -110,6 +111,7 @@ int run_command(const Command& command) {
                         [](const SearchHint&) { return hooks::search_hint(); },
                         [](const ReadHint& c) { return hooks::read_hint(c.protocol, process_environment); },
                         [](const EditHint&) { return hooks::edit_hint(process_environment); },
+                        [](const LspIndex& c) { return commands::lsp_index(c); },
                         [](const BulkIndex& c) { return commands::bulk_index(c); },
                         [](const PromptHint& c) { return hooks::prompt_hint(c); },
                         [](const SessionContext& c) { return hooks::session_context(c); },

@@ -14,6 +14,7 @@
 #include "db/graph_db/graph_db.hpp"
 #include "db/graph_db/maintenance.hpp"
 #include "indexer/full_index.hpp"
+#include "lsp/pass.hpp"
 #include "multi_repo/registry.hpp"
 #include "platform/system.hpp"
 #include "utils/path_components.hpp"
@@ -74,6 +75,7 @@ std::vector<std::string> index_repo_for_routing(const fs::path& index_db_path, c
   auto db = std::make_shared<db::GraphDb>(db::GraphDb::open(index_db_path));
   indexer::incremental::IncrementalIndexer indexer(repo_path, db);
   indexer::incremental::full_index_locked(indexer);
+  lsp::run_lsp_pass_if_enabled(repo_path, *db);
   try {
     db::checkpoint_truncate(*db);
   } catch (const Error&) {
