@@ -10,6 +10,8 @@
 #include "base/log.hpp"
 #include "db/graph_db/graph_db.hpp"
 #include "db/repo_cache.hpp"
+#include "db/sqlite/pool.hpp"
+#include "multi_repo/registry.hpp"
 #include "socket_server/listener.hpp"
 #include "utils/paths.hpp"
 
@@ -38,9 +40,19 @@ const config::ResolvedRepo* repo_named(const config::LoadedWorkspace& workspace,
   return found == workspace.repos.end() ? nullptr : &*found;
 }
 
-// The hubs that this shard serves, after its first repository; a failing query pins none.
-std::vector<std::string> pinned_hubs(const multi_repo::Registry* registry, const std::string& workspace_id,
-                                     const std::unordered_map<std::string, db::RepoRegistration>& assigned);
+// The hubs of the workspace that this shard serves; a failing query pins none.
+std::vector<std::string> served_hubs(db::Pool* registry, const std::string& workspace_id,
+                                     const std::unordered_map<std::string, db::RepoRegistration>& assigned) {
+  std::vector<std::string> hubs;
+  if (!registry) return hubs;
+  try {
+    for (auto& [alias, consumers] : multi_repo::consumed_repos(*registry, workspace_id, kHubMinConsumers)) {
+      if (assigned.contains(alias)) hubs.push_back(std::move(alias));
+    }
+  } catch (const std::exception&) {
+  }
+  return hubs;
+}
 
 }  // namespace
 
@@ -66,7 +78,7 @@ std::vector<ShardAssignment> assign_shards(const config::LoadedWorkspace& worksp
 std::optional<ShardState> build_shard_state(const std::vector<ShardAssignment>& assignment, uint64_t shard_id,
                                             uint64_t max_open_dbs, const config::LoadedWorkspace& workspace,
                                             const config::ZarnConfig& config,
-                                            std::shared_ptr<const multi_repo::Registry> registry) {
+                                            std::shared_ptr<db::Pool> registry) {
   std::vector<const config::ResolvedRepo*> mine;
   for (const ShardAssignment& entry : assignment) {
     if (entry.shard_id != shard_id) continue;
@@ -85,7 +97,7 @@ std::optional<ShardState> build_shard_state(const std::vector<ShardAssignment>& 
     registered.emplace(repo->alias, db::RepoRegistration{utils::index_db_path(repo->repo_path).string()});
   }
   std::unordered_set<std::string> pinned{first.alias};
-  for (std::string& hub : pinned_hubs(registry.get(), workspace.id, registered)) pinned.insert(std::move(hub));
+  for (std::string& hub : served_hubs(registry.get(), workspace.id, registered)) pinned.insert(std::move(hub));
 
   socket_server::ServerState state = socket_server::new_server_state(repos, 0, std::move(registry), workspace.id);
   state.repo_cache = std::make_shared<db::RepoCache>(std::move(registered), std::move(pinned),
@@ -100,13 +112,10 @@ std::optional<ShardState> build_shard_state(const std::vector<ShardAssignment>& 
 void run_shard_server(const ShardOptions& options, std::stop_token stop) {
   const fs::path root = shard_root(options.workspace);
   const config::ZarnConfig config = settings_of(root);
-  std::shared_ptr<const multi_repo::Registry> registry = open_shard_registry();
-  config::LoadedWorkspace workspace;
-  try {
-    workspace = config::load_workspace(root / ".zarn" / "workspace.json");
-  } catch (Error& error) {
-    throw error.context("shard requires <workspace>/.zarn/workspace.json");
-  }
+  std::shared_ptr<db::Pool> registry = multi_repo::open_registry();
+  const config::LoadedWorkspace workspace = with_context(
+      "shard requires <workspace>/.zarn/workspace.json",
+      [&] { return config::load_workspace(root / ".zarn" / "workspace.json"); });
   const uint64_t total = options.total_shards < 0 ? 0 : static_cast<uint64_t>(options.total_shards);
   std::optional<ShardState> shard =
       options.shard_id < 0 ? std::nullopt

@@ -51,7 +51,7 @@ struct ShardState {
 std::optional<ShardState> build_shard_state(const std::vector<ShardAssignment>& assignment, uint64_t shard_id,
                                             uint64_t max_open_dbs, const config::LoadedWorkspace& workspace,
                                             const config::ZarnConfig& config,
-                                            std::shared_ptr<const multi_repo::Registry> registry);
+                                            std::shared_ptr<db::Pool> registry);
 
 struct ShardOptions {
   fs::path workspace;

@@ -21,6 +21,7 @@
 #include "main/commands/savings.hpp"
 #include "main/commands/search.hpp"
 #include "main/commands/setup.hpp"
+#include "main/commands/shard.hpp"
 #include "main/commands/setup_llm.hpp"
 #include "main/commands/shield.hpp"
 #include "main/commands/skeleton.hpp"
@@ -88,6 +89,7 @@ int run_command(const Command& command) {
                         [](const UsageReport& c) { return commands::usage_report(c); },
                         [](const Mcp& c) { return commands::run_mcp(c); },
                         [](const Daemon& c) { return commands::daemon(c); },
+                        [](const Shard& c) { return commands::shard(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",
