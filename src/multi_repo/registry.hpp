@@ -15,24 +15,11 @@
 
 #include "config/workspace.hpp"
 #include "db/sqlite/pool.hpp"
+#include "multi_repo/cross_repo_edge.hpp"
 
 namespace zarn::multi_repo {
 
 namespace fs = std::filesystem;
-
-// One link between two repositories of a workspace: `source_fqn` in `source_repo` is used by, or points to,
-// `target_fqn` in `target_repo`. `edge_type` is stored in the column `type`.
-struct CrossRepoEdge {
-  std::string workspace_id;
-  std::string source_repo;
-  std::string source_fqn;
-  std::string target_repo;
-  std::string target_fqn;
-  std::string edge_type;
-  float confidence = 1.0F;
-
-  bool operator==(const CrossRepoEdge&) const = default;
-};
 
 // A repository's routing row. This system writes only `index_state` and `routing_terms`; the shard fields
 // keep their defaults and are only read.
