@@ -7,6 +7,7 @@
 #include "indexer/index_lock.hpp"
 #include "indexer/indexer.hpp"
 #include "indexer/watcher/watcher.hpp"
+#include "utils/path_components.hpp"
 #include "utils/paths.hpp"
 
 namespace zarn::daemon {
@@ -17,25 +18,24 @@ namespace index_lock = indexer::index_lock;
 
 // Opens the database under the repository's lock, held for the open alone.
 std::shared_ptr<db::GraphDb> open_locked(const config::ResolvedRepo& repo) {
-  std::optional<index_lock::IndexLockGuard> lock;
   try {
-    lock = index_lock::acquire(repo.repo_path, index_lock::role::kDaemonStartupSecondary,
-                               index_lock::kSecondaryStartupWait);
+    const std::optional<index_lock::IndexLockGuard> lock = index_lock::acquire(
+        repo.repo_path, index_lock::role::kDaemonStartupSecondary, index_lock::kSecondaryStartupWait);
+    if (!lock) {
+      log::warn(kLogTarget,
+                "Secondary repo '{}' is locked by another indexer — serving without it for now; it will "
+                "attach on the next workspace poll",
+                repo.alias);
+      return nullptr;
+    }
+    try {
+      return std::make_shared<db::GraphDb>(db::GraphDb::open(utils::index_db_path(repo.repo_path)));
+    } catch (const std::exception& error) {
+      log::error(kLogTarget, "Cannot open DB for {}: {}", repo.alias, error.what());
+      return nullptr;
+    }
   } catch (const std::exception& error) {
     log::error(kLogTarget, "Cannot lock secondary repo {}: {}", repo.alias, error.what());
-    return nullptr;
-  }
-  if (!lock) {
-    log::warn(kLogTarget,
-              "Secondary repo '{}' is locked by another indexer — serving without it for now; it will attach "
-              "on the next workspace poll",
-              repo.alias);
-    return nullptr;
-  }
-  try {
-    return std::make_shared<db::GraphDb>(db::GraphDb::open(utils::index_db_path(repo.repo_path)));
-  } catch (const std::exception& error) {
-    log::error(kLogTarget, "Cannot open DB for {}: {}", repo.alias, error.what());
     return nullptr;
   }
 }
@@ -47,9 +47,9 @@ std::shared_ptr<db::GraphDb> start_secondary_repo(const config::ResolvedRepo& re
   std::shared_ptr<db::GraphDb> db = open_locked(repo);
   if (!db) return nullptr;
   db->set_query_stemming(config.query_stemming);
-  const indexer::incremental::IncrementalIndexer indexer = indexer::incremental::with_security_filter(
-      indexer::incremental::IncrementalIndexer(repo.repo_path, db),
-      config::secret_path_globs(config.filter_secrets));
+  const indexer::incremental::IncrementalIndexer indexer =
+      indexer::incremental::with_security_filter(indexer::incremental::IncrementalIndexer(repo.repo_path, db),
+                                                 config::secret_path_globs(config.filter_secrets));
   const bool manifest_found = utils::path_exists(repo.repo_path / ".zarn" / "manifest.json");
   try {
     if (std::optional<std::string> reason = indexer::incremental::sync_on_startup(indexer, manifest_found)) {

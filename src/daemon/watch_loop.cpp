@@ -45,7 +45,7 @@ std::optional<std::string> current_hash(const fs::path& path) {
 // A folder goes to the watcher and is done with; for anything else its parent goes, so that a folder made
 // together with its first file is watched as well. True for a folder.
 bool pass_on_folder(const WatchLoopContext& context, const std::string& alias, const fs::path& path) {
-  indexer::watcher::WatcherHandle* watcher = context.watcher_for(alias);
+  const std::shared_ptr<indexer::watcher::WatcherHandle> watcher = context.watcher_for(alias);
   std::optional<platform::FileInfo> info = platform::file_info(path);
   const bool folder = info && info->type == platform::FileType::folder;
   if (watcher) {

@@ -46,7 +46,7 @@ std::optional<int64_t> record_file_change(const db::GraphDb& db, const fs::path&
 // each repository (by alias; a repository without one gets none).
 struct WatchLoopContext {
   socket_server::SharedRepos repos;
-  std::function<indexer::watcher::WatcherHandle*(const std::string& alias)> watcher_for;
+  std::function<std::shared_ptr<indexer::watcher::WatcherHandle>(const std::string& alias)> watcher_for;
 };
 
 // Handles one message; a failure is logged and never leaves this call.
