@@ -1,6 +1,7 @@
 #include "daemon/hot_add.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -57,13 +58,15 @@ void unload_unlisted(const HotAddContext& context, const std::vector<config::Res
     log::info(kLogTarget, "Repo '{}' removed from workspace — unloading (its index files on disk are kept)",
               repo.alias);
     if (context.watchers) context.watchers->stop(repo.alias);
+    std::vector<ServedRepo> removed;  // their databases close after the lock
     context.repos->update([&](std::vector<ServedRepo>& entries) {
       if (entries.empty()) return;
       // Entry 0 is the primary, whatever the file says.
-      entries.erase(
-          std::remove_if(entries.begin() + 1, entries.end(),
-                         [&](const ServedRepo& e) { return utils::same_components(e.root, repo.root); }),
-          entries.end());
+      auto gone = std::stable_partition(entries.begin() + 1, entries.end(), [&](const ServedRepo& e) {
+        return !utils::same_components(e.root, repo.root);
+      });
+      std::move(gone, entries.end(), std::back_inserter(removed));
+      entries.erase(gone, entries.end());
     });
   }
 }
@@ -115,8 +118,9 @@ void refresh_registry(const HotAddContext& context) {
     log::warn(kLogTarget, "Failed to register workspace in registry: {}", error.what());
   }
   const uint64_t count = store_links(*registry, workspace);
+  // The previous registry closes after the lock, with `registry`.
   context.attached->update([&](socket_server::AttachedServices& attached) {
-    attached.registry = std::move(registry);
+    std::swap(attached.registry, registry);
     attached.workspace_id = workspace.id;
     attached.cross_repo_edges = count;
   });
