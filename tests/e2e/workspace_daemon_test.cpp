@@ -124,6 +124,26 @@ TEST(WorkspaceDaemon, FollowsTheWorkspaceFileAndShowsItsLinks) {
   EXPECT_TRUE(fs::exists(root / "api/.zarn/index.db"));
 }
 
+// Without a daemon, the MCP server serves the workspace's repositories itself.
+TEST(WorkspaceDaemon, EmbeddedMcpServesTheWorkspaceRepositories) {
+  testing::GitRepo repo;
+  repo.write("main.py", "def hub_main():\n    return 0\n");
+  write_linked_repos(repo.path());
+  repo.write(".zarn/workspace.json", kWebAndApi);
+  ASSERT_EQ(testing::zarn_run({.args = {"index"}, .cwd = repo.path()}).status, 0);
+  const testing::ZarnResult run = testing::zarn_run(
+      {.args = {"mcp"},
+       .input = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_context_capsule",)"
+                R"("arguments":{"query":"serve_api","format":"json"}}})"
+                "\n",
+       .cwd = repo.path()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const Json reply = json::parse(run.out.substr(0, run.out.find('\n')));
+  const Json capsule = json::parse(reply["result"]["content"][0]["text"].get<std::string>());
+  EXPECT_THAT(repos_queried(capsule),
+              ::testing::ElementsAre(fs::canonical(repo.path()).filename().string(), "web", "api"));
+}
+
 TEST(WorkspaceDaemon, CrossRepoCommandsFallBackWithoutADaemon) {
   testing::GitRepo repo;
   repo.write("lib.py", "def run():\n    return helper()\n\ndef helper():\n    return 1\n");
