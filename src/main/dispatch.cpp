@@ -6,6 +6,7 @@
 #include "base/error.hpp"
 #include "main/cli/parse.hpp"
 #include "main/commands/answer.hpp"
+#include "main/commands/bulk_index.hpp"
 #include "main/commands/cap.hpp"
 #include "main/commands/capsule.hpp"
 #include "main/commands/compress.hpp"
@@ -89,6 +90,7 @@ int run_command(const Command& command) {
                         [](const UsageReport& c) { return commands::usage_report(c); },
                         [](const Mcp& c) { return commands::run_mcp(c); },
                         [](const Daemon& c) { return commands::daemon(c); },
+                        [](const BulkIndex& c) { return commands::bulk_index(c); },
                         [](const Shard& c) { return commands::shard(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {

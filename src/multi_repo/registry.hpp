@@ -3,7 +3,8 @@
 // its repositories, the links found between them, and one routing row per repository for sharded serving.
 // All of a user's processes share the file; SQLite's WAL mode and a 10-second busy timeout arbitrate. Rows
 // are never deleted: a repository dropped from its workspace file keeps its rows, and links are only added.
-// Any thread may call; each operation is one statement, except `register_workspace`, one transaction.
+// Any thread may call; each operation is one statement, but for the two writers of many rows, each one
+// transaction.
 
 #include <cstdint>
 #include <filesystem>

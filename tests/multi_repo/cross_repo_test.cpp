@@ -73,16 +73,17 @@ TEST(SharedTypes, TheLastDeclarerProvidesAndNoRepositoryDependsOnItself) {
 TEST(EnvContracts, DefinitionsMeetTheVariablesThatCodeReads) {
   Workspace ws{"config", "app", "tool"};
   ws.write("config/.env.example",
-           "# API_URL=commented\nNO_EQUALS\n=VALUE\r\n  API_URL  =  x\r\n  # SECRET=1\nDB_HOST=\nPORT=1\n");
+           "# API_URL=commented\nNO_EQUALS\n=VALUE\r\n  API_URL  =  x\r\n  # "
+           "SECRET=1\nDB_HOST=\nPORT=1\nUNSCANNED=1\n");
   std::optional<std::pair<config::ResolvedRepo, std::set<std::string>>> defined =
       read_env_example_vars(ws.loaded.repos[0]);
   ASSERT_TRUE(defined);
-  EXPECT_EQ(defined->second, (std::set<std::string>{"# SECRET", "API_URL", "DB_HOST", "PORT"}));
+  EXPECT_EQ(defined->second, (std::set<std::string>{"# SECRET", "API_URL", "DB_HOST", "PORT", "UNSCANNED"}));
 
   ws.write("app/src/a.ts", "const u = process.env.API_URL; const v = process.env['PORT'];");
   ws.write("app/src/b.py", "os.environ[\"DB_HOST\"]\nos.getenv('PORT', 1)\n");
-  ws.write("app/src/c.jsx", "process.env.PORT");
-  ws.write("app/src/d.TS", "process.env.PORT");
+  ws.write("app/src/c.jsx", "process.env.UNSCANNED");
+  ws.write("app/src/d.TS", "process.env.UNSCANNED");
   ws.write("app/node_modules/x/index.js", "os.getenv('PORT')");
   ws.write("tool/.env.example", "PORT=2\n");
   ws.write("tool/main.py", "os.environ['PORT']");
