@@ -155,7 +155,7 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
   log::info(kLogTarget, "zarn-core daemon started (v{}), watching for changes", options.version);
 
   WatchChannel channel(kWatchChannelCapacity);
-  RepoWatchers watchers(channel, stop.get_token());
+  RepoWatchers watchers(channel);
   const HotAddContext hot_add{.root = workspace.root,
                               .workspace_file = workspace.zarn_dir / "workspace.json",
                               .repos = state.repos,

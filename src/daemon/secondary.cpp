@@ -64,12 +64,12 @@ std::shared_ptr<db::GraphDb> start_secondary_repo(const config::ResolvedRepo& re
 }
 
 std::jthread forward_repo_events(const indexer::watcher::WatcherHandle& watcher, WatchChannel& channel,
-                                 std::string alias, fs::path root, std::stop_token daemon_stop) {
-  return std::jthread([events = watcher.events(), &channel, alias = std::move(alias), root = std::move(root),
-                       daemon_stop = std::move(daemon_stop)](std::stop_token own_stop) {
-    while (std::optional<indexer::watcher::WatchEvent> event = events->pop(own_stop)) {
+                                 std::string alias, fs::path root) {
+  return std::jthread([events = watcher.events(), &channel, alias = std::move(alias),
+                       root = std::move(root)](std::stop_token stop) {
+    while (std::optional<indexer::watcher::WatchEvent> event = events->pop(stop)) {
       // A closed channel drops the event; the watcher is drained until it stops.
-      channel.push({alias, root, std::move(*event)}, daemon_stop);
+      channel.push({alias, root, std::move(*event)}, stop);
     }
   });
 }
@@ -97,7 +97,7 @@ void RepoWatchers::start(const std::string& alias, const fs::path& root) {
 }
 
 void RepoWatchers::adopt(const std::string& alias, std::shared_ptr<indexer::watcher::WatcherHandle> watcher) {
-  Running fresh{watcher, forward_repo_events(*watcher, channel_, alias, watcher->root(), daemon_stop_)};
+  Running fresh{watcher, forward_repo_events(*watcher, channel_, alias, watcher->root())};
   std::optional<Running> replaced;
   {
     std::lock_guard lock(mutex_);

@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <thread>
 
@@ -33,16 +32,16 @@ std::shared_ptr<db::GraphDb> start_secondary_repo(const config::ResolvedRepo& re
                                                   const config::ZarnConfig& config);
 
 // Hands one repository's watcher events to the main loop, tagged with the repository, until the watcher
-// stops or `daemon_stop` is requested. A full channel makes it wait; a closed one drops the event.
+// stops or the thread is stopped. A full channel makes it wait; a closed one drops the event.
 std::jthread forward_repo_events(const indexer::watcher::WatcherHandle& watcher, WatchChannel& channel,
-                                 std::string alias, fs::path root, std::stop_token daemon_stop);
+                                 std::string alias, fs::path root);
 
 // The running watchers of the served repositories, by alias, each with its forwarding thread. The main loop
 // asks for a watcher to hand it new folders; the poller starts and stops secondary ones. Thread-safe.
 class RepoWatchers {
 public:
-  RepoWatchers(WatchChannel& channel, std::stop_token daemon_stop)
-      : channel_(channel), daemon_stop_(std::move(daemon_stop)) {}
+  // The channel outlives the watchers.
+  explicit RepoWatchers(WatchChannel& channel) : channel_(channel) {}
   ~RepoWatchers();
   RepoWatchers(const RepoWatchers&) = delete;
   RepoWatchers& operator=(const RepoWatchers&) = delete;
@@ -63,7 +62,6 @@ private:
     std::jthread forwarder;
   };
   WatchChannel& channel_;
-  std::stop_token daemon_stop_;
   mutable std::mutex mutex_;
   std::map<std::string, Running> running_;
 };
