@@ -129,9 +129,13 @@ TcpAddress parse_bind_address(std::string_view text) {
 void serve_tcp(const ServerState& state, std::string_view bind, std::stop_token stop) {
   const TcpAddress address = parse_bind_address(bind);
   platform::Fd listener = platform::listen_tcp(address.host, address.port);
-  const bool v6 = address.host.find(':') != std::string::npos;
-  log::info(kLogTarget, "Socket server (TCP) listening on {}{}{}:{}", v6 ? "[" : "", address.host,
-            v6 ? "]" : "", platform::local_port(listener));
+  std::string listening{bind};
+  try {
+    listening = platform::local_address(listener);
+  } catch (const std::exception&) {
+    // The bind text stands in for an address that cannot be read.
+  }
+  log::info(kLogTarget, "Socket server (TCP) listening on {}", listening);
   serve(listener, state, Transport::tcp, std::move(stop));
 }
 
