@@ -106,6 +106,19 @@ TEST(WorkspaceDaemon, FollowsTheWorkspaceFileAndShowsItsLinks) {
   EXPECT_THAT(impact.out, HasSubstr("## Cross-Repo Impact"));
   EXPECT_THAT(impact.out, HasSubstr("[web→api] `env::API_URL` (ENV_CONTRACT, confidence: 70%)"));
 
+  // A flow between the two repositories is a gap that names them, with the link between them.
+  const testing::ZarnResult flow =
+      testing::zarn_run({.args = {"flow", "web::helper", "api::serve_api", "--cross-repo"}, .cwd = root});
+  EXPECT_EQ(flow.status, 0) << flow.err;
+  EXPECT_THAT(flow.out, HasSubstr("is in repo 'web', end 'server.py::serve_api' is in repo 'api'"));
+  const Json gap =
+      protocol::daemon_call(endpoint, "search_logic_flow",
+                            Json{{"start", "web::helper"}, {"end", "api::serve_api"}, {"cross_repo", true}})
+          .value_or(Json());
+  ASSERT_TRUE(gap.contains("linking_edges")) << gap.dump();
+  ASSERT_EQ(gap["linking_edges"].size(), 1u);
+  EXPECT_EQ(gap["linking_edges"][0]["edge_type"], "ENV_CONTRACT");
+
   // A secondary's own file changes reach its own index through its watcher.
   put(root / "api/extra.py", "def fresh_endpoint():\n    return 3\n");
   EXPECT_TRUE(eventually([&] {
