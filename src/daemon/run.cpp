@@ -8,7 +8,6 @@
 
 #include "base/error.hpp"
 #include "base/log.hpp"
-#include "base/text.hpp"
 #include "daemon/background.hpp"
 #include "daemon/daemon.hpp"
 #include "daemon/hot_add.hpp"
