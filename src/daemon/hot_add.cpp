@@ -57,7 +57,7 @@ void unload_unlisted(const HotAddContext& context, const std::vector<config::Res
     if (listed(wanted, repo.root)) continue;
     log::info(kLogTarget, "Repo '{}' removed from workspace — unloading (its index files on disk are kept)",
               repo.alias);
-    if (context.watchers) context.watchers->stop(repo.alias);
+    if (context.watchers) context.watchers->stop(repo.root);
     std::vector<ServedRepo> removed;  // their databases close after the lock
     context.repos->update([&](std::vector<ServedRepo>& entries) {
       if (entries.empty()) return;

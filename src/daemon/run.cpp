@@ -163,8 +163,8 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
   std::vector<std::unique_ptr<PeriodicTask>> tasks = start_background_tasks(
       state, workspace.root, [&hot_add] { hot_add_workspace(hot_add); }, stop.get_token());
   watch_served_repos(watchers, std::move(watcher), state.repos->read());
-  const WatchLoopContext context{
-      .repos = state.repos, .watcher_for = [&](const std::string& alias) { return watchers.find(alias); }};
+  const WatchLoopContext context{.repos = state.repos,
+                                 .watcher_for = [&](const fs::path& root) { return watchers.find(root); }};
   run_watch_loop(context, channel, stop.get_token());
   log::info(kLogTarget, "zarn-core daemon stopping");
   stop.request_stop();

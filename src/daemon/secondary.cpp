@@ -75,12 +75,12 @@ std::jthread forward_repo_events(const indexer::watcher::WatcherHandle& watcher,
 }
 
 RepoWatchers::~RepoWatchers() {
-  std::map<std::string, Running> running;
+  std::map<fs::path, Running> running;
   {
     std::lock_guard lock(mutex_);
     running.swap(running_);
   }
-  // Each watcher stops, then its forwarder is stopped and joined, outside the lock.
+  // Each forwarder is stopped and joined, then its watcher stops, outside the lock.
 }
 
 void RepoWatchers::start(const std::string& alias, const fs::path& root) {
@@ -97,22 +97,23 @@ void RepoWatchers::start(const std::string& alias, const fs::path& root) {
 }
 
 void RepoWatchers::adopt(const std::string& alias, std::shared_ptr<indexer::watcher::WatcherHandle> watcher) {
-  Running fresh{watcher, forward_repo_events(*watcher, channel_, alias, watcher->root())};
+  const fs::path root = watcher->root();
+  Running fresh{watcher, forward_repo_events(*watcher, channel_, alias, root)};
   std::optional<Running> replaced;
   {
     std::lock_guard lock(mutex_);
-    auto [at, inserted] = running_.try_emplace(alias);
+    auto [at, inserted] = running_.try_emplace(root);
     if (!inserted) replaced = std::move(at->second);
     at->second = std::move(fresh);
   }
   // The older watcher stops and its forwarder ends here, outside the lock.
 }
 
-void RepoWatchers::stop(const std::string& alias) {
+void RepoWatchers::stop(const fs::path& root) {
   std::optional<Running> stopped;
   {
     std::lock_guard lock(mutex_);
-    auto found = running_.find(alias);
+    auto found = running_.find(root);
     if (found == running_.end()) return;
     stopped = std::move(found->second);
     running_.erase(found);
@@ -120,9 +121,9 @@ void RepoWatchers::stop(const std::string& alias) {
   stopped->watcher.reset();  // closes its events, so the forwarder ends
 }
 
-std::shared_ptr<indexer::watcher::WatcherHandle> RepoWatchers::find(const std::string& alias) const {
+std::shared_ptr<indexer::watcher::WatcherHandle> RepoWatchers::find(const fs::path& root) const {
   std::lock_guard lock(mutex_);
-  auto found = running_.find(alias);
+  auto found = running_.find(root);
   return found == running_.end() ? nullptr : found->second.watcher;
 }
 

@@ -36,8 +36,9 @@ std::shared_ptr<db::GraphDb> start_secondary_repo(const config::ResolvedRepo& re
 std::jthread forward_repo_events(const indexer::watcher::WatcherHandle& watcher, WatchChannel& channel,
                                  std::string alias, fs::path root);
 
-// The running watchers of the served repositories, by alias, each with its forwarding thread. The main loop
-// asks for a watcher to hand it new folders; the poller starts and stops secondary ones. Thread-safe.
+// The running watchers of the served repositories, each with its forwarding thread, known by root: a
+// secondary may carry the primary's alias, and must not take its watcher. The main loop asks for a watcher
+// to hand it new folders; the poller starts and stops secondary ones. Thread-safe.
 class RepoWatchers {
 public:
   // The channel outlives the watchers.
@@ -47,14 +48,14 @@ public:
   RepoWatchers& operator=(const RepoWatchers&) = delete;
 
   // Watches a secondary repository with the default debounce and its own ignore files, replacing (and
-  // stopping) a watcher already kept under the alias. A watcher that fails to start is logged and leaves
-  // the repository served but unwatched.
+  // stopping) a watcher already kept for the root. A watcher that fails to start is logged and leaves the
+  // repository served but unwatched.
   void start(const std::string& alias, const fs::path& root);
-  // Keeps a watcher started elsewhere (the primary's).
+  // Keeps a watcher started elsewhere (the primary's), for its root.
   void adopt(const std::string& alias, std::shared_ptr<indexer::watcher::WatcherHandle> watcher);
-  // Stops the alias's watcher and waits for its forwarder; nothing when there is none.
-  void stop(const std::string& alias);
-  std::shared_ptr<indexer::watcher::WatcherHandle> find(const std::string& alias) const;
+  // Stops the root's watcher and waits for its forwarder; nothing when there is none.
+  void stop(const fs::path& root);
+  std::shared_ptr<indexer::watcher::WatcherHandle> find(const fs::path& root) const;
 
 private:
   struct Running {
@@ -63,7 +64,7 @@ private:
   };
   WatchChannel& channel_;
   mutable std::mutex mutex_;
-  std::map<std::string, Running> running_;
+  std::map<fs::path, Running> running_;  // paths compare by component
 };
 
 }  // namespace zarn::daemon
