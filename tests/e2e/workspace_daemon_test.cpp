@@ -137,6 +137,22 @@ TEST(WorkspaceDaemon, FollowsTheWorkspaceFileAndShowsItsLinks) {
   EXPECT_TRUE(fs::exists(root / "api/.zarn/index.db"));
 }
 
+// A member's daemon serves its whole parent workspace from the start, named by its parent reference.
+TEST(WorkspaceDaemon, AMembersDaemonServesItsParentWorkspace) {
+  testing::TempDir dir;
+  const fs::path root = fs::canonical(dir.path());
+  write_linked_repos(root);
+  put(root / ".zarn/workspace.json", kWebAndApi);
+  put(root / "web/.zarn/parent_workspace.json",
+      json::compact(Json{{"workspace_config", (root / ".zarn/workspace.json").string()}}));
+  Server daemon({ZARN_CORE_BINARY, "daemon", "--workspace", (root / "web").string()}, root / "web");
+  ASSERT_TRUE(eventually([&] { return daemon.log().find("watching for changes") != std::string::npos; }))
+      << daemon.log();
+  const Json answer = capsule(utils::daemon_pipe_name(root / "web"), "serve_api helper");
+  EXPECT_THAT(repos_queried(answer), ::testing::ElementsAre("web", "api"));
+  EXPECT_THAT(daemon.log(), HasSubstr("Secondary repo 'api' now served (2 of 2 workspace repos live)"));
+}
+
 // Without a daemon, the MCP server serves the workspace's repositories itself.
 TEST(WorkspaceDaemon, EmbeddedMcpServesTheWorkspaceRepositories) {
   testing::GitRepo repo;
