@@ -97,9 +97,11 @@ std::optional<ShardState> build_shard_state(const std::vector<ShardAssignment>& 
     registered.emplace(repo->alias, db::RepoRegistration{utils::index_db_path(repo->repo_path).string()});
   }
   std::unordered_set<std::string> pinned{first.alias};
-  for (std::string& hub : served_hubs(registry.get(), workspace.id, registered)) pinned.insert(std::move(hub));
+  for (std::string& hub : served_hubs(registry.get(), workspace.id, registered))
+    pinned.insert(std::move(hub));
 
-  socket_server::ServerState state = socket_server::new_server_state(repos, 0, std::move(registry), workspace.id);
+  socket_server::ServerState state =
+      socket_server::new_server_state(repos, 0, std::move(registry), workspace.id);
   state.repo_cache = std::make_shared<db::RepoCache>(std::move(registered), std::move(pinned),
                                                      std::max<uint64_t>(max_open_dbs, 1));
   state.memory_enabled = false;
@@ -113,19 +115,21 @@ void run_shard_server(const ShardOptions& options, std::stop_token stop) {
   const fs::path root = shard_root(options.workspace);
   const config::ZarnConfig config = settings_of(root);
   std::shared_ptr<db::Pool> registry = multi_repo::open_registry();
-  const config::LoadedWorkspace workspace = with_context(
-      "shard requires <workspace>/.zarn/workspace.json",
-      [&] { return config::load_workspace(root / ".zarn" / "workspace.json"); });
+  const config::LoadedWorkspace workspace =
+      with_context("shard requires <workspace>/.zarn/workspace.json",
+                   [&] { return config::load_workspace(root / ".zarn" / "workspace.json"); });
   const uint64_t total = options.total_shards < 0 ? 0 : static_cast<uint64_t>(options.total_shards);
   std::optional<ShardState> shard =
-      options.shard_id < 0 ? std::nullopt
-                           : build_shard_state(assign_shards(workspace, total), static_cast<uint64_t>(options.shard_id),
-                                               options.max_open_dbs, workspace, config, std::move(registry));
+      options.shard_id < 0
+          ? std::nullopt
+          : build_shard_state(assign_shards(workspace, total), static_cast<uint64_t>(options.shard_id),
+                              options.max_open_dbs, workspace, config, std::move(registry));
   if (!shard) {
     throw Error::format("shard {}: no repos assigned (of {} total shards)", options.shard_id,
                         options.total_shards);
   }
-  log::info(kLogTarget, "shard {}: serving {} repo(s) on {}", options.shard_id, shard->assigned, options.bind);
+  log::info(kLogTarget, "shard {}: serving {} repo(s) on {}", options.shard_id, shard->assigned,
+            options.bind);
   socket_server::serve_tcp(shard->state, options.bind, std::move(stop));
 }
 

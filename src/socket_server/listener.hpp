@@ -4,8 +4,8 @@
 // snapshot of the server state. A stale socket file is replaced only when it is a socket that nobody
 // answers on, and only under a lock beside it, so two starting servers never both bind.
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <stop_token>
 #include <string>
 #include <string_view>

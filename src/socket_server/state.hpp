@@ -120,8 +120,7 @@ struct ConnectionState {
   const ServedRepo& primary() const;
 };
 
-ServerState new_server_state(SharedRepos repos, uint64_t cross_repo_edges,
-                             std::shared_ptr<db::Pool> registry,
+ServerState new_server_state(SharedRepos repos, uint64_t cross_repo_edges, std::shared_ptr<db::Pool> registry,
                              std::optional<std::string> workspace_id);
 void set_repo_lists(ServerState& state, std::vector<std::string> priority_paths,
                     std::vector<std::string> depriority_paths);

@@ -36,7 +36,8 @@ Json linking_edges(const ConnectionState& state, std::string_view a, std::string
   try {
     for (const multi_repo::CrossRepoEdge& edge :
          multi_repo::cross_repo_edges_for_workspace(*state.registry, *state.workspace_id)) {
-      if (!((edge.source_repo == a && edge.target_repo == b) || (edge.source_repo == b && edge.target_repo == a)))
+      if (!((edge.source_repo == a && edge.target_repo == b) ||
+            (edge.source_repo == b && edge.target_repo == a)))
         continue;
       out.push_back(Json{{"workspace_id", edge.workspace_id},
                          {"source_repo", edge.source_repo},
