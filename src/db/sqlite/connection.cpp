@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds kWalRetryPause{10};
 
 }  // namespace
 
-// Switching a new file to WAL needs it alone; two processes that open it at once both hold it shared while
+// Switching a new file to WAL needs it alone; two connections that open it at once both hold it shared while
 // they ask, and SQLite fails one of them at once rather than wait, so the busy handler never runs. That one
 // asks again until the other has switched, within the busy timeout.
 void Connection::enter_wal_mode(std::chrono::milliseconds busy_timeout) {
