@@ -44,5 +44,20 @@ TEST(WorkspaceIndex, IndexesTheOtherRepositoriesAndPointsThemToTheWorkspace) {
   EXPECT_EQ(dir.read("shared/.zarn/parent_workspace.json"), other_ref);
 }
 
+TEST(WorkspaceIndex, ARepositoryThatCannotBeIndexedFailsTheCommandAfterTheOthers) {
+  testing::TempDir dir;
+  dir.write("main.py", "def main():\n    pass\n");
+  dir.write("broken/.zarn", "not a folder");
+  dir.write("broken/b.py", "def b():\n    pass\n");
+  dir.write("fine/f.py", "def f():\n    pass\n");
+  dir.write(".zarn/workspace.json", R"({"name": "w", "repos": [{"alias": "broken", "path": "broken"},
+      {"alias": "fine", "path": "fine"}]})");
+
+  testing::ZarnResult result = testing::zarn_run({.args = {"index"}, .cwd = dir.path()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_THAT(result.out, HasSubstr("Index complete (fine): 1 nodes"));
+  EXPECT_THAT(result.err, HasSubstr("1 of the workspace's repositories could not be indexed: broken"));
+}
+
 }  // namespace
 }  // namespace zarn

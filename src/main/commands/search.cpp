@@ -124,7 +124,7 @@ int search(const Search& command) {
       matches.push_back({scope.workspace ? &repo.alias : nullptr, std::move(match)});
     }
   }
-  // Nothing searched gives no answer at all, not an empty one.
+  // Missing a repository and finding nothing elsewhere prints no answer, as a repository without an index.
   if (!all_searched && matches.empty()) return kNotSearched;
   if (command.files_only) {
     print_files(matches, command);
