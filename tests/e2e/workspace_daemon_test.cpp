@@ -15,6 +15,7 @@
 #include "platform/local_socket.hpp"
 #include "platform/process.hpp"
 #include "protocol/client.hpp"
+#include "support/env_override.hpp"
 #include "support/git_repo.hpp"
 #include "support/sandbox.hpp"
 #include "support/zarn_run.hpp"
@@ -40,6 +41,12 @@ void put(const fs::path& path, std::string_view content) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << content;
 }
+
+// The per-user files of one test (the registry, the daemons' list), kept out of every other test's home.
+struct OwnHome {
+  testing::TempDir dir;
+  testing::EnvOverride home{"ZARN_HOME", dir.path().string()};
+};
 
 // A long-running zarn-core whose log lies outside every repository.
 struct Server {
@@ -72,6 +79,7 @@ std::vector<std::string> repos_queried(const Json& capsule) {
 }
 
 TEST(WorkspaceDaemon, FollowsTheWorkspaceFileAndShowsItsLinks) {
+  OwnHome home;
   testing::GitRepo repo;
   repo.write("main.py", "def hub_main():\n    return 0\n");
   const fs::path root = fs::canonical(repo.path());
@@ -139,6 +147,7 @@ TEST(WorkspaceDaemon, FollowsTheWorkspaceFileAndShowsItsLinks) {
 
 // A member's daemon serves its whole parent workspace from the start, named by its parent reference.
 TEST(WorkspaceDaemon, AMembersDaemonServesItsParentWorkspace) {
+  OwnHome home;
   testing::TempDir dir;
   const fs::path root = fs::canonical(dir.path());
   write_linked_repos(root);
@@ -155,6 +164,7 @@ TEST(WorkspaceDaemon, AMembersDaemonServesItsParentWorkspace) {
 
 // Without a daemon, the MCP server serves the workspace's repositories itself.
 TEST(WorkspaceDaemon, EmbeddedMcpServesTheWorkspaceRepositories) {
+  OwnHome home;
   testing::GitRepo repo;
   repo.write("main.py", "def hub_main():\n    return 0\n");
   write_linked_repos(repo.path());
@@ -174,6 +184,7 @@ TEST(WorkspaceDaemon, EmbeddedMcpServesTheWorkspaceRepositories) {
 }
 
 TEST(WorkspaceDaemon, CrossRepoCommandsFallBackWithoutADaemon) {
+  OwnHome home;
   testing::GitRepo repo;
   repo.write("lib.py", "def run():\n    return helper()\n\ndef helper():\n    return 1\n");
   ASSERT_EQ(testing::zarn_run({.args = {"index"}, .cwd = repo.path()}).status, 0);
@@ -231,6 +242,7 @@ struct Shard {
 };
 
 TEST(Shards, TwoShardsSplitTheRepositoriesAndAnswer) {
+  OwnHome home;
   IndexedWorkspace workspace({"web", "api"});
   Shard zero(workspace.dir.path(), 0, 2);
   Shard one(workspace.dir.path(), 1, 2);
@@ -267,6 +279,7 @@ TEST(Shards, TwoShardsSplitTheRepositoriesAndAnswer) {
 }
 
 TEST(Shards, EveryRepositoryAnswersBeyondTheOpenDatabaseLimit) {
+  OwnHome home;
   const std::vector<std::string> aliases{"r1", "r2", "r3", "r4"};
   IndexedWorkspace workspace(aliases);
   Shard shard(workspace.dir.path(), 0, 1, 1);
@@ -283,6 +296,7 @@ TEST(Shards, EveryRepositoryAnswersBeyondTheOpenDatabaseLimit) {
 }
 
 TEST(Shards, AWorkspaceWithoutItsFileCannotBeSharded) {
+  OwnHome home;
   testing::TempDir dir;
   const testing::ZarnResult run = testing::zarn_run(
       {.args = {"shard", "--workspace", dir.path().string(), "--shard-id", "0", "--total-shards", "1"}});
