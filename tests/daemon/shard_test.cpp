@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "db/repo_cache.hpp"
 #include "multi_repo/registry.hpp"
 #include "served_fixture.hpp"
