@@ -196,9 +196,10 @@ TEST(LspClientPipes, NeitherSideStallsTheOther) {
   EXPECT_EQ(chatty.request("test/id", nullptr), 2);
   EXPECT_EQ(chatty.queued_notifications(), 3000u);
 
-  EnvOverride budget("ZARN_LSP_REQ_TIMEOUT_MS", "300");
   LspClient stuck = LspClient::start(fixtures::spawn_scripted_server("stuck"));
   stuck.request("initialize", Json::object());
+  // The short budget only for the write: a loaded machine may take longer than that to start the server.
+  EnvOverride budget("ZARN_LSP_REQ_TIMEOUT_MS", "300");
   const auto start = std::chrono::steady_clock::now();
   try {
     stuck.notify("textDocument/didOpen", document);
