@@ -77,5 +77,14 @@ TEST(CliRun, CapDrainsALargeInputAndCountsWhatItDropped) {
   EXPECT_EQ(testing::zarn_run({.args = {"cap"}, .input = "short\n"}).out, "short\n");
 }
 
+TEST(CliRun, CapPassesEverythingUnderTheLargestBudgets) {
+  // Budgets whose byte count does not fit in 64 bits mean "no cap", not "nothing".
+  for (const char* tokens : {"4611686018427387904", "18446744073709551615"}) {
+    const ZarnResult r = testing::zarn_run({.args = {"cap", "--tokens", tokens}, .input = "one\ntwo\n"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "one\ntwo\n") << tokens;
+  }
+}
+
 }  // namespace
 }  // namespace zarn
