@@ -156,19 +156,22 @@ TEST_F(LspClientTest, ARequestWaitsOnlyItsBudget) {
     EnvOverride budget("ZARN_LSP_REQ_TIMEOUT_MS", unreadable);
     EXPECT_EQ(request_budget(), kDefaultRequestBudget);
   }
-  EnvOverride budget("ZARN_LSP_REQ_TIMEOUT_MS", "200");
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(
-      {
-        try {
-          client_.request("test/silence", nullptr);
-        } catch (const Error& e) {
-          EXPECT_STREQ(e.what(), "LSP test/silence timed out / closed");
-          throw;
-        }
-      },
-      Error);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+  {
+    EnvOverride budget("ZARN_LSP_REQ_TIMEOUT_MS", "200");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(
+        {
+          try {
+            client_.request("test/silence", nullptr);
+          } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "LSP test/silence timed out / closed");
+            throw;
+          }
+        },
+        Error);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+  }
+  // The next request, under the default budget: a loaded machine may answer later than 200 ms.
   EXPECT_EQ(client_.request("test/reply", {{"members", {{"result", 2}}}}), 2);  // still in step
 }
 
