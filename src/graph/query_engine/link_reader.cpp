@@ -4,15 +4,23 @@
 #include <tuple>
 
 #include "base/json.hpp"
+#include "db/graph_db/edges.hpp"
 #include "db/graph_db/nodes.hpp"
 
 namespace zarn::graph::query_engine {
 namespace {
 
+// The stored edges into a node; those of folder imports come from `kFolderImporters`.
 constexpr std::string_view kIncomingEdges =
     "SELECT id, source_id, target_id, type, call_site_line, confidence FROM edges WHERE target_id = ?";
+constexpr std::string_view kImportedNode =
+    "SELECT rowid, file_path FROM nodes WHERE id = ? AND is_exported = 1";
+constexpr std::string_view kFolderImporters =
+    "SELECT id, source_id, call_site_line, confidence FROM folder_imports WHERE folder = ?";
+// The id that the edge view gives a folder import's edge to a node.
+constexpr int64_t kFolderEdgeIdScale = int64_t{1} << 32;
 constexpr std::string_view kOutgoingEdges =
-    "SELECT id, source_id, target_id, type, call_site_line, confidence FROM edges WHERE source_id = ?";
+    "SELECT id, source_id, target_id, type, call_site_line, confidence FROM edge_links WHERE source_id = ?";
 // One statement for any number of ids: they come as one JSON array.
 constexpr std::string_view kNarrowNodes =
     "SELECT id, type, name, fqn, file_path, start_line, end_line, is_exported, is_async, is_test, language\n"
@@ -47,6 +55,7 @@ std::vector<Link> LinkReader::read(std::string_view node_id, bool incoming, cons
            .confidence = static_cast<float>(statement.real(5))});
     }
   }
+  if (incoming) add_folder_importers(node_id, skip, edges);
   load_missing(edges, incoming);
   std::vector<Link> links;
   links.reserve(edges.size());
@@ -59,6 +68,42 @@ std::vector<Link> LinkReader::read(std::string_view node_id, bool incoming, cons
   std::sort(links.begin(), links.end(),
             [](const Link& a, const Link& b) { return order_key(a) < order_key(b); });
   return links;
+}
+
+void LinkReader::add_folder_importers(std::string_view node_id, const IdSet* skip,
+                                      std::vector<db::Edge>& edges) {
+  int64_t rowid = 0;
+  std::string folder;
+  {
+    auto node = lease_->prepare(kImportedNode).bind_all(node_id);
+    if (!node.step()) return;
+    rowid = node.integer(0);
+    folder = db::folder_of(node.text_view(1));
+  }
+  for (const FolderImporter& importer : importers_of(folder)) {
+    if (skip != nullptr && skip->contains(importer.source_id)) continue;
+    edges.push_back({.id = -(importer.id * kFolderEdgeIdScale + rowid),
+                     .source_id = importer.source_id,
+                     .target_id = std::string(node_id),
+                     .type = "IMPORTS",
+                     .call_site_line = importer.call_site_line,
+                     .confidence = importer.confidence});
+  }
+}
+
+const std::vector<LinkReader::FolderImporter>& LinkReader::importers_of(const std::string& folder) {
+  if (const auto found = importers_.find(folder); found != importers_.end()) return found->second;
+  std::vector<FolderImporter> importers;
+  auto rows = lease_->prepare(kFolderImporters).bind_all(folder);
+  while (rows.step()) {
+    const auto line = rows.optional_integer(2);
+    importers.push_back(
+        {.id = rows.integer(0),
+         .source_id = rows.text(1),
+         .call_site_line = line ? std::optional<uint32_t>(static_cast<uint32_t>(*line)) : std::nullopt,
+         .confidence = static_cast<float>(rows.real(3))});
+  }
+  return importers_.emplace(folder, std::move(importers)).first->second;
 }
 
 void LinkReader::load_missing(const std::vector<db::Edge>& edges, bool incoming) {
