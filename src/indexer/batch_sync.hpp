@@ -1,8 +1,9 @@
 #pragma once
 // Bringing a list of files into the index, as the single-file sync does each one: the storing phase of the
 // full index, and what the incremental and checkout syncs hand their changed files to. Files are read,
-// hashed, parsed and rendered in a pool, and written in list order from the calling thread, a few hundred
-// files a transaction; each file's rows stay all or nothing. A file that cannot be indexed is logged and
+// hashed, parsed and rendered in a pool, and written in list order from the calling thread, a thousand
+// files a transaction (every commit writes again each index page that its files touched, and node ids are
+// random); each file's rows stay all or nothing. A file that cannot be indexed is logged and
 // counted, and never stops the batch. The caller holds the root's index lock.
 
 #include <cstddef>

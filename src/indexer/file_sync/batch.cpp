@@ -15,7 +15,7 @@ namespace zarn::indexer::incremental {
 namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
-constexpr size_t kFilesPerTransaction = 200;
+constexpr size_t kFilesPerTransaction = 1000;
 constexpr size_t kMaxReaders = 8;
 constexpr size_t kReadAheadWindow = 256;
 constexpr auto kTransientRetryPause = std::chrono::milliseconds(20);
