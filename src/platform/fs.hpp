@@ -24,7 +24,8 @@ void check_private_folder(const fs::path& path);
 // Creates `path` 0700 if it is missing (its parent must exist), then checks it as above.
 void ensure_private_folder(const fs::path& path);
 
-// The whole file; none when it does not exist. Throws when it holds more than `max_bytes` or cannot be read.
+// The whole file; none when it does not exist. Throws when it holds more than `max_bytes`, cannot be read, or
+// is a pipe or a socket (which it never waits on).
 std::optional<std::string> read_file(const fs::path& path, size_t max_bytes = kNoLimit);
 
 // A new file opened for writing with `mode` (less the umask). Throws when anything, a link included, is
@@ -44,7 +45,7 @@ struct FileInfo {
 
 enum class Links : unsigned char { follow, no_follow };
 
-// None when nothing is there (or a link leads nowhere, when followed).
+// None when nothing is there (or a link, or a loop of links, leads nowhere, when followed).
 std::optional<FileInfo> file_info(const fs::path& path, Links links = Links::follow);
 
 // Whether this process may read the file, asked with `access`, which opens nothing: opening a database file

@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <string>
+
 #include "db/sqlite/db_error.hpp"
 #include "db/sqlite/repeat_bm25.hpp"
+#include "platform/fs.hpp"
 
 namespace zarn::db {
 namespace {
@@ -13,6 +16,17 @@ constexpr size_t kMaxCachedStatements = 256;
 
 [[noreturn]] void fail(sqlite3* db) {
   throw DbError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+}
+
+void refuse_links(const std::filesystem::path& path) {
+  for (std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::filesystem::path file(path.native() + std::string(suffix));
+    std::optional<platform::FileInfo> info = platform::file_info(file, platform::Links::no_follow);
+    if (info && info->type == platform::FileType::symlink) {
+      throw Error::format("refusing {}: it is a link, and writes through it would land outside; remove it",
+                          file.native());
+    }
+  }
 }
 
 }  // namespace
@@ -25,6 +39,10 @@ struct Connection::CachedStatement {
 
 Connection::Connection(const ConnectionOptions& options) : opened_at_(std::chrono::steady_clock::now()) {
   int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  if (options.refuse_links) {
+    refuse_links(options.path);
+    flags |= SQLITE_OPEN_NOFOLLOW;
+  }
   flags |= options.read_only ? SQLITE_OPEN_READONLY
                              : SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(options.path.c_str(), &handle_, flags, nullptr);
