@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kMaxCachedStatements = 256;
 
 [[noreturn]] void fail(sqlite3* db) {
-  throw DbError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+  throw last_error(db);
 }
 
 void refuse_links(const std::filesystem::path& path) {
@@ -47,8 +47,7 @@ Connection::Connection(const ConnectionOptions& options) : opened_at_(std::chron
                              : SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(options.path.c_str(), &handle_, flags, nullptr);
   if (rc != SQLITE_OK) {
-    DbError error(handle_ ? sqlite3_extended_errcode(handle_) : rc,
-                  handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc));
+    DbError error = handle_ ? last_error(handle_) : DbError(rc, sqlite3_errstr(rc));
     sqlite3_close_v2(handle_);
     throw error;
   }
