@@ -15,9 +15,11 @@
 namespace zarn::daemon {
 
 // Starts every periodic pass over `state`'s served repositories, the first being the workspace at `root`.
-// `stop` ends a recovery that waits for the index lock. `state` outlives the tasks.
+// After a killed daemon (`after_a_kill`) the reconcile with the disk runs at once rather than after its first
+// delay, since the changes that daemon's watcher had not yet indexed reach no one else. `stop` ends a
+// recovery that waits for the index lock. `state` outlives the tasks.
 std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(socket_server::ServerState& state,
                                                                   const std::filesystem::path& root,
-                                                                  std::stop_token stop);
+                                                                  bool after_a_kill, std::stop_token stop);
 
 }  // namespace zarn::daemon

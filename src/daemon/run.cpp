@@ -108,6 +108,10 @@ std::jthread forward_events(indexer::watcher::WatcherHandle& watcher, WatchChann
 
 // From the served socket to the orderly end.
 int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::stop_source& stop) {
+  // Every orderly end removes the process-id file: one still there means that the last daemon was killed,
+  // and with it the changes its watcher had seen but not yet indexed.
+  const bool after_a_kill =
+      platform::file_info(workspace.zarn_dir / "daemon.pid", platform::Links::no_follow).has_value();
   DaemonFileGuard files =
       write_pid_file(workspace.zarn_dir / "daemon.pid",
                      {workspace.endpoint, workspace.zarn_dir / "mcp.port", workspace.zarn_dir / "healthy",
@@ -147,7 +151,7 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
   log::info(kLogTarget, "zarn-core daemon started (v{}), watching for changes", options.version);
 
   std::vector<std::unique_ptr<PeriodicTask>> tasks =
-      start_background_tasks(state, workspace.root, stop.get_token());
+      start_background_tasks(state, workspace.root, after_a_kill, stop.get_token());
   WatchChannel channel(kWatchChannelCapacity);
   std::jthread forwarder = forward_events(*watcher, channel, state.repos->read().front(), stop.get_token());
   const WatchLoopContext context{
