@@ -39,10 +39,7 @@ struct Connection::CachedStatement {
 
 Connection::Connection(const ConnectionOptions& options) : opened_at_(std::chrono::steady_clock::now()) {
   int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-  if (options.refuse_links) {
-    refuse_links(options.path);
-    flags |= SQLITE_OPEN_NOFOLLOW;
-  }
+  if (options.refuse_links) refuse_links(options.path);
   flags |= options.read_only ? SQLITE_OPEN_READONLY
                              : SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(options.path.c_str(), &handle_, flags, nullptr);
