@@ -139,6 +139,10 @@ bool may_read(const fs::path& path) {
   return access(path.c_str(), R_OK) == 0;
 }
 
+bool may_write_in(const fs::path& folder) {
+  return access(folder.c_str(), W_OK) == 0;
+}
+
 bool may_list(const fs::path& folder) {
   return static_cast<bool>(Fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
 }

@@ -51,6 +51,8 @@ std::optional<FileInfo> file_info(const fs::path& path, Links links = Links::fol
 // Whether this process may read the file, asked with `access`, which opens nothing: opening a database file
 // and closing it again would drop the locks that SQLite holds on it in this process.
 bool may_read(const fs::path& path);
+// Whether this process may create or change files in the folder (false on a read-only file system).
+bool may_write_in(const fs::path& folder);
 // Whether the folder can be opened for listing.
 bool may_list(const fs::path& folder);
 

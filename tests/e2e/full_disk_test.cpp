@@ -1,5 +1,6 @@
 // A `.zarn` on a full disk, or one that cannot be written, gives a clear error, and the index that was there
-// stays whole. The disk is a small tmpfs mounted over `.zarn`, which takes root; other users skip.
+// stays whole, and readable where nothing can change it. The disk is a small tmpfs mounted over `.zarn`,
+// which takes root; other users skip.
 
 #include <fmt/core.h>
 #include <gmock/gmock.h>
@@ -126,6 +127,8 @@ TEST_F(FullDisk, AReadOnlyZarnIsNamedAndLeftWhole) {
                              HasSubstr("unable to open database file")))
         << r.err;
   }
+  // What was there can still be read, by a read-only open as the status and report commands make.
+  EXPECT_EQ(testing::read_index(root), before);
   ASSERT_TRUE(disk->read_only(false));
   EXPECT_EQ(testing::index_integrity(root), "ok");
   EXPECT_EQ(testing::read_index(root), before);

@@ -1,5 +1,6 @@
 #include "db/sqlite/connection.hpp"
 
+#include <fmt/core.h>
 #include <sqlite3.h>
 
 #include <string>
@@ -29,6 +30,28 @@ void refuse_links(const std::filesystem::path& path) {
   }
 }
 
+// A WAL database read in a folder that cannot be written (a read-only file system, a folder without write
+// permission) cannot have its shared-memory file made beside it. Nothing can change the file while the
+// folder stays so, and SQLite then reads it as immutable.
+bool reads_as_immutable(const ConnectionOptions& options, const DbError& error) {
+  const std::filesystem::path folder =
+      options.path.has_parent_path() ? options.path.parent_path() : std::filesystem::path(".");
+  return options.read_only && error.primary_code() == SQLITE_CANTOPEN && platform::may_read(options.path) &&
+         !platform::may_write_in(folder);
+}
+
+// "file:" and the path with every byte but the unreserved ones and "/" escaped, then "?immutable=1".
+std::string immutable_uri(const std::filesystem::path& path) {
+  const std::string absolute = std::filesystem::absolute(path).native();
+  std::string uri = "file:";
+  for (unsigned char c : absolute) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    uri += plain ? std::string(1, static_cast<char>(c)) : fmt::format("%{:02X}", c);
+  }
+  return uri + "?immutable=1";
+}
+
 }  // namespace
 
 struct Connection::CachedStatement {
@@ -42,10 +65,20 @@ Connection::Connection(const ConnectionOptions& options) : opened_at_(std::chron
   if (options.refuse_links) refuse_links(options.path);
   flags |= options.read_only ? SQLITE_OPEN_READONLY
                              : SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
-  int rc = sqlite3_open_v2(options.path.c_str(), &handle_, flags, nullptr);
+  try {
+    open(options.path.native(), flags, options);
+  } catch (const DbError& error) {
+    if (!reads_as_immutable(options, error)) throw;
+    open(immutable_uri(options.path), flags | SQLITE_OPEN_URI, options);
+  }
+}
+
+void Connection::open(const std::string& name, int flags, const ConnectionOptions& options) {
+  int rc = sqlite3_open_v2(name.c_str(), &handle_, flags, nullptr);
   if (rc != SQLITE_OK) {
     DbError error = handle_ ? last_error(handle_) : DbError(rc, sqlite3_errstr(rc));
     sqlite3_close_v2(handle_);
+    handle_ = nullptr;
     throw error;
   }
   try {
@@ -61,6 +94,7 @@ Connection::Connection(const ConnectionOptions& options) : opened_at_(std::chron
     if (register_repeat_bm25(handle_) != SQLITE_OK) fail(handle_);
   } catch (...) {
     sqlite3_close_v2(handle_);
+    handle_ = nullptr;
     throw;
   }
 }

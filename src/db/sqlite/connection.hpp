@@ -51,6 +51,9 @@ public:
 private:
   struct CachedStatement;
 
+  // Opens `name` (a path, or a URI when `flags` says so) and applies the settings; throws `DbError`.
+  void open(const std::string& name, int flags, const ConnectionOptions& options);
+
   sqlite3* handle_ = nullptr;
   std::chrono::steady_clock::time_point opened_at_;
   std::unordered_map<std::string, std::unique_ptr<CachedStatement>> cache_;
