@@ -134,5 +134,37 @@ TEST_F(FullDisk, AReadOnlyZarnIsNamedAndLeftWhole) {
   EXPECT_EQ(testing::read_index(root), before);
 }
 
+// Without root, permissions make the folder and its files read-only; root writes through them, and has the
+// test above instead.
+TEST(ReadOnlyZarn, WithoutWritePermissionItIsNamedAndLeftWhole) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes in a folder without write permission";
+  GitRepo repo;
+  repo.write("m0.py", "def f0():\n    return 0\n");
+  const fs::path root = fs::canonical(repo.path());
+  ASSERT_EQ(zarn({"index"}, root).status, 0);
+  const IndexContent before = testing::read_index(root);
+  repo.write("m1.py", "def f1():\n    return 1\n");
+  const auto make_read_only = [&](bool on) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(root / ".zarn")) {
+      fs::permissions(entry.path(),
+                      on ? fs::perms::owner_read : fs::perms::owner_read | fs::perms::owner_write);
+    }
+    fs::permissions(root / ".zarn", fs::perms(on ? 0555 : 0755));
+  };
+  make_read_only(true);
+  for (const auto& args : std::vector<std::vector<std::string>>{{"index"}, {"index", "m1.py"}}) {
+    SCOPED_TRACE(args.back());
+    const ZarnResult r = zarn(args, root);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_THAT(r.err, AnyOf(HasSubstr("Permission denied"), HasSubstr("readonly database"),
+                             HasSubstr("unable to open database file")))
+        << r.err;
+  }
+  EXPECT_EQ(testing::read_index(root), before);
+  make_read_only(false);
+  EXPECT_EQ(testing::index_integrity(root), "ok");
+  EXPECT_EQ(testing::read_index(root), before);
+}
+
 }  // namespace
 }  // namespace zarn
