@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "indexer/indexer.hpp"
@@ -23,6 +25,10 @@ using BatchProgress = std::function<void(size_t done, size_t total)>;
 struct BatchSync {
   SyncStats stats;                 // `duration_ms` is the batch's own
   std::vector<StoredFile> stored;  // in list order, for the passes that follow the batch
+  // Files that were stored but then rolled back with their transaction (a full disk, an I/O error), and the
+  // first failure's text. They are in `files_skipped`, not in `stored`.
+  uint64_t files_lost = 0;
+  std::optional<std::string> loss_reason;
 };
 
 struct BatchOptions {
