@@ -22,6 +22,7 @@
 #include "socket_server/wrapper.hpp"
 
 using namespace zarn;
+namespace fs = std::filesystem;
 
 namespace {
 
