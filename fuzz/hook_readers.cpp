@@ -60,6 +60,7 @@ void read_transcript(std::string_view text) {
       fs::temp_directory_path() / ("zarn-fuzz-transcript-" + std::to_string(getpid()));
   std::ofstream(file, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
   (void)first_task_text(file);
+  fs::remove(file);
 }
 
 }  // namespace

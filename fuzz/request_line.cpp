@@ -48,6 +48,7 @@ Served& served() {
         std::make_shared<socket_server::Locked<std::vector<socket_server::ServedRepo>>>(std::move(repos)), 0,
         nullptr, std::nullopt);
     s->connection = socket_server::connection_state(s->state);
+    std::atexit([] { fs::remove_all(served().home); });
     return s;
   }();
   return *served;
