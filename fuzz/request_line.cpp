@@ -36,7 +36,7 @@ struct Served {
 };
 
 Served& served() {
-  static Served* served = [] {
+  static Served* instance = [] {
     char pattern[] = "/tmp/zarn-fuzz-request-XXXXXX";
     auto* s = new Served{fs::path(mkdtemp(pattern)), {}, {}};
     setenv("HOME", s->home.c_str(), 1);
@@ -51,7 +51,7 @@ Served& served() {
     std::atexit([] { fs::remove_all(served().home); });
     return s;
   }();
-  return *served;
+  return *instance;
 }
 
 bool left_out(std::string_view line) {
