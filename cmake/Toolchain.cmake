@@ -15,8 +15,15 @@ endif()
 add_compile_options(-ffp-contract=off)
 
 # Our own code only; third-party sources get their flags where they are built.
-set(ZARN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wcast-qual
-    -Wno-missing-field-initializers -Werror)
+# Clang (the fuzzing build) has no warning for local shadowing alone, and mangles some templates of the
+# g++-built fmt library differently: it takes fmt from its headers instead.
+set(ZARN_WARNINGS -Wall -Wextra -Wpedantic)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND ZARN_WARNINGS -Wshadow=local)
+else()
+  add_compile_definitions(FMT_HEADER_ONLY)
+endif()
+list(APPEND ZARN_WARNINGS -Wnon-virtual-dtor -Wcast-qual -Wno-missing-field-initializers -Werror)
 
 set(ZARN_SANITIZER "" CACHE STRING "address,undefined or thread")
 if(ZARN_SANITIZER)

@@ -2,13 +2,33 @@
 
 #include <blake3.h>
 
+#include <cstdint>
+
 namespace zarn::hash {
+
+namespace {
+
+// The library finds the processor's features on its first compression and keeps them in a plain global:
+// two threads hashing for the first time at once race on it. One hash under a static's guard, before any
+// other, leaves every later use reading a value that is already there.
+void detect_features_once() {
+  [[maybe_unused]] static const bool detected = [] {
+    blake3_hasher hasher;
+    blake3_hasher_init(&hasher);
+    uint8_t out[BLAKE3_OUT_LEN];
+    blake3_hasher_finalize(&hasher, out, sizeof out);
+    return true;
+  }();
+}
+
+}  // namespace
 
 struct Blake3::State {
   blake3_hasher hasher;
 };
 
 Blake3::Blake3() : state_(std::make_unique<State>()) {
+  detect_features_once();
   blake3_hasher_init(&state_->hasher);
 }
 Blake3::~Blake3() = default;

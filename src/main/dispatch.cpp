@@ -47,6 +47,8 @@ template <typename... F>
 struct Cases : F... {
   using F::operator()...;
 };
+template <typename... F>
+Cases(F...) -> Cases<F...>;
 
 void write_all(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);

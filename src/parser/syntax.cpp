@@ -115,9 +115,10 @@ std::optional<TSNode> find_node_by_kind(TSNode start, std::string_view wanted, u
 
 }  // namespace zarn::parser
 
-// The SQL grammar's scanner leaks a few bytes of state on every deserialisation; LeakSanitizer builds must
-// not report it. The symbol is read only by the sanitizer runtime, and lives here so that every program
-// that parses links it.
+// The SQL grammar's scanner drops the tag it read when a dollar-quoted string opens with the tag that is
+// already open, a few bytes on that rare input; LeakSanitizer builds must not report it. (Its leak on every
+// deserialisation is mended where the scanner is built.) The symbol is read only by the sanitizer runtime,
+// and lives here so that every program that parses links it.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:tree_sitter_sql_external_scanner_deserialize\n";
+  return "leak:tree_sitter_sql_external_scanner_scan\n";
 }

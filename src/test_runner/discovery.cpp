@@ -66,13 +66,13 @@ std::vector<ImpactedTest> find_impacted_tests(const fs::path& root,
   ImpactedMap impacted;
   for (const PendingDependent& dependent : pending) {
     if (!is_test_file_path(dependent.file)) continue;
-    impacted.try_emplace(dependent.file, dependent.references, false,
-                         read_file_under_root(root, dependent.file));
+    impacted.try_emplace(dependent.file, ImpactedFields{dependent.references, false,
+                                                        read_file_under_root(root, dependent.file)});
   }
   auto add_touched = [&](const std::vector<std::string>& files) {
     for (const std::string& file : files) {
       if (!is_test_file_path(file)) continue;
-      impacted.try_emplace(file, std::vector<std::string>{}, true, read_file_under_root(root, file));
+      impacted.try_emplace(file, ImpactedFields{{}, true, read_file_under_root(root, file)});
     }
   };
   add_touched(updated);
@@ -111,9 +111,10 @@ void collect_related_files(const fs::path& root, const std::vector<std::string>&
         indexer::kHeavyItems);
     for (RelatedCandidate& candidate : batch) {
       if (full || candidate.references.empty()) continue;
-      impacted.try_emplace(std::move(candidate.path),
-                           std::vector<std::string>(candidate.references.begin(), candidate.references.end()),
-                           false, candidate.runnable);
+      impacted.try_emplace(
+          std::move(candidate.path),
+          ImpactedFields{std::vector<std::string>(candidate.references.begin(), candidate.references.end()),
+                         false, candidate.runnable});
       full = impacted.size() >= kMaxImpactedTests;
     }
     batch.clear();

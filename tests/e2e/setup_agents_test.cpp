@@ -67,7 +67,9 @@ public:
   bool wait_for(std::string_view text) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (shown_.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline || !read_some(100)) return false;
+      // A quiet moment is no end (a sanitizer build starts slowly): only the deadline or the exit is.
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (!read_some(100) && ended_) return false;
     }
     return true;
   }
@@ -102,7 +104,10 @@ private:
     if (poll(&watched, 1, wait_ms) <= 0) return false;
     char buffer[4096];
     const ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n <= 0) return false;  // EIO once the program has gone
+    if (n <= 0) {  // EIO once the program has gone
+      ended_ = true;
+      return false;
+    }
     shown_.append(buffer, static_cast<size_t>(n));
     return true;
   }
@@ -110,6 +115,7 @@ private:
   int master_ = -1;
   pid_t pid_ = -1;
   int status_ = -1;
+  bool ended_ = false;
   std::string shown_;
 };
 

@@ -74,5 +74,15 @@ TEST(SqlExtractor, NamesOutOfBoundsGiveNoNode) {
   EXPECT_EQ(rows(result), (List{"table|t.sql::" + at_limit}));
 }
 
+// The scanner keeps an open dollar-quote's tag across the parser's saved states; under LeakSanitizer this
+// fails when restoring a state loses the tag it replaces.
+TEST(SqlExtractor, DollarQuotedBodiesKeepNoTagBehind) {
+  const ParseResult result = parse_source(
+      "CREATE FUNCTION f() RETURNS INT AS $body$\nSELECT 1;\nSELECT 2;\n$body$ LANGUAGE sql;\n"
+      "CREATE FUNCTION g() RETURNS INT AS $$ SELECT 3; $$ LANGUAGE sql;\n",
+      "fn.sql", "");
+  EXPECT_EQ(rows(result), (List{"function|fn.sql::f", "function|fn.sql::g"}));
+}
+
 }  // namespace
 }  // namespace zarn::parser

@@ -17,6 +17,8 @@ template <typename... Handlers>
 struct Overloaded : Handlers... {
   using Handlers::operator()...;
 };
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // One rendering: the output, its two maps, and the IR's register names.
 struct Renderer {

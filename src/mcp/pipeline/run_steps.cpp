@@ -27,6 +27,8 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 const QueryRepo* repo_named(const PipelineContext& context, std::string_view alias) {
   for (const QueryRepo& repo : context.repos)
@@ -50,7 +52,6 @@ RunState::RunState(const PipelineContext& context, const PipelineRequest& reques
                    BudgetSplit budget)
     : context_(context),
       request_(request),
-      intent_(intent),
       budget_(budget),
       now_(time::unix_seconds(time::SystemClock::now())) {
   findings_.intent = std::string(intent_name(intent));

@@ -40,7 +40,6 @@ private:
 
   const PipelineContext& context_;
   const PipelineRequest& request_;
-  TaskIntent intent_;
   BudgetSplit budget_;
   int64_t now_;
   capsule::ContextCapsule capsule_;

@@ -75,7 +75,7 @@ void save_observation(db::Connection& connection, const CallRecord& record) {
       .run();
   int64_t id = connection.last_insert_rowid();
   for (const auto& [node_id, alias] : capture->node_links) {
-    best_effort([&] {
+    best_effort([&, &node_id = node_id, &alias = alias] {
       connection
           .prepare(
               "INSERT OR IGNORE INTO observation_node_links (observation_id, node_id, repo_alias) VALUES (?, "
