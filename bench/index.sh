@@ -5,7 +5,7 @@
 # crash log, `search` and `answer` of the most-called name, `impact` of the function with the most callers,
 # `verify` of a ten-file change, `run_pipeline` on the Go tree (50 tasks, warm), and
 # `run_pipeline`, `get_skeleton` and `prompt_hint` through embedded `mcp` on the Go tree, and the daemon's
-# refresh, restart and idle cost there.
+# refresh, restart and idle cost there, and the agent hooks beside `git --version`.
 #
 #   bench/index.sh [WORK_DIR]
 #
@@ -117,5 +117,7 @@ for tree in "go:/usr/share/go-1.19/src:go://" "django:/usr/lib/python3/dist-pack
     # The daemon: a saved file's new symbol served within 300 ms, a restart healthy within 2 s, the idle
     # daemon under 300 MB and 1% of a core.
     bench/daemon.py "$zarn" "$repo"
+    # The agent hooks: within 3 times `git --version` with nothing to say, within 50 ms answering.
+    bench/hooks.py "$zarn" "$repo" net/http/server.go ServeMux
   fi
 done

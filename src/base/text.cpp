@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <charconv>
+
 namespace zarn::text {
 namespace {
 
@@ -330,6 +332,15 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
   }
   out.append(s.substr(pos));
   return out;
+}
+
+std::optional<uint64_t> parse_unsigned_decimal(std::string_view s) {
+  if (s.starts_with('+')) s.remove_prefix(1);
+  if (s.empty() || !is_ascii_digit(static_cast<unsigned char>(s.front()))) return std::nullopt;
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (error != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace zarn::text

@@ -4,6 +4,8 @@
 // locale, so results do not depend on the machine.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -82,5 +84,9 @@ std::vector<std::string_view> split(std::string_view s, char separator);
 std::vector<std::string_view> split_whitespace(std::string_view s);
 std::string join(const std::vector<std::string>& parts, std::string_view separator);
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
+
+// An unsigned decimal number of 64 bits, with at most one leading "+" and nothing else but digits; none
+// for anything else (empty text, blanks, a sign alone, "-", an overflow).
+std::optional<uint64_t> parse_unsigned_decimal(std::string_view s);
 
 }  // namespace zarn::text

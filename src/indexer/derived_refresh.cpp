@@ -1,26 +1,16 @@
 #include "indexer/derived_refresh.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 #include <vector>
 
+#include "base/text.hpp"
 #include "indexer/derived_passes.hpp"
 #include "indexer/trailing_refresh.hpp"
 #include "platform/system.hpp"
 
 namespace zarn::indexer::incremental {
 namespace {
-
-// Whole milliseconds, with at most one leading "+"; nothing for anything else.
-std::optional<uint64_t> parse_millis(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-  uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 Duration since(time::Instant earlier, time::Instant now) {
   return std::max(Duration::zero(), std::chrono::duration_cast<Duration>(now - earlier));
@@ -30,7 +20,7 @@ Duration since(time::Instant earlier, time::Instant now) {
 
 Duration derived_refresh_min_interval(const std::optional<std::string>& setting, Duration last_duration) {
   if (setting) {
-    if (auto millis = parse_millis(*setting);
+    if (auto millis = text::parse_unsigned_decimal(*setting);
         millis && *millis <= static_cast<uint64_t>(INT64_MAX) / 1'000'000) {
       return std::chrono::milliseconds(*millis);
     }

@@ -6,6 +6,7 @@
 #include "base/error.hpp"
 #include "main/cli/parse.hpp"
 #include "main/commands/answer.hpp"
+#include "main/commands/bulk_index.hpp"
 #include "main/commands/cap.hpp"
 #include "main/commands/capsule.hpp"
 #include "main/commands/compress.hpp"
@@ -16,6 +17,7 @@
 #include "main/commands/impact.hpp"
 #include "main/commands/index.hpp"
 #include "main/commands/init.hpp"
+#include "main/commands/lsp_index.hpp"
 #include "main/commands/mcp.hpp"
 #include "main/commands/merge_driver.hpp"
 #include "main/commands/savings.hpp"
@@ -29,8 +31,11 @@
 #include "main/commands/verify.hpp"
 #include "main/hooks/bash_cap.hpp"
 #include "main/hooks/edit_hint.hpp"
+#include "main/hooks/prompt_hint.hpp"
 #include "main/hooks/read_hint.hpp"
 #include "main/hooks/search_hint.hpp"
+#include "main/hooks/search_hook.hpp"
+#include "main/hooks/session_context.hpp"
 #include "main/hooks/stop_gate.hpp"
 #include "main/logging/setup.hpp"
 
@@ -106,6 +111,11 @@ int run_command(const Command& command) {
                         [](const SearchHint&) { return hooks::search_hint(); },
                         [](const ReadHint& c) { return hooks::read_hint(c.protocol, process_environment); },
                         [](const EditHint&) { return hooks::edit_hint(process_environment); },
+                        [](const LspIndex& c) { return commands::lsp_index(c); },
+                        [](const BulkIndex& c) { return commands::bulk_index(c); },
+                        [](const PromptHint& c) { return hooks::prompt_hint(c); },
+                        [](const SessionContext& c) { return hooks::session_context(c); },
+                        [](const SearchHook&) { return hooks::search_hook(); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",

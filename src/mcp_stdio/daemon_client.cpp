@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "base/error.hpp"
@@ -38,6 +39,20 @@ Json reply_result(const Json& reply) {
   return result == reply.end() ? Json(nullptr) : *result;
 }
 
+platform::Fd connect_within(const fs::path& socket_path, std::chrono::milliseconds window) {
+  std::optional<platform::Fd> fd;
+  try {
+    fd = platform::connect_local(socket_path, window);
+  } catch (Error& e) {
+    throw std::move(e).context(std::string(kCannotConnect));
+  }
+  if (!fd) {
+    throw Error(fmt::format("no daemon listens at {}", socket_path.string()))
+        .context(std::string(kCannotConnect));
+  }
+  return std::move(*fd);
+}
+
 }  // namespace
 
 std::string tool_request_line(std::string_view tool, std::string_view session_id, const Json& params) {
@@ -56,17 +71,7 @@ std::string new_session_id() {
 }
 
 platform::Fd connect_daemon_pipe(const fs::path& socket_path) {
-  std::optional<platform::Fd> fd;
-  try {
-    fd = platform::connect_local(socket_path, kConnectWindow);
-  } catch (Error& e) {
-    throw std::move(e).context(std::string(kCannotConnect));
-  }
-  if (!fd) {
-    throw Error(fmt::format("no daemon listens at {}", socket_path.string()))
-        .context(std::string(kCannotConnect));
-  }
-  return std::move(*fd);
+  return connect_within(socket_path, kConnectWindow);
 }
 
 Json call_daemon(const fs::path& socket_path, std::string_view tool, std::string_view session_id,
@@ -79,6 +84,33 @@ Json call_daemon(const fs::path& socket_path, std::string_view tool, std::string
   if (reader.read_line(line, platform::deadline_after(wait)) == platform::LineReader::Status::timed_out)
     throw Error(daemon_timeout_message(tool, wait.count()));
   return reply_result(json::parse(line));
+}
+
+std::optional<Json> call_daemon_before(const fs::path& socket_path, std::string_view tool,
+                                       std::string_view session_id, const Json& params,
+                                       platform::Clock::time_point deadline) {
+  const auto passed = [&] { return platform::Clock::now() >= deadline; };
+  const auto left = [&] {
+    return std::chrono::ceil<std::chrono::milliseconds>(
+        std::max(deadline - platform::Clock::now(), platform::Clock::duration::zero()));
+  };
+  try {
+    const platform::Fd fd = connect_within(socket_path, std::min(left(), kConnectWindow));
+    platform::write_line(fd.get(), tool_request_line(tool, session_id, params), deadline);
+    const seconds wait = reply_deadline(tool);
+    const platform::Clock::time_point own_limit = platform::Clock::now() + wait;
+    platform::LineReader reader(fd.get(), kMaxReplyLine);
+    std::string line;
+    if (reader.read_line(line, std::min(deadline, own_limit)) == platform::LineReader::Status::timed_out) {
+      if (passed()) return std::nullopt;
+      throw Error(daemon_timeout_message(tool, wait.count()));
+    }
+    return reply_result(json::parse(line));
+  } catch (const Error&) {
+    // A connect or a write cut short by the deadline is the deadline's outcome, not a failure.
+    if (passed()) return std::nullopt;
+    throw;
+  }
 }
 
 Json call_daemon_new_session(const fs::path& socket_path, std::string_view tool, const Json& params) {

@@ -41,6 +41,13 @@ Json call_daemon(const fs::path& socket_path, std::string_view tool, std::string
                  const Json& params, std::optional<std::chrono::seconds> wait = std::nullopt);
 Json call_daemon_new_session(const fs::path& socket_path, std::string_view tool, const Json& params);
 
+// `call_daemon` raced against `deadline`: none when the deadline passes before the reply is in, and the
+// connection is dropped then. Throws as `call_daemon` when the call fails first. For hooks, which hold up
+// the agent while they wait.
+std::optional<Json> call_daemon_before(const fs::path& socket_path, std::string_view tool,
+                                       std::string_view session_id, const Json& params,
+                                       platform::Clock::time_point deadline);
+
 std::string daemon_timeout_message(std::string_view tool, int64_t seconds);
 
 }  // namespace zarn::mcp_stdio

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -17,9 +18,9 @@ namespace {
 
 constexpr uint64_t kBytesPerKiB = 1024;
 
-}  // namespace
+thread_local unsigned share = 0;  // 0: none given
 
-unsigned processor_count() {
+unsigned machine_processor_count() {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -28,6 +29,20 @@ unsigned processor_count() {
   }
   unsigned n = std::thread::hardware_concurrency();
   return n > 0 ? n : 1;
+}
+
+}  // namespace
+
+unsigned processor_count() {
+  return share > 0 ? share : machine_processor_count();
+}
+
+ProcessorShare::ProcessorShare(unsigned count) : previous_(share) {
+  share = std::max(count, 1U);
+}
+
+ProcessorShare::~ProcessorShare() {
+  share = previous_;
 }
 
 std::optional<MemoryInfo> memory_info() {

@@ -9,8 +9,23 @@
 
 namespace zarn::platform {
 
-// The processors this process may run on (its affinity), at least 1.
+// The processors this process may run on (its affinity), at least 1; on a thread that holds a
+// `ProcessorShare`, that share.
 unsigned processor_count();
+
+// Gives the calling thread a share of the processors for as long as it lives, for work that runs beside its
+// siblings: each repository of a bulk index parallelises over its share instead of over every core. Shares
+// nest; the innermost holds. Not carried over to threads the holder starts.
+class ProcessorShare {
+public:
+  explicit ProcessorShare(unsigned count);
+  ~ProcessorShare();
+  ProcessorShare(const ProcessorShare&) = delete;
+  ProcessorShare& operator=(const ProcessorShare&) = delete;
+
+private:
+  unsigned previous_;
+};
 
 struct MemoryInfo {
   uint64_t total_bytes = 0;

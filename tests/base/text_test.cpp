@@ -34,5 +34,14 @@ TEST(Text, UnicodeClassesAndCase) {
   EXPECT_EQ(split("a,,b", ','), (std::vector<std::string_view>{"a", "", "b"}));
 }
 
+TEST(UnsignedDecimal, TakesDigitsWithOneOptionalPlus) {
+  EXPECT_EQ(parse_unsigned_decimal("500"), 500u);
+  EXPECT_EQ(parse_unsigned_decimal("+500"), 500u);
+  EXPECT_EQ(parse_unsigned_decimal("18446744073709551615"), UINT64_MAX);
+  for (std::string_view bad : {"", "+", "++5", "-5", " 5", "5 ", "5ms", "18446744073709551616", "0x10"}) {
+    EXPECT_EQ(parse_unsigned_decimal(bad), std::nullopt) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace zarn::text

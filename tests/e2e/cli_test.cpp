@@ -58,20 +58,24 @@ TEST(CliRun, SetupExplainsWhereItBelongs) {
 }
 
 TEST(CliRun, CommandsNotBuiltEndWithTheErrorReport) {
-  ZarnResult r = run({"search-hook"});
+  ZarnResult r = run({"shard", "--workspace", ".", "--shard-id", "0", "--total-shards", "1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Error: the `search-hook` command is not built yet\n");
+  EXPECT_EQ(r.err, "Error: the `shard` command is not built yet\n");
 }
 
 TEST(CliRun, BadLogDirectivesAreNamedAndTheCommandStillRuns) {
-  ZarnResult r = run({"--log-level", "debug,llama=loud", "search-hook"});
+  ZarnResult r = run({"--log-level", "debug,llama=loud", "shard", "--workspace", ".", "--shard-id", "0",
+                      "--total-shards", "1"});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, ::testing::StartsWith("ignoring `llama=loud`: error parsing level filter"));
-  EXPECT_THAT(r.err, HasSubstr("\nError: the `search-hook` command is not built yet\n"));
+  EXPECT_THAT(r.err, HasSubstr("\nError: the `shard` command is not built yet\n"));
   // A valid ZARN_LOG replaces the filter text, silently.
-  EXPECT_EQ(run({"--log-level", "llama=loud", "search-hook"}, {{"ZARN_LOG", "warn"}}).err,
-            "Error: the `search-hook` command is not built yet\n");
+  EXPECT_EQ(run({"--log-level", "llama=loud", "shard", "--workspace", ".", "--shard-id", "0",
+                 "--total-shards", "1"},
+                {{"ZARN_LOG", "warn"}})
+                .err,
+            "Error: the `shard` command is not built yet\n");
 }
 
 TEST(CliRun, CapDrainsALargeInputAndCountsWhatItDropped) {

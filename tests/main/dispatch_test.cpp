@@ -12,10 +12,10 @@ namespace {
 
 TEST(Dispatch, CommandsNotBuiltFailWithAnError) {
   try {
-    run_command(SearchHook{});
+    run_command(Shard{});
     FAIL();
   } catch (const Error& e) {
-    EXPECT_EQ(e.report(), "the `search-hook` command is not built yet");
+    EXPECT_EQ(e.report(), "the `shard` command is not built yet");
   }
 }
 

@@ -98,6 +98,34 @@ TEST_F(DaemonClient, NoDaemonFailsAtOnceWithTheConnectText) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms) << "waited for a daemon that is not there";
 }
 
+TEST_F(DaemonClient, ACallRacedAgainstADeadlineEndsWithoutAResultWhenTheDeadlinePasses) {
+  // A listener that never accepts: the connection lands in its backlog and no reply ever comes.
+  const fs::path silent_socket = dir.path() / "run" / "zarn-silent.sock";
+  const platform::Fd silent = platform::listen_local(silent_socket);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(
+      call_daemon_before(silent_socket, "prompt_hint", "internal-hook", Json::object(), started + 300ms),
+      std::nullopt);
+  const auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, 300ms);
+  EXPECT_LT(waited, 3s) << "waited past the deadline";
+
+  OneShotDaemon daemon(socket, "{\"type\":\"response\",\"result\":{\"hint\":\"h\"}}\n");
+  EXPECT_EQ(call_daemon_before(socket, "prompt_hint", "internal-hook", Json::object(),
+                               std::chrono::steady_clock::now() + 5s),
+            Json({{"hint", "h"}}));
+  EXPECT_EQ(daemon.request(), R"({"id":1,"params":{},"session_id":"internal-hook","tool":"prompt_hint"})");
+
+  // A failure before the deadline is the failure, not a time-out.
+  const fs::path nobody = dir.path() / "run" / "zarn-nobody.sock";
+  try {
+    call_daemon_before(nobody, "prompt_hint", "s", Json::object(), std::chrono::steady_clock::now() + 5s);
+    FAIL() << "a call without a daemon succeeded";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.message(), "Cannot connect to daemon. Is it running?");
+  }
+}
+
 TEST(DaemonDeadlines, NamesMatchWholeAndTheTimeoutTextNamesTheTool) {
   EXPECT_EQ(reply_deadline("verify_done"), 120s);
   EXPECT_EQ(reply_deadline("run_pipeline"), 90s);

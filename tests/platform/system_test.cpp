@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "base/error.hpp"
 #include "platform/dynamic_library.hpp"
 
@@ -15,6 +17,23 @@ TEST(System, FactsAboutTheMachine) {
   EXPECT_GT(memory->total_bytes, 0u);
   EXPECT_LE(memory->available_bytes, memory->total_bytes);
   EXPECT_GT(current_pid(), 0);
+}
+
+TEST(System, AProcessorShareHoldsForItsThreadWhileItLives) {
+  const unsigned machine = processor_count();
+  {
+    ProcessorShare outer(3);
+    EXPECT_EQ(processor_count(), 3u);
+    {
+      ProcessorShare inner(0);
+      EXPECT_EQ(processor_count(), 1u);
+    }
+    EXPECT_EQ(processor_count(), 3u);
+    unsigned elsewhere = 0;
+    std::thread([&] { elsewhere = processor_count(); }).join();
+    EXPECT_EQ(elsewhere, machine);
+  }
+  EXPECT_EQ(processor_count(), machine);
 }
 
 TEST(System, Environment) {

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "base/log.hpp"
 #include "base/rfc3339.hpp"
+#include "base/text.hpp"
 #include "base/time.hpp"
 #include "db/graph_db/bookkeeping.hpp"
 #include "db/graph_db/stats.hpp"
@@ -19,6 +21,7 @@
 #include "main/commands/index_git_modes.hpp"
 #include "main/commands/index_watch.hpp"
 #include "main/commands/oversized.hpp"
+#include "multi_repo/workspace_index.hpp"
 #include "parser/relative_path.hpp"
 #include "platform/fs.hpp"
 #include "platform/system.hpp"
@@ -32,6 +35,7 @@ namespace fs = std::filesystem;
 namespace incremental = indexer::incremental;
 namespace index_lock = indexer::index_lock;
 
+constexpr std::string_view kLogTarget = "zarn_core_lib::main::index";
 constexpr size_t kProgressWidth = 30;
 
 void print(const std::string& text) {
@@ -103,6 +107,28 @@ std::shared_ptr<db::GraphDb> open_index(const fs::path& root) {
   return std::make_shared<db::GraphDb>(db::GraphDb::open(utils::index_db_path(root)));
 }
 
+// The workspace's other repositories, each into its own index; one that fails does not stop the others.
+int index_other_repos(const fs::path& root) {
+  std::vector<std::string> failed;
+  for (const config::ResolvedRepo& repo : multi_repo::other_workspace_repos(root)) {
+    try {
+      multi_repo::repair_parent_ref(repo.repo_path, root / ".zarn" / "workspace.json");
+      const incremental::SyncStats stats = multi_repo::index_secondary_repo(repo.repo_path);
+      print(fmt::format("Index complete ({}): {} nodes, {} edges in {}ms\n", repo.alias, stats.nodes_added,
+                        stats.edges_added, stats.duration_ms));
+      print_oversized_skips(repo.repo_path);
+    } catch (const std::exception& e) {
+      log::warn(kLogTarget, "Could not index {} ({}): {}", repo.alias, repo.repo_path.string(), e.what());
+      failed.push_back(repo.alias);
+    }
+  }
+  if (!failed.empty()) {
+    throw Error::format("{} of the workspace's repositories could not be indexed: {}", failed.size(),
+                        text::join(failed, ", "));
+  }
+  return 0;
+}
+
 int full_index(const fs::path& root) {
   incremental::IncrementalIndexer indexer(root, open_index(root));
   const std::optional<std::string> rebuild_reason = incremental::reindex_required(indexer.db());
@@ -115,7 +141,7 @@ int full_index(const fs::path& root) {
   print(fmt::format("Index complete: {} nodes, {} edges in {}ms\n", stats.nodes_added, stats.edges_added,
                     stats.duration_ms));
   print_oversized_skips(root);
-  return 0;
+  return index_other_repos(root);
 }
 
 int sync_file(const fs::path& file) {

@@ -103,7 +103,8 @@ int edit_hint(const Environment& env) {
   try {
     const auto payload = read_hook_payload();
     if (!payload) return 0;
-    if (auto message = edit_hint_message(*payload, hook_repo_root(), env)) posttool_hook_context(*message);
+    if (auto message = edit_hint_message(*payload, hook_repo_root(), env))
+      hook_context_answer("PostToolUse", *message);
   } catch (const std::exception&) {
   }
   return 0;

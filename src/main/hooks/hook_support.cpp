@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -21,21 +22,6 @@ constexpr size_t kTranscriptBlock = 64 * 1024;
 bool is_marker_byte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
          c == '-';
-}
-
-// An unsigned decimal number, blanks around it ignored and one leading "+" allowed.
-std::optional<uint64_t> parse_gate(std::string_view value) {
-  value = text::trim(value);
-  if (value.starts_with('+')) value.remove_prefix(1);
-  if (value.empty()) return std::nullopt;
-  uint64_t n = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (n > (std::numeric_limits<uint64_t>::max() - digit) / 10) return std::nullopt;
-    n = n * 10 + digit;
-  }
-  return n;
 }
 
 uint64_t saturating_scale(uint64_t n, uint64_t scale) {
@@ -102,11 +88,11 @@ std::optional<uint64_t> last_context_size(const fs::path& transcript) {
 
 }  // namespace
 
-std::optional<std::string> read_standard_input() {
+std::optional<std::string> read_standard_input(size_t max_bytes) {
   std::string input;
   char buffer[1 << 16];
-  while (true) {
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  while (input.size() < max_bytes) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, std::min(sizeof buffer, max_bytes - input.size()));
     if (n == 0) return input;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -114,14 +100,29 @@ std::optional<std::string> read_standard_input() {
     }
     input.append(buffer, static_cast<size_t>(n));
   }
+  return input;
 }
 
-std::optional<Json> read_hook_payload() {
-  std::optional<std::string> input = read_standard_input();
+std::optional<Json> read_hook_payload(size_t max_bytes) {
+  std::optional<std::string> input = read_standard_input(max_bytes);
   if (!input) return std::nullopt;
   Json payload = Json::parse(*input, nullptr, false);
   if (payload.is_discarded()) return std::nullopt;
   return payload;
+}
+
+std::optional<uint64_t> parse_unsigned_setting(std::string_view value) {
+  value = text::trim(value);
+  if (value.starts_with('+')) value.remove_prefix(1);
+  if (value.empty()) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (n > (std::numeric_limits<uint64_t>::max() - digit) / 10) return std::nullopt;
+    n = n * 10 + digit;
+  }
+  return n;
 }
 
 std::string sanitize_session_id(std::string_view session_id) {
@@ -156,7 +157,7 @@ bool extension_matches_any(std::span<const std::string> patterns, std::string_vi
 bool context_gate_exceeded(const Json& payload, uint64_t scale, const Environment& env) {
   uint64_t gate = scale;
   if (auto setting = env("ZARN_CONTEXT_GATE")) {
-    if (auto n = parse_gate(*setting)) {
+    if (auto n = parse_unsigned_setting(*setting)) {
       if (*n == 0) return false;
       gate = saturating_scale(*n, scale);
     }
@@ -180,9 +181,10 @@ void pretool_hook_response(std::string_view protocol, const Json& updated_input)
   std::fflush(stdout);
 }
 
-void posttool_hook_context(std::string_view message) {
-  const Json answer = {{"hookSpecificOutput",
-                        {{"additionalContext", std::string(message)}, {"hookEventName", "PostToolUse"}}}};
+void hook_context_answer(std::string_view event, std::string_view message) {
+  const Json answer = {
+      {"hookSpecificOutput",
+       {{"additionalContext", std::string(message)}, {"hookEventName", std::string(event)}}}};
   const std::string line = answer.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,11 +17,17 @@ namespace zarn::main::hooks {
 
 namespace fs = std::filesystem;
 
-// The whole of standard input as bytes; none when it cannot be read.
-std::optional<std::string> read_standard_input();
+// Standard input as bytes, up to its end or its first `max_bytes` (the rest is left unread, so that a huge
+// input cannot hold a hook up); none when it cannot be read.
+std::optional<std::string> read_standard_input(size_t max_bytes = std::numeric_limits<size_t>::max());
 
-// The whole of standard input parsed as one JSON value; none when it cannot be read or is no JSON.
-std::optional<Json> read_hook_payload();
+// `read_standard_input` parsed as one JSON value; none when it cannot be read or is no JSON (text that is
+// not UTF-8 is no JSON).
+std::optional<Json> read_hook_payload(size_t max_bytes = std::numeric_limits<size_t>::max());
+
+// A setting's unsigned decimal number: Unicode white space around it ignored, one leading "+" allowed.
+// None for anything else, an empty text or a number beyond 64 bits.
+std::optional<uint64_t> parse_unsigned_setting(std::string_view value);
 
 // A session id as a file-name part: every byte outside [A-Za-z0-9._-] becomes "_", so an id from the
 // payload can never climb out of the marker folder ("." and ".." become "_" and "__").
@@ -42,9 +49,10 @@ bool context_gate_exceeded(const Json& payload, uint64_t scale, const Environmen
 // hookSpecificOutput shape for any other protocol.
 void pretool_hook_response(std::string_view protocol, const Json& updated_input);
 
-// Prints the one answer line that hands the agent `message` after its tool ran:
-// {"hookSpecificOutput":{"additionalContext":<message>,"hookEventName":"PostToolUse"}}.
-void posttool_hook_context(std::string_view message);
+// Prints the one answer line that puts `message` into the agent's context at `event` ("PostToolUse",
+// "UserPromptSubmit", "SessionStart"):
+// {"hookSpecificOutput":{"additionalContext":<message>,"hookEventName":<event>}}.
+void hook_context_answer(std::string_view event, std::string_view message);
 
 // The member `key` of an object; null when `value` is no object or has no such member.
 const Json& payload_member(const Json& value, std::string_view key);

@@ -172,7 +172,8 @@ int search_hint() {
   try {
     const auto payload = read_hook_payload();
     if (!payload) return 0;
-    if (auto message = search_hint_message(*payload, hook_repo_root())) posttool_hook_context(*message);
+    if (auto message = search_hint_message(*payload, hook_repo_root()))
+      hook_context_answer("PostToolUse", *message);
   } catch (const std::exception&) {
   }
   return 0;

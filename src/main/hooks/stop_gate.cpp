@@ -10,6 +10,7 @@
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "config/repo_config.hpp"
+#include "main/hooks/context_hooks.hpp"
 #include "main/hooks/hook_support.hpp"
 #include "mcp_stdio/daemon_client.hpp"
 #include "platform/atomic_file.hpp"
@@ -36,22 +37,6 @@ public:
 private:
   bool on_;
 };
-
-std::optional<fs::path> gate_root(const std::optional<fs::path>& option, const Environment& env) {
-  std::error_code error;
-  fs::path workspace;
-  if (option) {
-    workspace = *option;
-  } else if (auto project = env("CLAUDE_PROJECT_DIR")) {
-    workspace = *project;
-  } else {
-    workspace = fs::current_path(error);
-    if (error) return std::nullopt;
-  }
-  fs::path root = fs::canonical(workspace, error);
-  if (error) return std::nullopt;
-  return root;
-}
 
 // The session as a marker-name part; every session without an id shares "unknown".
 std::string session_name(const Json& payload) {
@@ -154,7 +139,7 @@ void print_block(const std::string& reason) {
 }
 
 void gate(const std::optional<fs::path>& workspace, const Environment& env) {
-  const std::optional<fs::path> root = gate_root(workspace, env);
+  const std::optional<fs::path> root = hook_workspace(workspace, env, std::nullopt);
   if (!root) return;
   const Debug debug(env);
   const std::optional<std::string> input = read_standard_input();

@@ -9,6 +9,7 @@
 #include "db/repo_cache.hpp"
 #include "indexer/full_index.hpp"
 #include "indexer/incremental_sync.hpp"
+#include "lsp/pass.hpp"
 #include "socket_server/tools/tools.hpp"
 #include "utils/path_components.hpp"
 
@@ -103,7 +104,7 @@ Json handle_index_incremental(const ConnectionState& state, const Json& params,
   const Target target = target_repo(state, text_param(params, "repo"));
   const incremental::IncrementalIndexer indexer(target.root, target.db);
   const incremental::SyncStats stats = run_index(target, indexer, mode, params);
-  // The language-server pass joins here once language servers are attached to the daemon.
+  const uint64_t lsp_edges = lsp::run_lsp_pass_if_enabled(target.root, *target.db);
   return Json{{"repo", target.alias},
               {"mode", mode.value_or("incremental")},
               {"files_processed", stats.files_processed},
@@ -112,7 +113,7 @@ Json handle_index_incremental(const ConnectionState& state, const Json& params,
               {"nodes_removed", stats.nodes_removed},
               {"edges_added", stats.edges_added},
               {"duration_ms", stats.duration_ms},
-              {"lsp_edges", 0}};
+              {"lsp_edges", lsp_edges}};
 }
 
 }  // namespace zarn::socket_server::tools

@@ -4,9 +4,11 @@
 #include "base/error.hpp"
 #include "base/json.hpp"
 #include "db/fixture.hpp"
+#include "lsp/scripted_server.hpp"
 #include "socket_server/dispatch.hpp"
 #include "socket_server/tools/served_workspace.hpp"
 #include "socket_server/tools/tools.hpp"
+#include "support/env_override.hpp"
 
 namespace zarn::socket_server::tools {
 namespace {
@@ -87,6 +89,17 @@ TEST_F(IndexIncremental, ModeIsReportedAsGivenAndOnlyExactFullRebuilds) {
   EXPECT_EQ(upper["files_processed"], 0);
   const Json full = run(Json{{"mode", "full"}});
   EXPECT_EQ(full["files_processed"], 1);
+}
+
+TEST_F(IndexIncremental, RunsTheLanguageServerPassWhenSwitchedOn) {
+  workspace.dir.write("a.py", "def helper(x):\n    return x\ndef run():\n    return helper(1)\n");
+  zarn::testing::EnvOverride server("ZARN_LSP_PYTHON_CMD",
+                                    lsp::fixtures::scripted_server_command("hierarchy"));
+  zarn::testing::EnvOverride ready("ZARN_LSP_READY_MS", "5000");
+  EXPECT_EQ(run(Json{{"mode", "full"}})["lsp_edges"], 0);  // switched off
+  zarn::testing::EnvOverride gate("ZARN_LSP", "auto");
+  EXPECT_EQ(run(Json{{"mode", "full"}})["lsp_edges"], 1);
+  EXPECT_EQ(db::testing::count(*workspace.db, "SELECT COUNT(*) FROM lsp_edges"), 1);
 }
 
 TEST_F(IndexIncremental, UnknownRepoNamesTheServedAliases) {

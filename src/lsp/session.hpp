@@ -1,0 +1,46 @@
+#pragma once
+// What one language-server session keeps while it goes through a language's files, and the per-file work
+// that turns a server's answers into call edges. Two strategies: the native one asks the server's call
+// hierarchy which callables each one calls and is called by; synthesis asks where each callable is
+// referenced and credits every reference to the innermost callable around it. Every edge is a CALLS edge
+// between the index's fully qualified names. The session's thread only; requests go out one at a time.
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "db/graph_db/lsp_edges.hpp"
+#include "lsp/jsonrpc.hpp"
+#include "lsp/servers.hpp"
+#include "lsp/symbols.hpp"
+
+namespace zarn::lsp {
+
+namespace fs = std::filesystem;
+
+struct Session {
+  LspClient& client;
+  const LspServerSpec& spec;
+  fs::path root;
+  std::set<std::string> opened;                           // URIs announced with didOpen, each once
+  std::map<std::string, std::vector<DocSymbol>> symbols;  // by URI, as we or the server spell it
+  std::vector<db::LspEdge> edges;                         // in the order found
+};
+
+// Announces the document unless this session already has.
+void did_open(Session& session, const std::string& uri, std::string_view language_id,
+              const std::string& text);
+
+// The request's result; null for an error reply, a time-out or a server that has gone.
+Json request_or_null(LspClient& client, std::string_view method, const Json& params);
+
+Json text_document(const std::string& uri);
+Json position(const DocSymbol& symbol);
+
+// Reads and opens the file, then adds its edges. Throws only when the file cannot be read.
+void extract_file_call_hierarchy(Session& session, const fs::path& file);
+void synthesize_file_edges(Session& session, const fs::path& file);
+
+}  // namespace zarn::lsp

@@ -1,0 +1,110 @@
+// The language-server pass over an indexed repository, with the scripted server standing in for the
+// Python one: its gate, the edges it stores in place of the last pass's, the merge into the graph, and
+// the cap on a language's files.
+
+#include "lsp/pass.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "base/error.hpp"
+#include "db/graph_db/lsp_edges.hpp"
+#include "indexer/full_index.hpp"
+#include "lsp/scripted_server.hpp"
+#include "support/env_override.hpp"
+#include "support/log_capture.hpp"
+#include "support/sandbox.hpp"
+
+namespace zarn::lsp {
+namespace {
+
+using ::testing::Contains;
+using zarn::testing::EnvOverride;
+using zarn::testing::LogCapture;
+using zarn::testing::TempDir;
+
+class LspPassTest : public ::testing::Test {
+protected:
+  LspPassTest() {
+    repo_.write("main.py", "def helper(x):\n    return x\ndef run():\n    return helper(1)\n");
+    repo_.write("util.py", "def twice():\n    helper(1)\n    helper(2)\n");
+    repo_.write("README.md", "# notes\n");
+    indexer::incremental::run_full_index(indexer::incremental::IncrementalIndexer(repo_.path(), db_));
+    // The graph as though the static resolver had found no call, so that the merge has work to do.
+    db_->connection()->execute("DELETE FROM edges WHERE type = 'CALLS'");
+    db::upsert_lsp_edges(*db_, {{"gone.py::a", "gone.py::b", "CALLS", "python", "references"}});
+    log_.clear();
+  }
+
+  int64_t graph_calls() {
+    auto lease = db_->connection();
+    auto statement = lease->prepare("SELECT COUNT(*) FROM edges WHERE type = 'CALLS'");
+    statement.step();
+    return statement.integer(0);
+  }
+
+  EnvOverride ready_{"ZARN_LSP_READY_MS", "5000"};
+  EnvOverride server_{"ZARN_LSP_PYTHON_CMD", fixtures::scripted_server_command("hierarchy")};
+  TempDir repo_;
+  std::shared_ptr<db::GraphDb> db_ =
+      std::make_shared<db::GraphDb>(db::GraphDb::open(repo_.path() / ".zarn" / "index.db"));
+  LogCapture log_;
+};
+
+TEST_F(LspPassTest, ReplacesTheStoredEdgesAndMergesThemIntoTheGraph) {
+  EXPECT_EQ(run_lsp_pass(repo_.path(), 0, *db_), 2u);
+  EXPECT_EQ(db::count_lsp_edges(*db_), 2);
+  EXPECT_EQ(graph_calls(), 2);
+  EXPECT_THAT(log_.messages(log::Level::info),
+              Contains("lsp: cleared 1 prior LSP edge(s) before re-extract"));
+  EXPECT_THAT(log_.messages(log::Level::info),
+              Contains("lsp: upserted 2 edge(s), materialized 2 into the graph"));
+
+  // Again: the same edges, nothing new in the graph.
+  EXPECT_EQ(run_lsp_pass(repo_.path(), 0, *db_), 2u);
+  EXPECT_EQ(graph_calls(), 2);
+}
+
+TEST_F(LspPassTest, CapsEachLanguagesFiles) {
+  run_lsp_pass(repo_.path(), 1, *db_);
+  EXPECT_THAT(log_.messages(log::Level::info), Contains("lsp[python]: capping 2 files to 1"));
+  // The server still knows the whole project; only main.py was asked about.
+  EXPECT_THAT(log_.messages(log::Level::info),
+              Contains("lsp[python]: extracted 2 call edge(s) over 1 file(s)"));
+}
+
+TEST_F(LspPassTest, ARepositoryWithoutServedLanguagesOnlyClears) {
+  TempDir notes;
+  notes.write("README.md", "# notes\n");
+  EXPECT_EQ(run_lsp_pass(notes.path(), 0, *db_), 0u);
+  EXPECT_EQ(db::count_lsp_edges(*db_), 0);
+  EXPECT_THAT(log_.messages(log::Level::info),
+              ::testing::ElementsAre("lsp: cleared 1 prior LSP edge(s) before re-extract"));
+}
+
+TEST_F(LspPassTest, AFailedStoreStopsThePassAndKeepsTheLanguagesDone) {
+  // TypeScript comes before Python; the scripted server reads both as its own little language.
+  repo_.write("web/app.ts", "def show():\n    paint(1)\ndef paint(x):\n    return x\n");
+  EnvOverride typescript("ZARN_LSP_TYPESCRIPT_CMD", fixtures::scripted_server_command("hierarchy"));
+  db_->connection()->execute(
+      "CREATE TRIGGER refuse_python BEFORE INSERT ON lsp_edges WHEN NEW.language = 'python'\n"
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_THROW(run_lsp_pass(repo_.path(), 0, *db_), Error);
+  EXPECT_EQ(db::count_lsp_edges(*db_), 1);  // web/app.ts::show -> web/app.ts::paint
+  EXPECT_EQ(graph_calls(), 0);              // nothing merged
+}
+
+TEST_F(LspPassTest, RunsThroughItsGateOnlyWhenTheSwitchIsExactlyAuto) {
+  for (const char* value : {"Auto", " auto", "1", ""}) {
+    EnvOverride gate("ZARN_LSP", value);
+    EXPECT_EQ(run_lsp_pass_if_enabled(repo_.path(), *db_), 0u) << value;
+    EXPECT_EQ(db::count_lsp_edges(*db_), 1) << value;  // untouched
+  }
+  EnvOverride gate("ZARN_LSP", "auto");
+  EXPECT_EQ(run_lsp_pass_if_enabled(repo_.path(), *db_), 2u);
+  EXPECT_EQ(run_lsp_pass_if_enabled(repo_.path() / "missing", *db_), 0u);
+  EXPECT_THAT(log_.messages(log::Level::warn), Contains(::testing::StartsWith("lsp auto-index failed for ")));
+}
+
+}  // namespace
+}  // namespace zarn::lsp
