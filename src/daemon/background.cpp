@@ -30,7 +30,7 @@ Pass owned_pass(std::shared_ptr<Owner> owner, Run run) {
 }  // namespace
 
 std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(socket_server::ServerState& state,
-                                                                  const fs::path& root,
+                                                                  const fs::path& root, HotAdd hot_add,
                                                                   std::stop_token stop) {
   const fs::path zarn_dir = root / ".zarn";
   const fs::path marker = zarn_dir / "healthy";
@@ -57,9 +57,8 @@ std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(socket_server:
         owned_pass(reconcile, [](ReconcilePass& pass) { pass.run(); })));
   }
 
-  // Hot-adding repositories of the workspace file comes with the workspace registry; until then the poller
-  // follows the rule files only.
-  auto poller = std::make_shared<RulePoller>(root, zarn_dir / "workspace.json", state.repos, HotAdd{});
+  auto poller =
+      std::make_shared<RulePoller>(root, zarn_dir / "workspace.json", state.repos, std::move(hot_add));
   tasks.push_back(std::make_unique<PeriodicTask>(
       "rule-poll", Schedule{.first_delay = kRulePollPeriod, .period = kRulePollPeriod},
       owned_pass(poller, [](RulePoller& p) { p.tick(); })));

@@ -10,14 +10,16 @@
 #include <vector>
 
 #include "daemon/periodic.hpp"
+#include "daemon/rule_poller.hpp"
 #include "socket_server/state.hpp"
 
 namespace zarn::daemon {
 
 // Starts every periodic pass over `state`'s served repositories, the first being the workspace at `root`.
-// `stop` ends a recovery that waits for the index lock. `state` outlives the tasks.
+// An edit of the workspace file runs `hot_add` (none: the file is not followed). `stop` ends a recovery
+// that waits for the index lock. `state`, and what `hot_add` uses, outlive the tasks.
 std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(socket_server::ServerState& state,
                                                                   const std::filesystem::path& root,
-                                                                  std::stop_token stop);
+                                                                  HotAdd hot_add, std::stop_token stop);
 
 }  // namespace zarn::daemon

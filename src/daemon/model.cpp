@@ -97,9 +97,11 @@ void start_worker(const socket_server::ServerState& state, const config::LlmConf
          .accelerated = chosen.accelerated,
          .preprocess = llm::preprocess::preprocess_runner(search, &mcp::pipeline::classify_intent)}));
     log::info(kLogTarget, "LlmWorker active (id: {})", worker->model_name);
-    socket_server::AttachedServices attached = state.attached->read();
-    attached.llm = std::move(worker);
-    state.attached->replace(std::move(attached));
+    // In place, so that a workspace registration written meanwhile by the poller is kept; the old worker
+    // stops after the lock.
+    std::shared_ptr<const llm::worker::LlmWorker> previous = std::move(worker);
+    state.attached->update(
+        [&](socket_server::AttachedServices& attached) { std::swap(attached.llm, previous); });
     config::clear_llm_unavailable_reason();
   } catch (const std::exception& error) {
     config::set_llm_unavailable_reason(

@@ -8,12 +8,14 @@
 
 #include "base/error.hpp"
 #include "base/log.hpp"
-#include "base/text.hpp"
 #include "daemon/background.hpp"
 #include "daemon/daemon.hpp"
+#include "daemon/hot_add.hpp"
 #include "daemon/model.hpp"
 #include "daemon/open_index.hpp"
+#include "daemon/registration.hpp"
 #include "daemon/runtime_files.hpp"
+#include "daemon/secondary.hpp"
 #include "daemon/startup.hpp"
 #include "daemon/watch_loop.hpp"
 #include "db/graph_db/graph_db.hpp"
@@ -48,11 +50,6 @@ std::optional<platform::FileLock> claim_endpoint(const fs::path& endpoint) {
   return lock;
 }
 
-std::string alias_of(const fs::path& root) {
-  std::string name = root.filename().string();
-  return name.empty() || !text::is_valid_utf8(name) ? "primary" : name;
-}
-
 void log_start_settings(const DaemonWorkspace& workspace, const std::vector<fs::path>& excluded) {
   if (!excluded.empty()) {
     std::string list;
@@ -67,7 +64,7 @@ void log_start_settings(const DaemonWorkspace& workspace, const std::vector<fs::
 socket_server::ServerState make_server_state(const DaemonWorkspace& workspace,
                                              std::shared_ptr<db::GraphDb> db) {
   auto repos = std::make_shared<socket_server::Locked<std::vector<ServedRepo>>>(
-      std::vector<ServedRepo>{{alias_of(workspace.root), workspace.root, std::move(db)}});
+      std::vector<ServedRepo>{{primary_alias(workspace.root), workspace.root, std::move(db)}});
   socket_server::ServerState state = socket_server::new_server_state(repos, 0, nullptr, std::nullopt);
   socket_server::set_repo_lists(state, workspace.config.priority_paths, workspace.config.depriority_paths);
   state.output_mode = workspace.config.output_mode;
@@ -95,15 +92,24 @@ void bring_index_up_to_date(const DaemonWorkspace& workspace, socket_server::Ser
   write_runtime_file(workspace.zarn_dir / "healthy", "");
 }
 
-// Hands the primary watcher's changes to the main loop until either side ends.
-std::jthread forward_events(indexer::watcher::WatcherHandle& watcher, WatchChannel& channel,
-                            ServedRepo primary, std::stop_token daemon_stop) {
-  return std::jthread([events = watcher.events(), &channel, primary = std::move(primary),
-                       daemon_stop](std::stop_token own_stop) {
-    while (std::optional<indexer::watcher::WatchEvent> event = events->pop(own_stop)) {
-      if (!channel.push({primary.alias, primary.root, std::move(*event)}, daemon_stop)) break;
-    }
+// The start-up registration: the served list and the registry, as the workspace file has them.
+void register_workspace(const DaemonWorkspace& workspace, socket_server::ServerState& state) {
+  PrimaryRegistration registration = register_primary_workspace(
+      workspace.root, std::const_pointer_cast<db::GraphDb>(state.repos->read().front().db), workspace.config,
+      state.repos);
+  state.repos->replace(std::move(registration.served));
+  state.attached->update([&](socket_server::AttachedServices& attached) {
+    attached.workspace_id = std::move(registration.workspace_id);
+    attached.registry = std::move(registration.registry);
+    attached.cross_repo_edges = registration.cross_repo_edges;
   });
+}
+
+// The primary's watcher, then one for each secondary.
+void watch_served_repos(RepoWatchers& watchers, std::unique_ptr<indexer::watcher::WatcherHandle> primary,
+                        const std::vector<ServedRepo>& served) {
+  watchers.adopt(served.front().alias, std::move(primary));
+  for (size_t i = 1; i < served.size(); ++i) watchers.start(served[i].alias, served[i].root);
 }
 
 // From the served socket to the orderly end.
@@ -143,17 +149,22 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
   std::unique_ptr<indexer::watcher::WatcherHandle> watcher = indexer::watcher::start_watcher(
       workspace.root,
       indexer::watcher::repository_watcher_config(workspace.root, &workspace.config, excluded));
+  register_workspace(workspace, state);
   wire_model(state);
   log::info(kLogTarget, "zarn-core daemon started (v{}), watching for changes", options.version);
 
-  std::vector<std::unique_ptr<PeriodicTask>> tasks =
-      start_background_tasks(state, workspace.root, stop.get_token());
   WatchChannel channel(kWatchChannelCapacity);
-  std::jthread forwarder = forward_events(*watcher, channel, state.repos->read().front(), stop.get_token());
-  const WatchLoopContext context{
-      .repos = state.repos, .watcher_for = [&](const std::string& alias) -> indexer::watcher::WatcherHandle* {
-        return alias == state.repos->read().front().alias ? watcher.get() : nullptr;
-      }};
+  RepoWatchers watchers(channel);
+  const HotAddContext hot_add{.root = workspace.root,
+                              .workspace_file = workspace.zarn_dir / "workspace.json",
+                              .repos = state.repos,
+                              .attached = state.attached,
+                              .watchers = &watchers};
+  std::vector<std::unique_ptr<PeriodicTask>> tasks = start_background_tasks(
+      state, workspace.root, [&hot_add] { hot_add_workspace(hot_add); }, stop.get_token());
+  watch_served_repos(watchers, std::move(watcher), state.repos->read());
+  const WatchLoopContext context{.repos = state.repos,
+                                 .watcher_for = [&](const fs::path& root) { return watchers.find(root); }};
   run_watch_loop(context, channel, stop.get_token());
   log::info(kLogTarget, "zarn-core daemon stopping");
   stop.request_stop();

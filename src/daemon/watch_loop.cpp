@@ -44,8 +44,8 @@ std::optional<std::string> current_hash(const fs::path& path) {
 
 // A folder goes to the watcher and is done with; for anything else its parent goes, so that a folder made
 // together with its first file is watched as well. True for a folder.
-bool pass_on_folder(const WatchLoopContext& context, const std::string& alias, const fs::path& path) {
-  indexer::watcher::WatcherHandle* watcher = context.watcher_for(alias);
+bool pass_on_folder(const WatchLoopContext& context, const fs::path& root, const fs::path& path) {
+  const std::shared_ptr<indexer::watcher::WatcherHandle> watcher = context.watcher_for(root);
   std::optional<platform::FileInfo> info = platform::file_info(path);
   const bool folder = info && info->type == platform::FileType::folder;
   if (watcher) {
@@ -99,7 +99,7 @@ void handle_watch_event(const WatchLoopContext& context, const RepoWatchEvent& m
   }
   if (event.kind == WatchEvent::Kind::single_file) {
     const fs::path& path = event.paths.front();
-    if (pass_on_folder(context, message.alias, path)) return;
+    if (pass_on_folder(context, message.root, path)) return;
     std::optional<int64_t> change_id =
         record_file_change(*db, message.root, message.alias, path, time::SystemClock::now());
     try {
@@ -111,7 +111,7 @@ void handle_watch_event(const WatchLoopContext& context, const RepoWatchEvent& m
   }
   std::vector<fs::path> files;
   for (const fs::path& path : event.paths) {
-    if (!pass_on_folder(context, message.alias, path)) files.push_back(path);
+    if (!pass_on_folder(context, message.root, path)) files.push_back(path);
   }
   if (files.empty()) return;
   try {

@@ -43,10 +43,10 @@ std::optional<int64_t> record_file_change(const db::GraphDb& db, const fs::path&
                                           time::SystemTime now);
 
 // What the loop needs besides the messages: the served list, and the watcher that takes the new folders of
-// each repository (by alias; a repository without one gets none).
+// each repository (by root; a repository without one gets none).
 struct WatchLoopContext {
   socket_server::SharedRepos repos;
-  std::function<indexer::watcher::WatcherHandle*(const std::string& alias)> watcher_for;
+  std::function<std::shared_ptr<indexer::watcher::WatcherHandle>(const fs::path& root)> watcher_for;
 };
 
 // Handles one message; a failure is logged and never leaves this call.

@@ -25,6 +25,7 @@
 #include "main/commands/setup.hpp"
 #include "main/commands/setup_agents/setup_agents.hpp"
 #include "main/commands/setup_llm.hpp"
+#include "main/commands/shard.hpp"
 #include "main/commands/shield.hpp"
 #include "main/commands/skeleton.hpp"
 #include "main/commands/usage_report.hpp"
@@ -116,6 +117,7 @@ int run_command(const Command& command) {
                         [](const PromptHint& c) { return hooks::prompt_hint(c); },
                         [](const SessionContext& c) { return hooks::session_context(c); },
                         [](const SearchHook&) { return hooks::search_hook(); },
+                        [](const Shard& c) { return commands::shard(c); },
                         // Each command's issue adds its case above this line.
                         [](const auto& c) -> int {
                           throw Error::format("the `{}` command is not built yet",

@@ -36,6 +36,8 @@ std::optional<Fd> connect_local(const fs::path& socket_path, std::chrono::millis
 Fd listen_tcp(const std::string& host, uint16_t port);
 Fd connect_tcp(const std::string& host, uint16_t port, std::chrono::milliseconds timeout);
 uint16_t local_port(const Fd& socket);
+// "127.0.0.1:7800" or "[::1]:7800", with the port the system chose for port 0.
+std::string local_address(const Fd& socket);
 
 // Ends both directions: a thread blocked reading the socket sees the end of input.
 void shutdown_socket(const Fd& socket);

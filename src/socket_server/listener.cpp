@@ -62,7 +62,12 @@ void serve(const platform::Fd& listener, const ServerState& state, Transport tra
     try {
       socket = platform::accept_connection(listener, std::nullopt, &waker);
     } catch (const std::exception& error) {
-      log::warn(kLogTarget, "Socket accept failed: {} — retrying", error.what());
+      // A failure that repeats (out of descriptors) would spin without the pause.
+      if (transport == Transport::tcp) {
+        log::error(kLogTarget, "TCP accept error: {}", error.what());
+      } else {
+        log::warn(kLogTarget, "Socket accept failed: {} — retrying", error.what());
+      }
       std::this_thread::sleep_for(kAcceptRetry);
       continue;
     }
@@ -93,6 +98,45 @@ int run_pipe_listener(const fs::path& socket_path, const ServerState& state, std
   log::info(kLogTarget, "Socket server listening on {}", socket_path.string());
   serve(listener, state, Transport::local, std::move(stop));
   return 0;
+}
+
+TcpAddress parse_bind_address(std::string_view text) {
+  std::string_view host;
+  std::string_view port;
+  if (text.starts_with('[')) {
+    const size_t close = text.find(']');
+    if (close == std::string_view::npos || text.substr(close + 1, 1) != ":") {
+      throw Error::format("invalid socket address syntax: {}", text);
+    }
+    host = text.substr(1, close - 1);
+    port = text.substr(close + 2);
+  } else {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos) throw Error::format("invalid socket address syntax: {}", text);
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  }
+  uint32_t value = 0;
+  if (port.empty() || port.size() > 5) throw Error::format("invalid port value in {}", text);
+  for (char c : port) {
+    if (c < '0' || c > '9') throw Error::format("invalid port value in {}", text);
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (value > UINT16_MAX) throw Error::format("invalid port value in {}", text);
+  return {std::string(host), static_cast<uint16_t>(value)};
+}
+
+void serve_tcp(const ServerState& state, std::string_view bind, std::stop_token stop) {
+  const TcpAddress address = parse_bind_address(bind);
+  platform::Fd listener = platform::listen_tcp(address.host, address.port);
+  std::string listening{bind};
+  try {
+    listening = platform::local_address(listener);
+  } catch (const std::exception&) {
+    // The bind text stands in for an address that cannot be read.
+  }
+  log::info(kLogTarget, "Socket server (TCP) listening on {}", listening);
+  serve(listener, state, Transport::tcp, std::move(stop));
 }
 
 }  // namespace zarn::socket_server

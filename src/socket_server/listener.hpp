@@ -4,8 +4,11 @@
 // snapshot of the server state. A stale socket file is replaced only when it is a socket that nobody
 // answers on, and only under a lock beside it, so two starting servers never both bind.
 
+#include <cstdint>
 #include <filesystem>
 #include <stop_token>
+#include <string>
+#include <string_view>
 
 #include "base/error.hpp"
 #include "platform/fd.hpp"
@@ -32,5 +35,17 @@ void serve(const platform::Fd& listener, const ServerState& state, Transport tra
 // Binds and serves until `stop`. Returns the process's exit code when binding fails: 0 when another server
 // already serves the endpoint, else 1; the failure is logged.
 int run_pipe_listener(const fs::path& socket_path, const ServerState& state, std::stop_token stop = {});
+
+// A TCP bind text split into host and port: "127.0.0.1:7800", "[::1]:7800" or "localhost:7800". Throws
+// `Error` for a text without a port or with a port out of range.
+struct TcpAddress {
+  std::string host;
+  uint16_t port = 0;
+};
+TcpAddress parse_bind_address(std::string_view text);
+
+// Binds `bind` over TCP and serves its connections until `stop`; each connection gets a snapshot of the
+// state. Throws `Error` when the text does not resolve or no address binds.
+void serve_tcp(const ServerState& state, std::string_view bind, std::stop_token stop = {});
 
 }  // namespace zarn::socket_server

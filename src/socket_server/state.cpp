@@ -21,8 +21,7 @@ const ServedRepo& ConnectionState::primary() const {
   return repos.front();
 }
 
-ServerState new_server_state(SharedRepos repos, uint64_t cross_repo_edges,
-                             std::shared_ptr<const multi_repo::Registry> registry,
+ServerState new_server_state(SharedRepos repos, uint64_t cross_repo_edges, std::shared_ptr<db::Pool> registry,
                              std::optional<std::string> workspace_id) {
   ServerState state;
   state.repos = std::move(repos);

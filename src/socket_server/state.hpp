@@ -19,18 +19,17 @@
 
 namespace zarn::db {
 class GraphDb;
+class Pool;
 class RepoCache;
 }  // namespace zarn::db
 namespace zarn::ir::vref {
 class VrefCache;
 }
-// The model worker and the workspace registry are attached by their own subsystems; until a daemon attaches
-// them, their handles stay empty and the tools take the branch for their absence.
+// The model worker and the workspace registry (the per-user registry database's pool) are attached by their
+// own subsystems; until a daemon attaches them, their handles stay empty and the tools take the branch for
+// their absence.
 namespace zarn::prose_compress::llm::worker {
 struct LlmWorker;
-}
-namespace zarn::multi_repo {
-class Registry;
 }
 
 namespace zarn::socket_server {
@@ -72,7 +71,7 @@ private:
 // The services attached after start-up (the workspace registration and the model worker).
 struct AttachedServices {
   std::optional<std::string> workspace_id;
-  std::shared_ptr<const multi_repo::Registry> registry;
+  std::shared_ptr<db::Pool> registry;
   uint64_t cross_repo_edges = 0;
   std::shared_ptr<const prose_compress::llm::worker::LlmWorker> llm;
 };
@@ -109,7 +108,7 @@ struct ConnectionState {
   std::string output_mode;
   std::chrono::steady_clock::time_point started_at;
   std::optional<std::string> workspace_id;
-  std::shared_ptr<const multi_repo::Registry> registry;
+  std::shared_ptr<db::Pool> registry;
   uint64_t cross_repo_edges = 0;
   std::shared_ptr<const prose_compress::llm::worker::LlmWorker> llm;
   std::shared_ptr<ir::vref::VrefCache> v2_cache;
@@ -121,8 +120,7 @@ struct ConnectionState {
   const ServedRepo& primary() const;
 };
 
-ServerState new_server_state(SharedRepos repos, uint64_t cross_repo_edges,
-                             std::shared_ptr<const multi_repo::Registry> registry,
+ServerState new_server_state(SharedRepos repos, uint64_t cross_repo_edges, std::shared_ptr<db::Pool> registry,
                              std::optional<std::string> workspace_id);
 void set_repo_lists(ServerState& state, std::vector<std::string> priority_paths,
                     std::vector<std::string> depriority_paths);

@@ -91,5 +91,20 @@ TEST_F(RulePollerTest, TheWorkspaceFileRunsTheHotAddWhenItChangesAndWhileAReposi
   EXPECT_EQ(hot_adds, 4);
 }
 
+// A repository that the workspace file places inside the primary is its own; a rule change reconciles the
+// primary without it, even when the primary was indexed before the file listed it.
+TEST_F(RulePollerTest, ARuleChangeLeavesNestedSecondariesOutOfThePrimary) {
+  dir.write("svc/main.py", "def serve():\n    pass\n");
+  repos = testing::served({{"app", dir.path(), testing::index_folder(dir.path())}});
+  ASSERT_TRUE(testing::indexed(repos, "svc/main.py"));
+  dir.write(".zarn/workspace.json", R"({"name": "w", "repos": [{"alias": "svc", "path": "svc"}]})");
+  RulePoller poller = make();
+  dir.write(".zarnignore", "*.log\n");
+  poller.tick();
+  EXPECT_EQ(count(kRulesChanged), 1u);
+  EXPECT_FALSE(testing::indexed(repos, "svc/main.py"));
+  EXPECT_TRUE(testing::indexed(repos, "app.py"));
+}
+
 }  // namespace
 }  // namespace zarn::daemon

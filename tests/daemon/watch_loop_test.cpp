@@ -42,8 +42,7 @@ struct Repo {
 
 TEST(WatchLoop, SingleChangesAreRecordedAndSynced) {
   Repo repo;
-  const WatchLoopContext context{.repos = repo.repos,
-                                 .watcher_for = [](const std::string&) { return nullptr; }};
+  const WatchLoopContext context{.repos = repo.repos, .watcher_for = [](const fs::path&) { return nullptr; }};
   auto single = [&](const fs::path& path) {
     handle_watch_event(context, {"app", repo.root, WatchEvent{WatchEvent::Kind::single_file, {path}}});
   };
@@ -70,8 +69,7 @@ TEST(WatchLoop, SingleChangesAreRecordedAndSynced) {
 TEST(WatchLoop, BatchesSyncWithoutRecordsAndFoldersGoToTheWatcher) {
   Repo repo;
   fs::create_directories(repo.root / "pkg");
-  const WatchLoopContext context{.repos = repo.repos,
-                                 .watcher_for = [](const std::string&) { return nullptr; }};
+  const WatchLoopContext context{.repos = repo.repos, .watcher_for = [](const fs::path&) { return nullptr; }};
   handle_watch_event(context, {"app", repo.root,
                                WatchEvent{WatchEvent::Kind::batch,
                                           {repo.dir.write("x.py", "def x():\n    pass\n"), repo.root / "pkg",
@@ -85,8 +83,7 @@ TEST(WatchLoop, AChangeFollowsTheHandleNowServed) {
   Repo repo;
   auto fresh = std::make_shared<db::GraphDb>(db::GraphDb::connect(repo.root / ".zarn/other.db"));
   repo.repos->replace({{"app", repo.root, fresh}});
-  const WatchLoopContext context{.repos = repo.repos,
-                                 .watcher_for = [](const std::string&) { return nullptr; }};
+  const WatchLoopContext context{.repos = repo.repos, .watcher_for = [](const fs::path&) { return nullptr; }};
   handle_watch_event(
       context, {"app", repo.root,
                 WatchEvent{WatchEvent::Kind::single_file, {repo.dir.write("z.py", "def z():\n    pass\n")}}});

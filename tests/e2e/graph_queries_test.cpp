@@ -84,10 +84,14 @@ TEST_F(GraphQueries, ImpactTellsTheDependents) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, tree);
   EXPECT_EQ(r.err, "");
-  // A bare unique name resolves, and says so; `--cross-repo` without a workspace answers the same.
+  // A bare unique name resolves, and says so; `--cross-repo` without a daemon says that too and answers the
+  // same.
   r = zarn({"impact", "helper", "--cross-repo"});
   EXPECT_EQ(r.out, tree);
-  EXPECT_EQ(r.err, "\tresolved helper -> lib.py::helper\n");
+  EXPECT_EQ(
+      r.err,
+      "--cross-repo needs the daemon (not reachable: Cannot connect to daemon. Is it running?); showing this "
+      "repo only\n\tresolved helper -> lib.py::helper\n");
   r = zarn({"impact", "lib.py::helper", "--format", "Tree", "--depth", "1"});
   EXPECT_THAT(r.out,
               ::testing::StartsWith("Impact Analysis for: helper (lib.py::helper)\nTotal dependents: 2\n"));

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <thread>
+
 #include "db/sqlite/db_error.hpp"
 #include "db/sqlite/repeat_bm25.hpp"
 
@@ -15,7 +17,21 @@ constexpr size_t kMaxCachedStatements = 256;
   throw DbError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
 }
 
+constexpr std::chrono::milliseconds kWalRetryPause{10};
+
 }  // namespace
+
+// Switching a new file to WAL needs it alone; two connections that open it at once both hold it shared while
+// they ask, and SQLite fails one of them at once rather than wait, so the busy handler never runs. That one
+// asks again until the other has switched, within the busy timeout.
+void Connection::enter_wal_mode(std::chrono::milliseconds busy_timeout) {
+  const auto until = std::chrono::steady_clock::now() + busy_timeout;
+  while (sqlite3_exec(handle_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if ((sqlite3_errcode(handle_) & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= until)
+      fail(handle_);
+    std::this_thread::sleep_for(kWalRetryPause);
+  }
+}
 
 struct Connection::CachedStatement {
   sqlite3_stmt* stmt = nullptr;
@@ -36,7 +52,7 @@ Connection::Connection(const ConnectionOptions& options) : opened_at_(std::chron
   }
   try {
     sqlite3_busy_timeout(handle_, static_cast<int>(options.busy_timeout.count()));
-    execute("PRAGMA journal_mode=WAL");
+    enter_wal_mode(options.busy_timeout);
     if (!options.read_only) execute("PRAGMA synchronous=NORMAL");
     execute("PRAGMA foreign_keys=ON");
     execute("PRAGMA recursive_triggers=ON");

@@ -46,6 +46,7 @@ public:
 
 private:
   struct CachedStatement;
+  void enter_wal_mode(std::chrono::milliseconds busy_timeout);
 
   sqlite3* handle_ = nullptr;
   std::chrono::steady_clock::time_point opened_at_;

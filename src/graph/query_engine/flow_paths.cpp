@@ -93,4 +93,12 @@ Json to_json(const LogicPath& path) {
               {"total_cost", std::stod(fmt::format("{}", path.total_cost))}};
 }
 
+LogicPath logic_path_from_json(const Json& value) {
+  LogicPath path;
+  for (const Json& node : json::required(value, "nodes")) path.nodes.push_back(node_from_json(node));
+  path.edges_description = json::required(value, "edges_description").get<std::vector<std::string>>();
+  path.total_cost = json::required(value, "total_cost").get<float>();
+  return path;
+}
+
 }  // namespace zarn::graph::query_engine

@@ -22,6 +22,8 @@ struct LogicPath {
 
 // {"edges_description", "nodes", "total_cost"}, the nodes with every field.
 Json to_json(const LogicPath& path);
+// Reads what `to_json` writes; a missing or mistyped member is an `Error` naming it.
+LogicPath logic_path_from_json(const Json& value);
 
 // The cost of one edge: 10 / confidence, truncated; 10 for a sure edge, 20 at 0.5, the most at 0.
 uint32_t edge_cost(float confidence);

@@ -25,6 +25,8 @@ double shortest(float value) {
   return std::stod(fmt::format("{}", value));
 }
 
+}  // namespace
+
 db::Node node_from_json(const Json& object) {
   const auto text = [&](std::string_view key) { return json::required(object, key).get<std::string>(); };
   const auto flag = [&](std::string_view key) { return json::required(object, key).get<bool>(); };
@@ -47,8 +49,6 @@ db::Node node_from_json(const Json& object) {
                   .skeleton_minimal = read_optional_text(object, "skeleton_minimal"),
                   .language = text("language")};
 }
-
-}  // namespace
 
 Json to_json(const db::Node& node) {
   return Json{{"id", node.id},

@@ -34,6 +34,8 @@ struct Ambiguity {
 
 // Every field of the node, absent texts as null.
 Json to_json(const db::Node& node);
+// Reads what `to_json` writes; a missing or mistyped member is an `Error` naming it.
+db::Node node_from_json(const Json& object);
 
 // {"dependencies", "dependents", "node": {every field of the node, absent texts as null}, "reason",
 // "score"}. The score is written in its shortest decimal form as a 32-bit number.

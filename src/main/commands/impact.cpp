@@ -7,10 +7,14 @@
 #include <limits>
 #include <memory>
 
+#include "base/error.hpp"
+#include "base/json.hpp"
 #include "graph/query_engine/flow_paths.hpp"
 #include "graph/query_engine/impact_report.hpp"
 #include "graph/query_engine/impact_text.hpp"
 #include "main/commands/query_support.hpp"
+#include "mcp_stdio/daemon_client.hpp"
+#include "utils/paths.hpp"
 
 namespace zarn::main::commands {
 namespace {
@@ -21,8 +25,19 @@ uint32_t clamp_count(uint64_t value) {
   return static_cast<uint32_t>(std::min<uint64_t>(value, std::numeric_limits<uint32_t>::max()));
 }
 
-// `--cross-repo` asks the workspace's daemon first; without a workspace to ask, both commands answer from
-// this repository alone, as they do when that daemon cannot be reached.
+// With `--cross-repo` the workspace's daemon answers, since it holds every repository; none when it cannot
+// be reached (said on standard error), and the command then answers from this repository alone.
+std::optional<Json> ask_daemon(const fs::path& root, std::string_view tool, const Json& params) {
+  try {
+    return mcp_stdio::call_daemon_new_session(utils::daemon_pipe_name(root), tool, params);
+  } catch (const std::exception& error) {
+    write_out(stderr,
+              fmt::format("--cross-repo needs the daemon (not reachable: {}); showing this repo only\n",
+                          error.what()));
+    return std::nullopt;
+  }
+}
+
 qe::QueryEngine engine_over(db::GraphDb index) {
   return {{}, {}, std::make_shared<const db::GraphDb>(std::move(index))};
 }
@@ -30,7 +45,18 @@ qe::QueryEngine engine_over(db::GraphDb index) {
 }  // namespace
 
 void impact(const Impact& command) {
-  auto index = open_existing_index(working_root());
+  const fs::path root = working_root();
+  if (command.cross_repo) {
+    const Json params{{"symbol_fqn", command.fqn},
+                      {"depth", command.depth},
+                      {"format", command.format},
+                      {"cross_repo", true}};
+    if (std::optional<Json> result = ask_daemon(root, "get_impact_graph", params)) {
+      write_out(stdout, (result->is_string() ? result->get<std::string>() : result->dump(2)) + "\n");
+      return;
+    }
+  }
+  auto index = open_existing_index(root);
   const std::string fqn = resolve_symbol_name(index ? &*index : nullptr, command.fqn);
   if (!index) throw format_symbol_not_found(Error::format("Node not found: {}", fqn), command.fqn);
   const qe::QueryEngine engine = engine_over(std::move(*index));
@@ -45,7 +71,26 @@ void impact(const Impact& command) {
 }
 
 void flow(const Flow& command) {
-  auto index = open_existing_index(working_root());
+  const fs::path root = working_root();
+  if (command.cross_repo) {
+    const Json params{{"start", command.start},
+                      {"end", command.end},
+                      {"max_paths", command.max_paths},
+                      {"cross_repo", true}};
+    if (std::optional<Json> result = ask_daemon(root, "search_logic_flow", params)) {
+      if (result->is_object() && result->contains("cross_repo_gap")) {
+        const Json& message = (*result)["message"];
+        write_out(stdout, (message.is_string() ? message.get<std::string>() : "cross-repo gap") + "\n");
+        return;
+      }
+      if (!result->is_array()) throw Error("invalid type: the daemon's flow answer is not a list of paths");
+      std::vector<qe::LogicPath> paths;
+      for (const Json& path : *result) paths.push_back(qe::logic_path_from_json(path));
+      print_logic_paths(paths, command.start, command.end);
+      return;
+    }
+  }
+  auto index = open_existing_index(root);
   const db::GraphDb* found = index ? &*index : nullptr;
   const std::string start = resolve_symbol_name(found, command.start);
   const std::string end = resolve_symbol_name(found, command.end);

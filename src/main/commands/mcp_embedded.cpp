@@ -10,8 +10,8 @@
 
 #include "base/error.hpp"
 #include "base/log.hpp"
-#include "base/text.hpp"
 #include "config/repo_config.hpp"
+#include "daemon/registration.hpp"
 #include "db/graph_db/graph_db.hpp"
 #include "indexer/full_index.hpp"
 #include "main/commands/mcp.hpp"
@@ -37,12 +37,6 @@ bool entry_exists(const fs::path& path) {
 void remove_if_empty(const fs::path& folder) {
   std::error_code error;
   if (fs::is_directory(folder, error) && fs::is_empty(folder, error)) fs::remove(folder, error);
-}
-
-// The primary's alias is its folder's name.
-std::string primary_alias(const fs::path& root) {
-  const std::string name = root.filename().string();
-  return name.empty() || !text::is_valid_utf8(name) ? "primary" : name;
 }
 
 config::ZarnConfig settings_of(const fs::path& root) {
@@ -87,11 +81,14 @@ int run_embedded_mcp(const fs::path& root) {
   const config::ZarnConfig settings = settings_of(root);
   index->set_query_stemming(settings.query_stemming);
 
-  // The workspace registry and its secondary repositories join when that subsystem exists; until then the
-  // primary is served alone.
+  // The workspace's further repositories are synced and served beside the primary, without watchers.
+  daemon::PrimaryRegistration registration =
+      daemon::register_primary_workspace(root, index, settings, nullptr);
   auto repos = std::make_shared<socket_server::Locked<std::vector<socket_server::ServedRepo>>>(
-      std::vector<socket_server::ServedRepo>{{primary_alias(root), root, index}});
-  socket_server::ServerState state = socket_server::new_server_state(repos, 0, nullptr, std::nullopt);
+      std::move(registration.served));
+  socket_server::ServerState state =
+      socket_server::new_server_state(repos, registration.cross_repo_edges, std::move(registration.registry),
+                                      std::move(registration.workspace_id));
   socket_server::set_repo_lists(state, settings.priority_paths, settings.depriority_paths);
   state.output_mode = settings.output_mode;
   if (state.output_mode == socket_server::kV2OutputMode) socket_server::set_primary_from_first_repo(state);

@@ -12,6 +12,7 @@
 #include "base/time.hpp"
 #include "mcp/capsule/build.hpp"
 #include "memory/rules.hpp"
+#include "multi_repo/registry.hpp"
 
 namespace zarn::socket_server {
 namespace {
@@ -113,6 +114,36 @@ Json merged_rules(const std::vector<capsule::CapsulePivot>& pivots, const Connec
   }
 }
 
+// Up to three links of each queried repository, after the kept supporting items and outside their limit;
+// a link to a repository and item already added adds nothing but still counts.
+void add_cross_repo_links(Merged& merged, const ConnectionState& state) {
+  constexpr size_t kLinksPerRepo = 3;
+  constexpr uint64_t kLinkTokens = 20;
+  if (merged.repos_queried.size() < 2 || !state.registry || !state.workspace_id) return;
+  std::set<std::string> seen;
+  for (const std::string& alias : merged.repos_queried) {
+    std::vector<multi_repo::CrossRepoEdge> edges;
+    try {
+      edges = multi_repo::cross_repo_edges_for_repo(*state.registry, *state.workspace_id, alias);
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (edges.size() > kLinksPerRepo) edges.resize(kLinksPerRepo);
+    for (const multi_repo::CrossRepoEdge& edge : edges) {
+      const std::string& other = edge.source_repo == alias ? edge.target_repo : edge.source_repo;
+      if (!seen.insert(other + "::" + edge.source_fqn).second) continue;
+      merged.supporting.push_back(capsule::CapsuleSupporting{
+          .repo = other,
+          .file_path = edge.source_fqn,
+          .skeleton = fmt::format("[{} → {}] {} (confidence: {:.0f}%)", edge.source_repo, edge.target_repo,
+                                  edge.edge_type, edge.confidence * 100),
+          .relationship = fmt::format("CROSS_REPO_LINK ({})", edge.edge_type),
+          .cross_repo = true,
+          .token_count = kLinkTokens});
+    }
+  }
+}
+
 template <typename T>
 Json array_of(const std::vector<T>& items) {
   Json out = Json::array();
@@ -138,7 +169,7 @@ Json build_capsule_response(const capsule::CapsuleRequest& request, const std::v
   Merged merged = merge_capsules(request, selected, state);
   const uint64_t used = pack_pivots(merged.pivots, budget);
   keep_distinct_files(merged.supporting);
-  // The workspace registry's cross-repository links join the supporting items once a registry is attached.
+  add_cross_repo_links(merged, state);
   Json rules = merged_rules(merged.pivots, state);
   return Json{{"pivots", array_of(merged.pivots)},
               {"supporting", array_of(merged.supporting)},

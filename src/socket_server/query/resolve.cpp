@@ -9,6 +9,7 @@
 #include "db/graph_db/nodes.hpp"
 #include "db/repo_cache.hpp"
 #include "ir/codec/render.hpp"
+#include "multi_repo/registry.hpp"
 #include "socket_server/coerce.hpp"
 #include "socket_server/query/served_files.hpp"
 
@@ -135,7 +136,18 @@ std::vector<std::string> find_cross_repo_refs(const ConnectionState& state, std:
     } catch (const std::exception&) {
     }
   }
-  // The workspace registry's linking edges join these lines once the registry is attached to the server.
+  if (state.registry && state.workspace_id) {
+    try {
+      for (const multi_repo::CrossRepoEdge& edge :
+           multi_repo::cross_repo_edges_for_repo(*state.registry, *state.workspace_id, home)) {
+        lines.push_back(fmt::format("  [{}→{}] `{}` ({}, confidence: {:.0f}%)", edge.source_repo,
+                                    edge.target_repo, edge.source_fqn, edge.edge_type,
+                                    edge.confidence * 100));
+      }
+    } catch (const std::exception&) {
+      // An unreadable registry adds no lines.
+    }
+  }
   return lines;
 }
 

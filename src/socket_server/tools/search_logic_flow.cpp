@@ -5,6 +5,7 @@
 #include "base/text.hpp"
 #include "graph/query_engine/flow_paths.hpp"
 #include "graph/query_engine/impact_report.hpp"
+#include "multi_repo/registry.hpp"
 #include "socket_server/coerce.hpp"
 #include "socket_server/query/resolve.hpp"
 #include "socket_server/query/served_files.hpp"
@@ -27,6 +28,31 @@ Json paths_between(const ConnectionState& state, std::shared_ptr<const db::Graph
   return out;
 }
 
+// The workspace's links between repositories `a` and `b`, either way, in the registry's order; none without
+// a registry or when it cannot be read.
+Json linking_edges(const ConnectionState& state, std::string_view a, std::string_view b) {
+  Json out = Json::array();
+  if (!state.registry || !state.workspace_id) return out;
+  try {
+    for (const multi_repo::CrossRepoEdge& edge :
+         multi_repo::cross_repo_edges_for_workspace(*state.registry, *state.workspace_id)) {
+      if (!((edge.source_repo == a && edge.target_repo == b) ||
+            (edge.source_repo == b && edge.target_repo == a)))
+        continue;
+      out.push_back(Json{{"workspace_id", edge.workspace_id},
+                         {"source_repo", edge.source_repo},
+                         {"source_fqn", edge.source_fqn},
+                         {"target_repo", edge.target_repo},
+                         {"target_fqn", edge.target_fqn},
+                         {"edge_type", edge.edge_type},
+                         {"confidence", edge.confidence}});
+    }
+  } catch (const std::exception&) {
+    return Json::array();
+  }
+  return out;
+}
+
 // The two ends lie in different repositories: what links them, and what surrounds the start.
 Json cross_repo_gap(const ConnectionState& state, const ResolvedSymbol& start, const ResolvedSymbol& end) {
   Json gap{
@@ -37,8 +63,7 @@ Json cross_repo_gap(const ConnectionState& state, const ResolvedSymbol& start, c
                               "across repos is not yet supported. Showing linking edges and neighborhood "
                               "context.",
                               start.fqn, start.repo, end.fqn, end.repo)},
-      // The workspace registry's edges between the two repositories, once a registry is attached.
-      {"linking_edges", Json::array()}};
+      {"linking_edges", linking_edges(state, start.repo, end.repo)}};
   try {
     const query_engine::QueryEngine engine{state.priority_paths, state.depriority_paths, start.db};
     query_engine::ImpactReport report = query_engine::impact_analysis(engine, start.fqn, kNeighbourhoodDepth,
