@@ -118,11 +118,6 @@ int run_command(const Command& command) {
                         [](const SessionContext& c) { return hooks::session_context(c); },
                         [](const SearchHook&) { return hooks::search_hook(); },
                         [](const Shard& c) { return commands::shard(c); },
-                        // Each command's issue adds its case above this line.
-                        [](const auto& c) -> int {
-                          throw Error::format("the `{}` command is not built yet",
-                                              std::decay_t<decltype(c)>::kName);
-                        },
                     },
                     command);
 }

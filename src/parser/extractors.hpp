@@ -55,8 +55,6 @@ ParseResult parse_without_grammar(const SourceFile& file);
 
 // Generic imports, for languages whose extractor records none: a walk over the whole tree.
 void collect_generic_imports(const SourceFile& file, std::vector<ImportRecord>& out);
-// True when the language has import node kinds, that is when the generic pass runs at all.
-bool has_generic_imports(Language language);
 
 // The extractors of the grammar route, one file (or folder) each.
 void extract_js_ts(const SourceFile& file, ParseResult& out);

@@ -163,10 +163,6 @@ std::optional<std::string> import_source(TSNode import, const SourceFile& file, 
 
 }  // namespace
 
-bool has_generic_imports(Language language) {
-  return import_kinds(language) != nullptr;
-}
-
 void collect_generic_imports(const SourceFile& file, std::vector<ImportRecord>& out) {
   const ImportKinds* table = import_kinds(file.language);
   if (!table) return;

@@ -97,7 +97,7 @@ TEST_F(CapsuleCommand, ARunningDaemonAnswersInsteadOfTheIndexOnDisk) {
   ZarnResult r;
   for (int attempt = 0; attempt < 200; ++attempt) {
     r = capsule({"renew_session_later"});
-    if (r.out.find("auth/renewal.py") != std::string::npos) break;
+    if (r.out.find("auth/renewal.py") != std::string::npos && r.err.empty()) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_EQ(r.status, 0) << r.err;

@@ -57,25 +57,15 @@ TEST(CliRun, SetupExplainsWhereItBelongs) {
             "MCP entries only, and leaves the index, the daemon and the git hooks untouched.\n");
 }
 
-TEST(CliRun, CommandsNotBuiltEndWithTheErrorReport) {
-  ZarnResult r = run({"shard", "--workspace", ".", "--shard-id", "0", "--total-shards", "1"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Error: the `shard` command is not built yet\n");
-}
-
 TEST(CliRun, BadLogDirectivesAreNamedAndTheCommandStillRuns) {
-  ZarnResult r = run({"--log-level", "debug,llama=loud", "shard", "--workspace", ".", "--shard-id", "0",
-                      "--total-shards", "1"});
+  ZarnResult r = run({"--log-level", "debug,llama=loud", "index", "/nonexistent-zarn-folder"});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, ::testing::StartsWith("ignoring `llama=loud`: error parsing level filter"));
-  EXPECT_THAT(r.err, HasSubstr("\nError: the `shard` command is not built yet\n"));
+  EXPECT_THAT(r.err, HasSubstr("\nError: /nonexistent-zarn-folder does not exist\n"));
   // A valid ZARN_LOG replaces the filter text, silently.
-  EXPECT_EQ(run({"--log-level", "llama=loud", "shard", "--workspace", ".", "--shard-id", "0",
-                 "--total-shards", "1"},
-                {{"ZARN_LOG", "warn"}})
-                .err,
-            "Error: the `shard` command is not built yet\n");
+  EXPECT_EQ(
+      run({"--log-level", "llama=loud", "index", "/nonexistent-zarn-folder"}, {{"ZARN_LOG", "warn"}}).err,
+      "Error: /nonexistent-zarn-folder does not exist\n");
 }
 
 TEST(CliRun, CapDrainsALargeInputAndCountsWhatItDropped) {
@@ -85,6 +75,15 @@ TEST(CliRun, CapDrainsALargeInputAndCountsWhatItDropped) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(r.out.starts_with("line 0\n\n[zarn: output capped here — 99999 more lines (~")) << r.out;
   EXPECT_EQ(testing::zarn_run({.args = {"cap"}, .input = "short\n"}).out, "short\n");
+}
+
+TEST(CliRun, CapPassesEverythingUnderTheLargestBudgets) {
+  // Budgets whose byte count does not fit in 64 bits mean "no cap", not "nothing".
+  for (const char* tokens : {"4611686018427387904", "18446744073709551615"}) {
+    const ZarnResult r = testing::zarn_run({.args = {"cap", "--tokens", tokens}, .input = "one\ntwo\n"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "one\ntwo\n") << tokens;
+  }
 }
 
 }  // namespace

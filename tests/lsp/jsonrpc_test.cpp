@@ -156,19 +156,22 @@ TEST_F(LspClientTest, ARequestWaitsOnlyItsBudget) {
     EnvOverride budget("ZARN_LSP_REQ_TIMEOUT_MS", unreadable);
     EXPECT_EQ(request_budget(), kDefaultRequestBudget);
   }
-  EnvOverride budget("ZARN_LSP_REQ_TIMEOUT_MS", "200");
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(
-      {
-        try {
-          client_.request("test/silence", nullptr);
-        } catch (const Error& e) {
-          EXPECT_STREQ(e.what(), "LSP test/silence timed out / closed");
-          throw;
-        }
-      },
-      Error);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+  {
+    EnvOverride budget("ZARN_LSP_REQ_TIMEOUT_MS", "200");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(
+        {
+          try {
+            client_.request("test/silence", nullptr);
+          } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), "LSP test/silence timed out / closed");
+            throw;
+          }
+        },
+        Error);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+  }
+  // The next request, under the default budget: a loaded machine may answer later than 200 ms.
   EXPECT_EQ(client_.request("test/reply", {{"members", {{"result", 2}}}}), 2);  // still in step
 }
 
@@ -196,9 +199,10 @@ TEST(LspClientPipes, NeitherSideStallsTheOther) {
   EXPECT_EQ(chatty.request("test/id", nullptr), 2);
   EXPECT_EQ(chatty.queued_notifications(), 3000u);
 
-  EnvOverride budget("ZARN_LSP_REQ_TIMEOUT_MS", "300");
   LspClient stuck = LspClient::start(fixtures::spawn_scripted_server("stuck"));
   stuck.request("initialize", Json::object());
+  // The short budget only for the write: a loaded machine may take longer than that to start the server.
+  EnvOverride budget("ZARN_LSP_REQ_TIMEOUT_MS", "300");
   const auto start = std::chrono::steady_clock::now();
   try {
     stuck.notify("textDocument/didOpen", document);

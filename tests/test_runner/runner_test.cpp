@@ -226,18 +226,5 @@ TEST(RunnerOutput, DeathBySignalFailsWithoutAnExitCodeAndBadBytesAreReplaced) {
   EXPECT_EQ(runs[0].output_tail, "dying \xef\xbf\xbd\n");
 }
 
-TEST(RunnerEntry, RunsTheRunnableTestsThatAChangeReaches) {
-  PathScope path;
-  testing::TempDir root;
-  root.write("calc.py", "def add(a, b):\n    return a + b\n");
-  root.write("tests/test_calc.py", "from calc import add\ndef test_add():\n    assert add(1, 2) == 3\n");
-  root.write("tests/conftest.py",
-             "import sys, os\nsys.path.insert(0, os.path.dirname(os.path.dirname(__file__)))\n");
-  auto runs = run_tests_for_changes(root.path(), {"calc.py"});
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].file, "tests/test_calc.py");
-  EXPECT_EQ(runs[0].passed, true) << runs[0].output_tail;
-}
-
 }  // namespace
 }  // namespace zarn::test_runner

@@ -9,6 +9,7 @@
 #include "llm/backend/inference_thread.hpp"
 #include "llm/backend/plugins.hpp"
 #include "llm/loader/llama_library.hpp"
+#include "llm/loader/runtime_files.hpp"
 
 namespace zarn::prose_compress::llm::backend {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "llm/loader/runtime_files.hpp"
 #include "platform/user.hpp"
 
 namespace zarn::prose_compress::llm::loader {

@@ -70,8 +70,4 @@ std::optional<fs::path> program_dir();
 // tries again.
 const LlamaLibrary& llama_library();
 
-// True when a file name belongs to the model library's runtime: it contains "ggml" or "llama", or ends with
-// "metallib" (case-sensitive).
-bool find_runtime_library_name(std::string_view file_name);
-
 }  // namespace zarn::prose_compress::llm::loader

@@ -85,7 +85,9 @@ int cap(uint64_t tokens) {
   bool failed = false;
   bool more = true;
   while (more && head.size() <= limit) {
-    more = read_some(head, static_cast<size_t>(std::min<uint64_t>(kChunk, limit + 1 - head.size())), failed);
+    // `limit + 1` would wrap for the largest budgets; the room left cannot.
+    const uint64_t room = limit - head.size();
+    more = read_some(head, room >= kChunk ? kChunk : static_cast<size_t>(room) + 1, failed);
   }
   if (failed) return 0;
   if (head.size() <= limit) {

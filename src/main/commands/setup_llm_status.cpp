@@ -9,6 +9,7 @@
 #include "base/text.hpp"
 #include "llm/backend/gpu_markers.hpp"
 #include "llm/backend/plugins.hpp"
+#include "llm/loader/runtime_files.hpp"
 #include "main/commands/daemon_target.hpp"
 #include "main/commands/setup_llm_parts.hpp"
 #include "main/words.hpp"
@@ -52,10 +53,7 @@ std::vector<std::string> runtime_libraries(const fs::path& folder) {
   std::vector<std::string> names;
   try {
     for (const platform::FolderEntry& entry : platform::list_folder(folder)) {
-      const std::string_view name = entry.name;
-      if (name.find("ggml") != std::string_view::npos || name.find("llama") != std::string_view::npos ||
-          name.ends_with("metallib"))
-        names.push_back(entry.name);
+      if (prose_compress::llm::loader::find_runtime_library_name(entry.name)) names.push_back(entry.name);
     }
   } catch (const Error&) {
     names.clear();

@@ -124,13 +124,4 @@ std::vector<TestRun> run_impacted_tests(const fs::path& root, const std::vector<
   return runs;
 }
 
-std::vector<TestRun> run_tests_for_changes(const fs::path& root, const std::vector<std::string>& changed,
-                                           const RunLimits& limits) {
-  std::vector<std::string> runnable;
-  for (const verify::ImpactedTest& test : verify::find_impacted_tests(root, {}, {}, changed)) {
-    if (test.runnable) runnable.push_back(test.file);
-  }
-  return run_impacted_tests(root, runnable, limits);
-}
-
 }  // namespace zarn::test_runner

@@ -45,9 +45,4 @@ inline constexpr size_t kOutputTailBytes = 2000;
 std::vector<TestRun> run_impacted_tests(const fs::path& root, const std::vector<std::string>& files,
                                         const RunLimits& limits = {});
 
-// What `verify --run-tests` does: finds the tests that the changed files (relative to `root`) reach, from
-// their own changes and the imports of the repository's test files, and runs the runnable ones.
-std::vector<TestRun> run_tests_for_changes(const fs::path& root, const std::vector<std::string>& changed,
-                                           const RunLimits& limits = {});
-
 }  // namespace zarn::test_runner

@@ -69,6 +69,22 @@ for (const tool of tools) {
   console.log(`${tool.name}: ${answer.failed ? 'tool error' : 'ok'}`);
 }
 
+// The tools that hooks and commands call are left out of the list but answer all the same.
+const unlisted = {
+  prompt_hint: { prompt: 'please explain how handle calls validate_token in src/auth.py today' },
+  file_dependents: { file_path: 'src/auth.py' },
+  get_file_symbols: { path: 'src/auth.py' },
+  shield_scan: {},
+  get_token_savings: {},
+  savings_ledger: {},
+};
+for (const [name, toolArgs] of Object.entries(unlisted)) {
+  assert.ok(!tools.some((tool) => tool.name === name), `${name} is listed`);
+  const answer = await call(client, name, toolArgs);
+  assert.ok(!answer.failed, `${name}: ${answer.text}`);
+}
+assert.match((await call(client, 'file_dependents', unlisted.file_dependents)).text, /"file":"src\/api.py"/);
+
 // A marker from the pipeline's answer expands to code.
 const pipeline = await call(client, 'run_pipeline', { task: 'Change how validate_token checks the length' });
 assert.ok(!pipeline.failed, pipeline.text);
