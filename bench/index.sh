@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps
 
-packages=(golang-1.19-src python3-django universal-ctags time)
+packages=(golang-1.19-src python3-django universal-ctags ripgrep time)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
@@ -102,6 +102,7 @@ for tree in "go:/usr/share/go-1.19/src:go://" "django:/usr/lib/python3/dist-pack
   IFS=$'\t' read -r hub hub_name < <(most_called "$repo")
   echo "# $name: most called: $hub"
   measure "zarn-core impact ($name)" "$repo" "$zarn" impact "$hub"
+  measure "rg -n, the same name ($name)" "$repo" rg -n -w "$hub_name" .
   measure "zarn-core search ($name)" "$repo" "$zarn" search "$hub_name"
   measure "zarn-core answer ($name)" "$repo" "$zarn" answer "$hub_name"
   python3 bench/questions/make_log.py "$repo/.zarn/index.db" "$language" >"$work/$name.log"

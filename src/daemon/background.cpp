@@ -31,7 +31,7 @@ Pass owned_pass(std::shared_ptr<Owner> owner, Run run) {
 
 std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(socket_server::ServerState& state,
                                                                   const fs::path& root, HotAdd hot_add,
-                                                                  std::stop_token stop) {
+                                                                  bool after_a_kill, std::stop_token stop) {
   const fs::path zarn_dir = root / ".zarn";
   const fs::path marker = zarn_dir / "healthy";
   std::vector<std::unique_ptr<PeriodicTask>> tasks;
@@ -53,7 +53,8 @@ std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(socket_server:
     auto reconcile = std::make_shared<ReconcilePass>(marker, state.repos, reconcile_secs);
     tasks.push_back(std::make_unique<PeriodicTask>(
         "reconcile",
-        Schedule{.first_delay = kReconcileFirstDelay, .period = std::chrono::seconds(reconcile_secs)},
+        Schedule{.first_delay = after_a_kill ? std::chrono::seconds(0) : kReconcileFirstDelay,
+                 .period = std::chrono::seconds(reconcile_secs)},
         owned_pass(reconcile, [](ReconcilePass& pass) { pass.run(); })));
   }
 

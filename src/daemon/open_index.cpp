@@ -89,7 +89,7 @@ bool failure_spares_index(const std::exception& error) {
 }
 
 void delete_index_files(const fs::path& db_path) {
-  for (std::string_view suffix : {"", "-wal", "-shm"}) {
+  for (std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
     std::error_code ec;
     fs::remove(fs::path(db_path.native() + std::string(suffix)), ec);
   }

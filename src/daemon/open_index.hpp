@@ -24,7 +24,7 @@ bool is_database_locked(const std::exception& error);
 // The failure lies outside the database file (see above), so rebuilding would destroy good data.
 bool failure_spares_index(const std::exception& error);
 
-// Deletes the database with its `-wal` and `-shm` files; every error is ignored.
+// Deletes the database with its `-wal`, `-shm` and `-journal` files; every error is ignored.
 void delete_index_files(const fs::path& db_path);
 
 // Opens (creating) the index at `db_path` under the root's index lock, with the query-stemming switch set.

@@ -114,6 +114,10 @@ void watch_served_repos(RepoWatchers& watchers, std::unique_ptr<indexer::watcher
 
 // From the served socket to the orderly end.
 int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::stop_source& stop) {
+  // Every orderly end removes the process-id file: one still there means that the last daemon was killed,
+  // and with it the changes its watcher had seen but not yet indexed.
+  const bool after_a_kill =
+      platform::file_info(workspace.zarn_dir / "daemon.pid", platform::Links::no_follow).has_value();
   DaemonFileGuard files =
       write_pid_file(workspace.zarn_dir / "daemon.pid",
                      {workspace.endpoint, workspace.zarn_dir / "mcp.port", workspace.zarn_dir / "healthy",
@@ -161,7 +165,7 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
                               .attached = state.attached,
                               .watchers = &watchers};
   std::vector<std::unique_ptr<PeriodicTask>> tasks = start_background_tasks(
-      state, workspace.root, [&hot_add] { hot_add_workspace(hot_add); }, stop.get_token());
+      state, workspace.root, [&hot_add] { hot_add_workspace(hot_add); }, after_a_kill, stop.get_token());
   watch_served_repos(watchers, std::move(watcher), state.repos->read());
   const WatchLoopContext context{.repos = state.repos,
                                  .watcher_for = [&](const fs::path& root) { return watchers.find(root); }};

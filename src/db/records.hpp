@@ -44,4 +44,15 @@ struct Edge {
   bool operator==(const Edge&) const = default;
 };
 
+// An import of a whole folder: an IMPORTS edge from `source_id` to every exported node of the files directly
+// in `folder`, kept as this one row and spelled out by the edge reads.
+struct FolderImport {
+  std::string source_id;
+  std::string folder;  // root-relative with a trailing "/"; empty for the root
+  std::optional<uint32_t> call_site_line;
+  float confidence = 1.0f;
+
+  bool operator==(const FolderImport&) const = default;
+};
+
 }  // namespace zarn::db

@@ -1,14 +1,17 @@
 #pragma once
 // Bringing a list of files into the index, as the single-file sync does each one: the storing phase of the
 // full index, and what the incremental and checkout syncs hand their changed files to. Files are read,
-// hashed, parsed and rendered in a pool, and written in list order from the calling thread, a few hundred
-// files a transaction; each file's rows stay all or nothing. A file that cannot be indexed is logged and
+// hashed, parsed and rendered in a pool, and written in list order from the calling thread, a thousand
+// files a transaction (every commit writes again each index page that its files touched, and node ids are
+// random); each file's rows stay all or nothing. A file that cannot be indexed is logged and
 // counted, and never stops the batch. The caller holds the root's index lock.
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "indexer/indexer.hpp"
@@ -22,6 +25,10 @@ using BatchProgress = std::function<void(size_t done, size_t total)>;
 struct BatchSync {
   SyncStats stats;                 // `duration_ms` is the batch's own
   std::vector<StoredFile> stored;  // in list order, for the passes that follow the batch
+  // Files that were stored but then rolled back with their transaction (a full disk, an I/O error), and the
+  // first failure's text. They are in `files_skipped`, not in `stored`.
+  uint64_t files_lost = 0;
+  std::optional<std::string> loss_reason;
 };
 
 struct BatchOptions {

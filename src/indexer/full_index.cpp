@@ -106,6 +106,11 @@ SyncStats run(const IncrementalIndexer& indexer, Mode mode, const BatchProgress&
 
   BatchSync batch =
       store_file_batch(indexer, files, {.progress = progress, .from_walk = true, .reconcile_lsp = false});
+  // The pending mark stays, so that the next sync stores what is missing.
+  if (batch.loss_reason) {
+    throw Error::format("the index could not keep {} of {} files ({}); the next sync indexes them again",
+                        batch.files_lost, files.size(), *batch.loss_reason);
+  }
   SyncStats stats = batch.stats;
   stats.edges_added += run_full_index_passes(
       indexer, batch.stored, mode == Mode::rebuild ? ImportSource::kept : ImportSource::reparsed);

@@ -60,25 +60,29 @@ void coupling(const IncrementalIndexer& indexer) {
 uint64_t run_full_index_passes(const IncrementalIndexer& indexer, const std::vector<StoredFile>& stored,
                                ImportSource imports) {
   const db::GraphDb& db = indexer.db();
-  uint64_t edges = run_pass("Import reconciliation failed: ", [&] {
-    const time::Instant start = time::SteadyClock::now();
-    db::EdgeBulkLoad load(db);
-    const uint64_t count =
-        imports == ImportSource::kept
-            ? store_import_edges(db, symbol_resolver::SymbolResolver(indexer.root(), db), stored)
-            : reconcile_imports(db, indexer.rules());
-    load.commit();
-    log::debug(
-        kLogTarget, "Reconciled {} import edges in {}ms", count,
-        std::chrono::duration_cast<std::chrono::milliseconds>(time::SteadyClock::now() - start).count());
-    return count;
-  });
-  call_resolver::CallResolver resolver(db);  // the three call passes share its callables
-  edges += run_pass("CallResolver failed: ", [&] { return resolver.run(); });
-  edges += run_pass("Callback-registration pass failed: ",
-                    [&] { return resolver.resolve_hook_wiring(indexer.root()); });
-  edges += run_pass("Razor markup binding pass failed: ",
-                    [&] { return resolver.resolve_razor_bindings(indexer.root()); });
+  uint64_t edges = 0;
+  {
+    // The import and call passes write nearly all the edges: one transaction for all of them.
+    db::Transaction tx(db.pool());
+    edges += run_pass("Import reconciliation failed: ", [&] {
+      const time::Instant start = time::SteadyClock::now();
+      const uint64_t count =
+          imports == ImportSource::kept
+              ? store_import_edges(db, symbol_resolver::SymbolResolver(indexer.root(), db), stored)
+              : reconcile_imports(db, indexer.rules());
+      log::debug(
+          kLogTarget, "Reconciled {} import edges in {}ms", count,
+          std::chrono::duration_cast<std::chrono::milliseconds>(time::SteadyClock::now() - start).count());
+      return count;
+    });
+    call_resolver::CallResolver resolver(db);  // the three call passes share its callables
+    edges += run_pass("CallResolver failed: ", [&] { return resolver.run(); });
+    edges += run_pass("Callback-registration pass failed: ",
+                      [&] { return resolver.resolve_hook_wiring(indexer.root()); });
+    edges += run_pass("Razor markup binding pass failed: ",
+                      [&] { return resolver.resolve_razor_bindings(indexer.root()); });
+    run_pass("Failed to commit the edges: ", [&] { tx.commit(); });
+  }
   run_pass("Context lineage analysis failed: ", [&] { lineage(indexer); });
   run_pass("Change coupling analysis failed: ", [&] { coupling(indexer); });
   run_pass("TF-IDF embedding generation failed: ", [&] {

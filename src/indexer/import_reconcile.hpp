@@ -3,8 +3,9 @@
 // nodes already stored, so a batch resolves them after all its files are stored, and the full index and
 // the checkout sync reconcile every indexable file against the complete graph. Saving a file deletes its
 // nodes and with them the IMPORTS edges into it from other files; those are held before the delete and
-// re-attached, by fqn, to the nodes that replace them. The caller holds the index lock; runs on the
-// calling thread, and joins its open transaction.
+// re-attached, by fqn, to the nodes that replace them. A folder import is stored as one row and reaches
+// whatever exported nodes its folder holds, so it needs neither. The caller holds the index lock; runs on
+// the calling thread, and joins its open transaction.
 
 #include <cstdint>
 #include <optional>
@@ -23,13 +24,15 @@ namespace zarn::indexer::incremental {
 // Resolves and inserts the imports that a batch kept from the parse that stored its files, once they are all
 // stored, in list order. A file
 // that fails logs WARN "Failed to resolve imports for {}: {}" or "Failed to insert import edges for {}: {}"
-// and the others go on. Returns the number of edges handed to the insert.
+// and the others go on. Returns the number of edges handed to the insert, a folder import counting the
+// edges it stands for.
 uint64_t store_import_edges(const db::GraphDb& db, const symbol_resolver::SymbolResolver& resolver,
                             const std::vector<StoredFile>& files);
 
 // Parses every indexable file of the root again (the walk, then `filter_indexable_files` with `rules`) and
 // inserts the IMPORTS edges that resolve now, from each file's stored node that was first in parse order.
-// Returns the number of edges handed to the insert, existing ones included. Throws only when the root
+// Returns the number of edges handed to the insert, existing ones included, a folder import counting the
+// edges it stands for. Throws only when the root
 // cannot be listed; a file that fails to parse, has no stored node or fails to resolve is passed over.
 uint64_t reconcile_imports(const db::GraphDb& db, const PathRules& rules);
 

@@ -32,7 +32,13 @@ std::vector<LspRow> unlinked_rows(const db::GraphDb& db, std::string_view file_p
       "    SELECT 1 FROM edges e\n"
       "    JOIN nodes ns ON e.source_id = ns.id\n"
       "    JOIN nodes nt ON e.target_id = nt.id\n"
-      "    WHERE ns.fqn = l.source_fqn AND nt.fqn = l.target_fqn)");
+      "    WHERE ns.fqn = l.source_fqn AND nt.fqn = l.target_fqn)\n"
+      "  AND NOT EXISTS (\n"
+      "    SELECT 1 FROM nodes ns\n"
+      "    JOIN nodes nt ON nt.fqn = l.target_fqn AND nt.is_exported = 1\n"
+      "    JOIN folder_imports f ON f.source_id = ns.id\n"
+      "      AND f.folder = rtrim(nt.file_path, replace(nt.file_path, '/', ''))\n"
+      "    WHERE ns.fqn = l.source_fqn)");
   statement.bind(1, file_path);
   std::vector<LspRow> rows;
   while (statement.step()) rows.push_back({statement.text(0), statement.text(1), statement.text(2)});

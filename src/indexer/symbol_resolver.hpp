@@ -48,6 +48,10 @@ public:
   // The ids of a stored file's exported nodes, by start line, remembered: a module that many files import
   // is read once a batch.
   std::vector<std::string> exported_node_ids(const std::string& relative_file) const;
+  // Whether the path is a folder, remembered.
+  bool is_folder(const fs::path& path) const;
+  // The number of exported nodes of the stored files directly in the folder, remembered.
+  uint64_t exported_count_in(const fs::path& folder) const;
 
 private:
   fs::path root_;
@@ -63,6 +67,17 @@ private:
 // carries its own.
 std::vector<db::Edge> resolve_import_edges(const SymbolResolver& resolver, std::string_view relative_path,
                                            const std::vector<parser::ImportRecord>& records);
+
+// The same imports as the index stores them: the edges of named and file imports, in record order, and one
+// `FolderImport` for each folder import under the root, which the index's edge reads spell out into the
+// edges above. `edge_count` is the number of edges of `resolve_import_edges`.
+struct ResolvedImports {
+  std::vector<db::Edge> edges;
+  std::vector<db::FolderImport> folders;
+  uint64_t edge_count = 0;
+};
+ResolvedImports resolve_imports(const SymbolResolver& resolver,
+                                const std::vector<parser::ImportRecord>& records);
 
 // The file or folder that `module`, imported from `file_path` (root-relative, "/" separated), stands for,
 // lexically normalised; nothing when no candidate exists. Tries a Python stage (final for ".py" files), a

@@ -17,8 +17,11 @@ constexpr mode_t kLockFileMode = 0600;
 constexpr auto kFirstRetry = 1ms;
 constexpr auto kLastRetry = 50ms;
 
+// Never through a link: the note we write truncates the file first.
 Fd open_lock_file(const fs::path& path) {
-  Fd fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kLockFileMode));
+  Fd fd(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode));
+  if (!fd && errno == ELOOP)
+    throw Error::format("refusing the lock file {}: it is a link; remove it", path.string());
   if (!fd) throw system_error("cannot open the lock file " + path.string(), errno);
   return fd;
 }

@@ -84,14 +84,22 @@ void check_private_folder(const fs::path& folder) {
 }
 
 std::optional<std::string> read_file(const fs::path& path, size_t max_bytes) {
-  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without blocking, so that a pipe planted under a file's name cannot hang us; it is refused.
+  Fd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     throw system_error("cannot open " + path.string(), errno);
   }
   std::string text;
   struct stat st {};
-  if (fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) text.reserve(std::min<size_t>(st.st_size, max_bytes));
+  if (fstat(fd.get(), &st) != 0) throw system_error("cannot read the metadata of " + path.string(), errno);
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    throw Error::format("cannot read {}: it is a pipe or a socket, not a file", path.string());
+  }
+  if (int flags = fcntl(fd.get(), F_GETFL); flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    throw system_error("cannot read " + path.string(), errno);
+  }
+  if (S_ISREG(st.st_mode)) text.reserve(std::min<size_t>(st.st_size, max_bytes));
   char buffer[kReadChunk];
   for (;;) {
     ssize_t n = read(fd.get(), buffer, sizeof buffer);
@@ -117,7 +125,8 @@ std::optional<FileInfo> file_info(const fs::path& path, Links links) {
   struct stat st {};
   int rc = links == Links::follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
   if (rc != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    // A loop of links leads nowhere, as a dangling one does.
+    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return std::nullopt;
     throw system_error("cannot read the metadata of " + path.string(), errno);
   }
   constexpr int64_t kNanosPerSecond = 1'000'000'000;
@@ -128,6 +137,10 @@ std::optional<FileInfo> file_info(const fs::path& path, Links links) {
 
 bool may_read(const fs::path& path) {
   return access(path.c_str(), R_OK) == 0;
+}
+
+bool may_write_in(const fs::path& folder) {
+  return access(folder.c_str(), W_OK) == 0;
 }
 
 bool may_list(const fs::path& folder) {

@@ -24,7 +24,8 @@ void check_private_folder(const fs::path& path);
 // Creates `path` 0700 if it is missing (its parent must exist), then checks it as above.
 void ensure_private_folder(const fs::path& path);
 
-// The whole file; none when it does not exist. Throws when it holds more than `max_bytes` or cannot be read.
+// The whole file; none when it does not exist. Throws when it holds more than `max_bytes`, cannot be read, or
+// is a pipe or a socket (which it never waits on).
 std::optional<std::string> read_file(const fs::path& path, size_t max_bytes = kNoLimit);
 
 // A new file opened for writing with `mode` (less the umask). Throws when anything, a link included, is
@@ -44,12 +45,14 @@ struct FileInfo {
 
 enum class Links : unsigned char { follow, no_follow };
 
-// None when nothing is there (or a link leads nowhere, when followed).
+// None when nothing is there (or a link, or a loop of links, leads nowhere, when followed).
 std::optional<FileInfo> file_info(const fs::path& path, Links links = Links::follow);
 
 // Whether this process may read the file, asked with `access`, which opens nothing: opening a database file
 // and closing it again would drop the locks that SQLite holds on it in this process.
 bool may_read(const fs::path& path);
+// Whether this process may create or change files in the folder (false on a read-only file system).
+bool may_write_in(const fs::path& folder);
 // Whether the folder can be opened for listing.
 bool may_list(const fs::path& folder);
 

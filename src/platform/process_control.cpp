@@ -26,7 +26,8 @@ constexpr mode_t kLogFileMode = 0600;
 
 Fd open_append(const fs::path& file) {
   if (file.empty()) return Fd();
-  Fd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kLogFileMode));
+  // Never through a link, which could lead a log into someone else's file.
+  Fd fd(open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, kLogFileMode));
   if (!fd) throw system_error("cannot open " + file.string(), errno);
   return fd;
 }

@@ -113,25 +113,55 @@ TEST_F(EdgeTest, RelatedFileWithoutLinesHasNoLine) {
   EXPECT_EQ(related[0].line, std::nullopt);
 }
 
-// The load is one transaction: kept whole with the index by target rebuilt, or not at all.
-TEST_F(EdgeTest, BulkLoadKeepsAllOrNothingAndTheTargetIndex) {
-  const auto target_index = [&] {
-    return count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_edges_target'");
-  };
-  {
-    EdgeBulkLoad load(db);
-    insert_edges(db, {make_edge("c1", "a1", "IMPORTS"), make_edge("c1", "b1", "IMPORTS")});
-  }
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM edges"), 0);
-  EXPECT_EQ(target_index(), 1);
-  {
-    EdgeBulkLoad load(db);
-    insert_edges(db, {make_edge("c1", "a1", "IMPORTS"), make_edge("c1", "b1", "IMPORTS")});
-    load.commit();
-  }
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM edges"), 2);
-  EXPECT_EQ(target_index(), 1);
-  EXPECT_EQ(get_incoming_edges(db, "b1").size(), 1u);
+// A folder import is one row that every edge read spells out: an IMPORTS edge to each exported node of the
+// files directly in the folder, as they are now, and gone with the importing node.
+TEST_F(EdgeTest, AFolderImportReadsAsAnEdgeToEachExportedNodeDirectlyInTheFolder) {
+  Node exported = make_node("p1", "Open", "pkg/file.rs", 3);
+  exported.is_exported = true;
+  Node nested = make_node("s1", "Deep", "pkg/sub/deep.rs", 1);
+  nested.is_exported = true;
+  Node prefix = make_node("q1", "Near", "pkg2/near.rs", 1);
+  prefix.is_exported = true;
+  add_nodes(db, {exported, make_node("p2", "close", "pkg/file.rs", 9), nested, prefix});
+  insert_folder_imports(db,
+                        {{.source_id = "c1", .folder = "pkg/", .call_site_line = 4, .confidence = 0.7f},
+                         {.source_id = "c1", .folder = "pkg/", .call_site_line = 4, .confidence = 0.7f},
+                         {.source_id = "ghost", .folder = "pkg/", .call_site_line = 4, .confidence = 0.7f}});
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM folder_imports"), 1);
+
+  const auto out = get_outgoing_edges(db, "c1");
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].node.id, "p1");
+  EXPECT_EQ(out[0].edge.type, "IMPORTS");
+  EXPECT_EQ(out[0].edge.call_site_line, 4u);
+  EXPECT_EQ(out[0].edge.confidence, 0.7f);
+  const auto in = get_incoming_links(db, "p1");
+  ASSERT_EQ(in.size(), 1u);
+  EXPECT_EQ(in[0].node.id, "c1");
+  for (const char* other : {"p2", "s1", "q1"}) EXPECT_TRUE(get_incoming_edges(db, other).empty()) << other;
+  EXPECT_EQ(get_degree(db, "c1"), std::make_pair(int64_t{0}, int64_t{1}));
+  EXPECT_EQ(get_stats(db).edge_count, 1);
+  EXPECT_EQ(load_import_targets(db).size(), 1u);
+
+  Node added = make_node("p3", "Seek", "pkg/more.rs", 1);
+  added.is_exported = true;
+  add_nodes(db, {added});
+  EXPECT_EQ(get_outgoing_edges(db, "c1").size(), 2u);
+  delete_file(db, "c.rs");
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM folder_imports"), 0);
+}
+
+TEST_F(EdgeTest, AnImportOfTheRootReachesOnlyTheFilesAtTheRoot) {
+  Node top = make_node("r1", "Top", "top.rs", 1);
+  Node below = make_node("r2", "Below", "sub/below.rs", 1);
+  top.is_exported = below.is_exported = true;
+  add_nodes(db, {top, below});
+  insert_folder_imports(db, {{.source_id = "c1", .folder = "", .call_site_line = 1, .confidence = 0.7f}});
+  const auto out = get_outgoing_links(db, "c1");
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].node.id, "r1");
+  EXPECT_EQ(folder_of("top.rs"), "");
+  EXPECT_EQ(folder_of("a/b/c.rs"), "a/b/");
 }
 
 TEST_F(EdgeTest, ImportTargetsAndStaleDependents) {

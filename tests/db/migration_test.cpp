@@ -74,8 +74,9 @@ void expect_current_with_rows(const GraphDb& db, const std::string& label) {
   EXPECT_EQ(
       count(db,
             "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' ESCAPE '\\'"),
-      40);
+      42);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), 6);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = 'edge_links'"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM nodes"), 2);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM edges"), 1);
   EXPECT_EQ(

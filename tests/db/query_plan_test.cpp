@@ -62,19 +62,21 @@ TEST_F(IndexTest, HotStatementsUseTheirIndexes) {
        {"idx_nodes_name_nocase (name=?)"}},
       {"incoming edges",
        [](const GraphDb& d) { get_incoming_edges(d, "b"); },
-       {"idx_edges_target (target_id=?)"}},
+       {"idx_edges_target (target_id=?)", "idx_folder_imports_folder (folder=?)"}},
       {"outgoing links",
        [](const GraphDb& d) { get_outgoing_links(d, "a"); },
-       {"idx_edges_source (source_id=?)"}},
+       {"edges USING INDEX idx_edges_source", "idx_folder_imports_unique (source_id=?)",
+        "idx_nodes_file (file_path>? AND file_path<?)"}},
       {"stale dependents",
        [](const GraphDb& d) { mark_dependents_stale(d, {"b"}); },
        {"idx_edges_target (target_id=?)"}},
       {"related files",
        [](const GraphDb& d) { get_related_files(d, "a.rs", 5); },
-       {"idx_nodes_file (file_path=?)"}},
+       {"idx_nodes_file (file_path=?)", "idx_folder_imports_folder (folder=?)",
+        "idx_nodes_file (file_path>? AND file_path<?)"}},
       {"external call sites",
        [](const GraphDb& d) { get_external_call_sites(d, "b.rs"); },
-       {"idx_nodes_file (file_path=?)"}},
+       {"idx_nodes_file (file_path=?)", "idx_folder_imports_folder (folder=?)"}},
       {"back-fill check",
        [](const GraphDb& d) { backfill_search_text(d); },
        {"idx_nodes_search_text_pending"}},
@@ -87,6 +89,7 @@ TEST_F(IndexTest, HotStatementsUseTheirIndexes) {
     for (const std::string& fragment : c.expected)
       EXPECT_NE(plans.find(fragment), std::string::npos) << c.name << ":\n" << plans;
     EXPECT_EQ(plans.find("SCAN nodes\n"), std::string::npos) << c.name << ":\n" << plans;
+    EXPECT_EQ(plans.find("SCAN edges\n"), std::string::npos) << c.name << ":\n" << plans;
   }
 }
 

@@ -41,8 +41,9 @@ TEST_F(IndexTest, NewIndexHasTheWholeSchema) {
   EXPECT_EQ(
       count(db,
             "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' ESCAPE '\\'"),
-      40);
+      42);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), 6);
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = 'edge_links'"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_edges_unique'"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM pragma_table_info('lsp_edges') WHERE name = 'resolution'"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM meta WHERE key = 'reindex_required'"), 0);

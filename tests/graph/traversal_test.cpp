@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/graph_db/edges.hpp"
 #include "graph/query_engine/link_reader.hpp"
 #include "graph_fixture.hpp"
 
@@ -117,6 +118,39 @@ TEST_F(GraphTest, WalkRowsComeInTheIndexsEdgeOrder) {
       EXPECT_EQ(links[i].edge, expected[i].edge) << i;
     }
   }
+}
+
+// The walk spells folder imports out itself, from each folder's importers and members read once: the rows,
+// ids and order are those of the index's edge view, on a second read too, and a skipped node drops out.
+TEST_F(GraphTest, WalkRowsSpellFolderImportsOutAsTheIndexDoes) {
+  std::vector<db::Node> list = {
+      make_node("t", "target", "lib/t.rs", 4),   make_node("u", "other", "lib/u.rs", 1),
+      make_node("w", "wide", "pkg/w.rs", 1),     make_node("v", "hidden", "pkg/v.rs", 1),
+      make_node("i1", "main", "app/main.rs", 1), make_node("i2", "run", "cli.rs", 1)};
+  for (db::Node& node : list) node.is_exported = node.id != "v";
+  nodes(list);
+  edges({make_edge("i1", "t", "CALLS", 9)});
+  db::insert_folder_imports(db,
+                            {{.source_id = "i1", .folder = "lib/", .call_site_line = 3, .confidence = 0.7f},
+                             {.source_id = "i2", .folder = "lib/", .call_site_line = 5, .confidence = 0.7f},
+                             {.source_id = "t", .folder = "pkg/", .call_site_line = 2, .confidence = 0.7f}});
+  query_engine::LinkReader reader(db);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const bool incoming : {true, false}) {
+      const auto expected = incoming ? db::get_incoming_links(db, "t") : db::get_outgoing_links(db, "t");
+      const auto links = incoming ? reader.incoming("t") : reader.outgoing("t");
+      ASSERT_EQ(links.size(), incoming ? 3u : 1u);
+      ASSERT_EQ(links.size(), expected.size());
+      for (size_t i = 0; i < links.size(); ++i) {
+        EXPECT_EQ(*links[i].node, expected[i].node) << i;
+        EXPECT_EQ(links[i].edge, expected[i].edge) << i;
+      }
+    }
+  }
+  const query_engine::IdSet skip{"i2"};
+  EXPECT_EQ(reader.incoming("u", &skip).size(), 1u);
+  EXPECT_EQ(reader.incoming("w").size(), 1u);
+  EXPECT_TRUE(reader.incoming("v").empty());
 }
 
 }  // namespace

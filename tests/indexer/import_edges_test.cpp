@@ -128,6 +128,10 @@ TEST_F(ImportEdges, GoPackagesThroughGoMod) {
   EXPECT_EQ(resolve_and_store(parsed_imports("cmd/main.go", "cmd/main.go#main")), 2u);
   EXPECT_EQ(import_edges(), (List{edge_text("cmd/main.go::main", "pkg/util/strings.go::Trim", 5, 0.7),
                                   edge_text("cmd/main.go::main", "pkg/util/util.go::Pad", 5, 0.7)}));
+  // The package is stored as one folder import, whatever the number of its symbols.
+  auto lease = db.connection();
+  EXPECT_EQ(lease->prepare("SELECT folder FROM folder_imports").scalar_text(), "pkg/util/");
+  EXPECT_EQ(lease->prepare("SELECT COUNT(*) FROM edges").scalar_integer(), 0);
 }
 
 TEST_F(ImportEdges, RustCratePathsAndModules) {

@@ -44,11 +44,13 @@ struct ImportIndex {
     db::testing::add_nodes(db, nodes);
   }
 
-  // "<source fqn> -> <target fqn> @<line> <confidence>" for every IMPORTS edge, sorted.
+  // "<source fqn> -> <target fqn> @<line> <confidence>" for every IMPORTS edge, folder imports spelled out,
+  // sorted.
   std::vector<std::string> import_edges() const {
     auto lease = db.connection();
     auto rows = lease->prepare(
-        "SELECT s.fqn, t.fqn, e.call_site_line, e.confidence FROM edges e JOIN nodes s ON s.id = e.source_id "
+        "SELECT s.fqn, t.fqn, e.call_site_line, e.confidence FROM edge_links e JOIN nodes s ON s.id = "
+        "e.source_id "
         "JOIN nodes t ON t.id = e.target_id WHERE e.type = 'IMPORTS' ORDER BY 1, 2, 3");
     std::vector<std::string> out;
     while (rows.step())

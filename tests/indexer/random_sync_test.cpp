@@ -40,7 +40,7 @@ List files_and_nodes(const db::GraphDb& db) {
   for (std::string_view sql :
        {"SELECT file_path || ' ' || fqn || ' ' || type || ' ' || start_line || ' ' || end_line || ' ' ||\n"
         "ifnull(signature, '-') FROM nodes ORDER BY fqn",
-        "SELECT s.fqn || ' ' || t.fqn || ' ' || ifnull(e.call_site_line, '-') FROM edges e\n"
+        "SELECT s.fqn || ' ' || t.fqn || ' ' || ifnull(e.call_site_line, '-') FROM edge_links e\n"
         "JOIN nodes s ON s.id = e.source_id\n"
         "JOIN nodes t ON t.id = e.target_id WHERE e.type = 'IMPORTS' ORDER BY 1"}) {
     List more = rows(db, sql);

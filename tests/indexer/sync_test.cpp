@@ -259,6 +259,38 @@ TEST_F(SyncTest, ABatchStoresInOrderAndKeepsTheImportsForLater) {
   EXPECT_EQ(sync_file_batch(indexer(), {}), SyncStats{});
 }
 
+// A commit that fails (a full disk does this; here a deferred constraint that storing app.py breaks) takes
+// its files with it: they are not counted as stored, and a full index that lost them fails, leaving its
+// pending mark for the next sync.
+TEST_F(SyncTest, FilesOfAFailedCommitAreNotCountedAsStored) {
+  db().connection()->execute(
+      "CREATE TABLE commit_guard (p INTEGER PRIMARY KEY);"
+      "CREATE TABLE commit_breaker (p INTEGER REFERENCES commit_guard (p) DEFERRABLE INITIALLY DEFERRED);"
+      "CREATE TRIGGER break_commit AFTER INSERT ON file_cache WHEN NEW.file_path = 'app.py' "
+      "BEGIN INSERT INTO commit_breaker VALUES (1); END;");
+  LogCapture logs;
+  std::vector<fs::path> paths{root / "app.py", root / "lib.py"};
+  const BatchSync batch = store_file_batch(indexer(), paths);
+  EXPECT_EQ(batch.stats.files_processed, 0u);
+  EXPECT_EQ(batch.stats.files_skipped, 2u);
+  EXPECT_EQ(batch.files_lost, 2u);
+  EXPECT_TRUE(batch.stored.empty());
+  ASSERT_TRUE(batch.loss_reason);
+  EXPECT_NE(batch.loss_reason->find("FOREIGN KEY"), std::string::npos) << *batch.loss_reason;
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM file_cache"), 0);
+
+  try {
+    run_full_index(indexer());
+    ADD_FAILURE() << "a full index that kept nothing succeeded";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("could not keep 2 of 2 files"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(db::get_meta(db(), "full_index_pending"), "1");
+  db().connection()->execute("DROP TRIGGER break_commit");
+  EXPECT_TRUE(finish_interrupted_full_index(indexer()));
+  EXPECT_EQ(fqns(db(), "app.py"), (std::vector<std::string>{"app.py::first", "app.py::main"}));
+}
+
 // app.py comes first and imports lib.py: the batch resolves once both are stored.
 TEST_F(SyncTest, ABatchResolvesImportsBetweenItsFiles) {
   std::vector<fs::path> paths{root / "app.py", root / "lib.py"};

@@ -61,6 +61,20 @@ TEST(Files, ReadWithACapAndMetadata) {
   fs::create_symlink(dir.path() / "missing", dir.path() / "dangling");
   EXPECT_FALSE(file_info(dir.path() / "dangling"));
   EXPECT_EQ(file_info(dir.path() / "dangling", Links::no_follow)->type, FileType::symlink);
+
+  fs::create_symlink("loop_b", dir.path() / "loop_a");
+  fs::create_symlink("loop_a", dir.path() / "loop_b");
+  EXPECT_FALSE(file_info(dir.path() / "loop_a"));
+  EXPECT_EQ(file_info(dir.path() / "loop_a", Links::no_follow)->type, FileType::symlink);
+}
+
+// A pipe under a file's name, with no writer, would block an ordinary open for ever.
+TEST(Files, APipeIsRefusedWithoutWaitingForAWriter) {
+  testing::TempDir dir;
+  const fs::path pipe = dir.path() / "config.toml";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_THROW(read_file(pipe), Error);
+  EXPECT_EQ(read_file("/dev/null"), "");
 }
 
 TEST(Files, ListsAFolderSortedByBytes) {

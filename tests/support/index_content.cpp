@@ -5,6 +5,7 @@
 
 #include "base/text.hpp"
 #include "db/graph_db/graph_db.hpp"
+#include "db/sqlite/connection.hpp"
 #include "support/sandbox.hpp"
 #include "support/zarn_run.hpp"
 
@@ -26,6 +27,19 @@ IndexContent read_index(const fs::path& root) {
     content.nodes.push_back(fmt::format("{}:{}-{}", nodes.text(0), nodes.integer(1), nodes.integer(2)));
   }
   return content;
+}
+
+std::string index_integrity(const fs::path& root) {
+  db::Connection connection({.path = root / ".zarn" / "index.db", .create = false});
+  std::string verdict = connection.prepare_once("PRAGMA integrity_check").scalar_text().value_or("");
+  for (std::string_view table : {"nodes_fts", "observations_fts"}) {
+    try {
+      connection.execute(fmt::format("INSERT INTO {0}({0}) VALUES('integrity-check')", table));
+    } catch (const Error& e) {
+      verdict += fmt::format("; {}: {}", table, e.what());
+    }
+  }
+  return verdict;
 }
 
 IndexContent fresh_index_of(const fs::path& root) {

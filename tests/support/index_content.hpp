@@ -23,6 +23,9 @@ void PrintTo(const IndexContent& content, std::ostream* out);
 // Reads `<root>/.zarn/index.db`.
 IndexContent read_index(const fs::path& root);
 
+// "ok" when SQLite's integrity check and the full-text tables' own checks all pass; else what failed.
+std::string index_integrity(const fs::path& root);
+
 // Copies the tree of `root` without `.git` and `.zarn` and indexes the copy from nothing with the real
 // program.
 IndexContent fresh_index_of(const fs::path& root);

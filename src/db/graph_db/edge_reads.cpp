@@ -15,9 +15,9 @@ constexpr std::string_view kLightNode =
 constexpr std::string_view kEdgeColumns =
     "e.id as eid, e.source_id, e.target_id, e.type as etype,\ne.call_site_line, e.confidence\n";
 constexpr std::string_view kIncoming =
-    "FROM edges e JOIN nodes n ON e.source_id = n.id\nWHERE e.target_id = ?\n";
+    "FROM edge_links e JOIN nodes n ON e.source_id = n.id\nWHERE e.target_id = ?\n";
 constexpr std::string_view kOutgoing =
-    "FROM edges e JOIN nodes n ON e.target_id = n.id\nWHERE e.source_id = ?\n";
+    "FROM edge_links e JOIN nodes n ON e.target_id = n.id\nWHERE e.source_id = ?\n";
 constexpr std::string_view kEdgeOrder = "ORDER BY e.type, n.file_path, n.start_line, e.call_site_line, n.fqn";
 
 Edge edge_from_row(const Statement& row, int first) {
@@ -66,8 +66,8 @@ std::pair<int64_t, int64_t> get_degree(const GraphDb& db, std::string_view node_
   auto count = [&](std::string_view sql) {
     return lease->prepare(sql).bind_all(node_id).scalar_integer().value_or(0);
   };
-  int64_t incoming = count("SELECT COUNT(*) FROM edges WHERE target_id = ?");
-  return {incoming, count("SELECT COUNT(*) FROM edges WHERE source_id = ?")};
+  int64_t incoming = count("SELECT COUNT(*) FROM edge_links WHERE target_id = ?");
+  return {incoming, count("SELECT COUNT(*) FROM edge_links WHERE source_id = ?")};
 }
 
 std::vector<Neighbor> get_incoming_edges(const GraphDb& db, std::string_view node_id) {
@@ -83,26 +83,45 @@ std::vector<Neighbor> get_outgoing_links(const GraphDb& db, std::string_view nod
   return light_neighbors(db, kOutgoing, node_id);
 }
 
+// The edges between a file and the others, in both directions, with folder imports: those into the file
+// come from the imports of its folder when its node is exported, those out of it reach the exported nodes
+// of the files directly in an imported folder. Joined to nodes, the edge view would be read whole.
+constexpr std::string_view kFolderImportsInto =
+    "FROM nodes tgt JOIN folder_imports i ON i.folder = rtrim(?1, replace(?1, '/', '')) JOIN nodes src ON "
+    "src.id = i.source_id WHERE tgt.file_path = ?1 AND tgt.is_exported = 1 AND src.file_path != ?1";
+constexpr std::string_view kFolderImportsOut =
+    "FROM nodes src JOIN folder_imports i ON i.source_id = src.id JOIN nodes tgt ON tgt.file_path >= "
+    "i.folder "
+    "AND tgt.file_path < i.folder_end AND rtrim(tgt.file_path, replace(tgt.file_path, '/', '')) = i.folder "
+    "AND +tgt.is_exported = 1 WHERE src.file_path = ?1 AND tgt.file_path != ?1";
+
 std::vector<RelatedFile> get_related_files(const GraphDb& db, std::string_view file_path, int64_t limit) {
   auto lease = db.connection();
-  auto statement =
-      lease
-          ->prepare(
-              "SELECT f, COALESCE(MIN(CASE WHEN kind = 'CALLS' THEN line END), MIN(line)) AS line, SUM(c) AS "
-              "weight FROM (\n"
-              "SELECT src.file_path AS f, e.call_site_line AS line, e.type AS kind, COUNT(*) AS c FROM edges "
-              "e JOIN "
-              "nodes tgt ON e.target_id = tgt.id JOIN nodes src ON e.source_id = src.id WHERE tgt.file_path "
-              "= ?1 AND "
-              "src.file_path != ?1 GROUP BY src.file_path, e.call_site_line, e.type\n"
+  const std::string sql =
+      std::string(
+          "SELECT f, COALESCE(MIN(CASE WHEN kind = 'CALLS' THEN line END), MIN(line)) AS line, SUM(c) AS "
+          "weight FROM (\n"
+          "SELECT src.file_path AS f, e.call_site_line AS line, e.type AS kind, COUNT(*) AS c FROM edges e "
+          "JOIN nodes tgt ON e.target_id = tgt.id JOIN nodes src ON e.source_id = src.id WHERE tgt.file_path "
+          "= ?1 AND src.file_path != ?1 GROUP BY src.file_path, e.call_site_line, e.type\n"
+          "UNION ALL\n"
+          "SELECT src.file_path, i.call_site_line, 'IMPORTS', COUNT(*) ")
+          .append(kFolderImportsInto)
+          .append(
+              " GROUP BY src.file_path, i.call_site_line\n"
               "UNION ALL\n"
-              "SELECT tgt.file_path AS f, NULL AS line, e.type AS kind, COUNT(*) AS c FROM edges "
-              "e JOIN "
-              "nodes tgt ON e.target_id = tgt.id JOIN nodes src ON e.source_id = src.id WHERE src.file_path "
-              "= ?1 AND "
+              "SELECT tgt.file_path AS f, NULL AS line, e.type AS kind, COUNT(*) AS c FROM edges e JOIN "
+              "nodes "
+              "tgt ON e.target_id = tgt.id JOIN nodes src ON e.source_id = src.id WHERE src.file_path = ?1 "
+              "AND "
               "tgt.file_path != ?1 GROUP BY tgt.file_path, e.type\n"
-              ") GROUP BY f ORDER BY weight DESC, f LIMIT ?2")
-          .bind_all(file_path, limit);
+              "UNION ALL\n"
+              "SELECT tgt.file_path, NULL, 'IMPORTS', COUNT(*) ")
+          .append(kFolderImportsOut)
+          .append(
+              " GROUP BY tgt.file_path\n"
+              ") GROUP BY f ORDER BY weight DESC, f LIMIT ?2");
+  auto statement = lease->prepare(sql).bind_all(file_path, limit);
   std::vector<RelatedFile> files;
   while (statement.step()) {
     files.push_back({statement.text(0), statement.optional_integer(1), statement.integer(2)});
@@ -112,13 +131,15 @@ std::vector<RelatedFile> get_related_files(const GraphDb& db, std::string_view f
 
 std::vector<ExternalCallSite> get_external_call_sites(const GraphDb& db, std::string_view file_path) {
   auto lease = db.connection();
-  auto statement =
-      lease
-          ->prepare(
-              "SELECT DISTINCT src.file_path, e.call_site_line, tgt.name FROM edges e JOIN nodes tgt ON "
-              "e.target_id = tgt.id JOIN nodes src ON e.source_id = src.id WHERE tgt.file_path = ? AND "
-              "src.file_path != ? ORDER BY src.file_path, e.call_site_line, tgt.name LIMIT 500")
-          .bind_all(file_path, file_path);
+  const std::string sql =
+      std::string(
+          "SELECT src.file_path, e.call_site_line, tgt.name FROM edges e JOIN nodes tgt ON e.target_id = "
+          "tgt.id JOIN nodes src ON e.source_id = src.id WHERE tgt.file_path = ?1 AND src.file_path != ?1\n"
+          "UNION\n"
+          "SELECT src.file_path, i.call_site_line, tgt.name ")
+          .append(kFolderImportsInto)
+          .append("\nORDER BY 1, 2, 3 LIMIT 500");
+  auto statement = lease->prepare(sql).bind_all(file_path);
   std::vector<ExternalCallSite> sites;
   while (statement.step()) {
     sites.push_back({statement.text(0), statement.optional_integer(1), statement.text(2)});
@@ -131,7 +152,7 @@ std::vector<ImportTarget> load_import_targets(const GraphDb& db) {
   auto statement = lease->prepare(
       "SELECT ns.file_path AS caller_file, nt.name AS imported_name,\n"
       "nt.fqn AS target_fqn, nt.id AS target_id\n"
-      "FROM edges e\n"
+      "FROM edge_links e\n"
       "JOIN nodes ns ON e.source_id = ns.id\n"
       "JOIN nodes nt ON e.target_id = nt.id\n"
       "WHERE e.type = 'IMPORTS'\n"
@@ -154,6 +175,20 @@ void for_each_import_target(const GraphDb& db, const std::function<void(const Im
   while (rows.step()) {
     visit({rows.text_view(0), rows.text_view(1), rows.text_view(2), rows.text_view(3), rows.real(4)});
   }
+}
+
+void for_each_folder_import(const GraphDb& db, const std::function<void(const FolderImportView&)>& visit) {
+  auto lease = db.connection();
+  auto rows = lease->prepare(
+      "SELECT ns.file_path, f.folder, f.confidence FROM folder_imports f JOIN nodes ns ON ns.id = "
+      "f.source_id");
+  while (rows.step()) visit({rows.text_view(0), rows.text_view(1), rows.real(2)});
+}
+
+void for_each_exported_node(const GraphDb& db, const std::function<void(const ExportedNodeView&)>& visit) {
+  auto lease = db.connection();
+  auto rows = lease->prepare("SELECT file_path, name, fqn, id FROM nodes WHERE is_exported = 1");
+  while (rows.step()) visit({rows.text_view(0), rows.text_view(1), rows.text_view(2), rows.text_view(3)});
 }
 
 }  // namespace zarn::db

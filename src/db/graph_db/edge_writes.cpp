@@ -18,10 +18,6 @@ constexpr auto kRetryPause = std::chrono::milliseconds(200);
 constexpr size_t kRowsPerInsert = 100;
 constexpr int kParametersPerRow = 5;
 
-constexpr std::string_view kDropTargetIndex = "DROP INDEX IF EXISTS idx_edges_target";
-constexpr std::string_view kCreateTargetIndex =
-    "CREATE INDEX IF NOT EXISTS idx_edges_target ON edges(target_id, type)";
-
 std::string insert_sql(size_t rows) {
   std::string sql =
       "INSERT OR IGNORE INTO edges (source_id, target_id, type, call_site_line, confidence)\n"
@@ -51,6 +47,14 @@ void insert_chunk(const GraphDb& db, const Edge* first, const Edge* last) {
   tx.commit();
 }
 
+// The least text above every path under `folder`: its "/" raised by one, or above any path for the root.
+std::string folder_end(std::string_view folder) {
+  if (folder.empty()) return "\U0010FFFF";
+  std::string end(folder);
+  end.back() = '/' + 1;
+  return end;
+}
+
 }  // namespace
 
 void insert_edge(const GraphDb& db, const Edge& edge) {
@@ -60,6 +64,26 @@ void insert_edge(const GraphDb& db, const Edge& edge) {
           "VALUES (?, ?, ?, ?, ?)")
       .bind_all(edge.source_id, edge.target_id, edge.type, edge.call_site_line, edge.confidence)
       .run();
+  db.clear_stats_cache();
+}
+
+std::string folder_of(std::string_view file_path) {
+  const size_t slash = file_path.rfind('/');
+  return std::string(slash == std::string_view::npos ? std::string_view() : file_path.substr(0, slash + 1));
+}
+
+void insert_folder_imports(const GraphDb& db, const std::vector<FolderImport>& imports) {
+  if (imports.empty()) return;
+  Transaction tx(db.pool());
+  Statement insert = tx->prepare(
+      "INSERT OR IGNORE INTO folder_imports (source_id, folder, folder_end, call_site_line, confidence)\n"
+      "SELECT ?1, ?2, ?3, ?4, ?5 WHERE EXISTS (SELECT 1 FROM nodes WHERE id = ?1)");
+  for (const FolderImport& import : imports) {
+    insert.bind_all(import.source_id, import.folder, folder_end(import.folder), import.call_site_line,
+                    import.confidence);
+    insert.run();
+  }
+  tx.commit();
   db.clear_stats_cache();
 }
 
@@ -79,15 +103,6 @@ void insert_edges(const GraphDb& db, const std::vector<Edge>& edges) {
     }
     db.clear_stats_cache();
   }
-}
-
-EdgeBulkLoad::EdgeBulkLoad(const GraphDb& db) : tx_(db.pool()) {
-  tx_->execute(kDropTargetIndex);
-}
-
-void EdgeBulkLoad::commit() {
-  tx_->execute(kCreateTargetIndex);
-  tx_.commit();
 }
 
 std::vector<std::string> delete_file(const GraphDb& db, std::string_view file_path) {

@@ -1,7 +1,8 @@
 #pragma once
 // Relations between symbols: writing edges, removing a file with everything that hangs off its nodes, and
-// the reads around one node or one file. Edge reads come ordered by edge type, the far node's file and
-// start line, then call-site line, since ids are random. Writers join the calling thread's open
+// the reads around one node or one file. The reads see the edges that folder imports stand for as edges
+// of their own, with negative ids. Edge reads come ordered by edge type, the far node's file and start
+// line, then call-site line, since ids are random. Writers join the calling thread's open
 // `Transaction`. Any thread.
 
 #include <cstdint>
@@ -50,19 +51,11 @@ void insert_edge(const GraphDb& db, const Edge& edge);
 // In chunks of 500, each one transaction retried twice (after 200 and 400 ms); edges with a missing end node
 // are skipped. A third failure is thrown, and the chunks before it stay.
 void insert_edges(const GraphDb& db, const std::vector<Edge>& edges);
-// A load of many edges whose targets are scattered, such as a full index's IMPORTS edges. Updating the index
-// by target at random for each row would cost most of the load, so it is dropped while the load runs and
-// built once by `commit`. One transaction holds it all: without `commit`, or after a kill, the edges and the
-// index are as they were. Writers on the same thread join it; readers meanwhile find edges by target
-// slowly. Same thread.
-class EdgeBulkLoad {
-public:
-  explicit EdgeBulkLoad(const GraphDb& db);
-  void commit();
-
-private:
-  Transaction tx_;
-};
+// The folder of a root-relative file path as `FolderImport` keeps it: up to and with its last "/".
+std::string folder_of(std::string_view file_path);
+// Stores folder imports as `insert_edges` stores edges: a duplicate is a no-op, one whose source node is
+// missing is skipped. One transaction, joining the caller's.
+void insert_folder_imports(const GraphDb& db, const std::vector<FolderImport>& imports);
 
 // Deletes the file's nodes (their edges in both directions, embeddings and full-text rows go with them) and
 // its file_cache row; returns the ids of the nodes that were in it.
@@ -79,7 +72,8 @@ std::vector<Neighbor> get_outgoing_links(const GraphDb& db, std::string_view nod
 std::vector<RelatedFile> get_related_files(const GraphDb& db, std::string_view file_path, int64_t limit);
 // Distinct (calling file, line, target name) of edges from other files into this one; at most 500.
 std::vector<ExternalCallSite> get_external_call_sites(const GraphDb& db, std::string_view file_path);
-// Every IMPORTS edge as (importing file, imported name, target fqn, target id), surest first.
+// Every IMPORTS edge, folder imports spelled out, as (importing file, imported name, target fqn, target
+// id), surest first.
 std::vector<ImportTarget> load_import_targets(const GraphDb& db);
 
 // One IMPORTS edge as `for_each_import_target` hands it over; the views last until the call returns.
@@ -90,8 +84,25 @@ struct ImportTargetView {
   std::string_view target_id;
   double confidence;
 };
-// Every IMPORTS edge, one at a time and in no set order, so that a graph with millions of them is never
-// held whole.
+// Every stored IMPORTS edge, one at a time and in no set order; the edges of folder imports are not among
+// them (`for_each_folder_import` and `for_each_exported_node` give those).
 void for_each_import_target(const GraphDb& db, const std::function<void(const ImportTargetView&)>& visit);
+
+struct FolderImportView {
+  std::string_view caller_file;
+  std::string_view folder;
+  double confidence;
+};
+// Every folder import, with the file of its source node, in no set order.
+void for_each_folder_import(const GraphDb& db, const std::function<void(const FolderImportView&)>& visit);
+
+struct ExportedNodeView {
+  std::string_view file_path;
+  std::string_view name;
+  std::string_view fqn;
+  std::string_view id;
+};
+// Every exported node, in no set order.
+void for_each_exported_node(const GraphDb& db, const std::function<void(const ExportedNodeView&)>& visit);
 
 }  // namespace zarn::db

@@ -90,9 +90,14 @@ std::vector<Node> find_name_matches(const GraphDb& db, std::string_view name) {
 }
 
 std::vector<Node> get_callable_nodes_with_body(const GraphDb& db) {
+  // The call passes read no docstring or skeleton: a large repository's would double what they hold.
   static const std::string sql =
-      select_nodes(std::string("FROM nodes\nWHERE raw_body IS NOT NULL AND raw_body != ''\nAND type IN ")
-                       .append(kCallableKinds));
+      std::string(
+          "SELECT id, type, name, fqn, file_path, start_line, end_line, signature, return_type,\n"
+          "NULL AS docstring, is_exported, is_async, is_test, raw_body, NULL AS skeleton_standard,\n"
+          "NULL AS skeleton_minimal, language\n"
+          "FROM nodes\nWHERE raw_body IS NOT NULL AND raw_body != ''\nAND type IN ")
+          .append(kCallableKinds);
   auto lease = db.connection();
   auto statement = lease->prepare(sql);
   return read_nodes(statement);

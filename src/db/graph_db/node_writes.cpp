@@ -57,7 +57,7 @@ void insert_nodes(const GraphDb& db, const std::vector<Node>& nodes) {
 void mark_dependents_stale(const GraphDb& db, const std::vector<std::string>& node_ids) {
   const int64_t now = unix_now();
   Transaction tx(db.pool());
-  auto sources = tx->prepare("SELECT source_id FROM edges WHERE target_id = ?");
+  auto sources = tx->prepare("SELECT source_id FROM edge_links WHERE target_id = ?");
   auto mark = tx->prepare(
       "INSERT OR IGNORE INTO stale_refs (node_id, stale_since, reason) VALUES (?, ?, 'dependency_changed')");
   for (const std::string& id : node_ids) {

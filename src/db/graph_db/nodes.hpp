@@ -60,6 +60,7 @@ std::vector<Node> find_nodes_by_name(const GraphDb& db, std::string_view name, i
 std::vector<Node> search_nodes_by_name_like(const GraphDb& db, std::string_view text, int64_t limit);
 // Only id, type, name, fqn, file_path, lines, is_exported and language are read; by file and line.
 std::vector<Node> find_name_matches(const GraphDb& db, std::string_view name);
+// The callables with a body, without docstring or skeletons.
 std::vector<Node> get_callable_nodes_with_body(const GraphDb& db);
 // Non-test symbols of the seven symbol kinds in files whose path contains the fragment (lower-cased, at
 // least 3 bytes, leading "./" dropped), by start line.

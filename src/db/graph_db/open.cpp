@@ -14,13 +14,19 @@ constexpr std::string_view kLogTarget = "zarn_core_lib::db::graph_db";
 constexpr std::string_view kSkeletonGeneration = "2";
 
 PoolOptions read_write_options(const fs::path& path) {
-  return {.connection = {.path = path, .read_only = false, .busy_timeout = std::chrono::seconds(10)},
+  return {.connection = {.path = path,
+                         .read_only = false,
+                         .refuse_links = true,
+                         .busy_timeout = std::chrono::seconds(10)},
           .max_connections = 4,
           .idle_timeout = std::chrono::seconds(60)};
 }
 
 PoolOptions read_only_options(const fs::path& path) {
-  return {.connection = {.path = path, .read_only = true, .busy_timeout = std::chrono::seconds(5)},
+  return {.connection = {.path = path,
+                         .read_only = true,
+                         .refuse_links = true,
+                         .busy_timeout = std::chrono::seconds(5)},
           .max_connections = 1,
           .idle_timeout = std::chrono::seconds(600)};
 }

@@ -60,6 +60,20 @@ CREATE TABLE IF NOT EXISTS edges (
   FOREIGN KEY (target_id) REFERENCES nodes(id) ON DELETE CASCADE
 );
 
+-- An import of a whole folder reaches every exported node of the files directly in it. One row stands for
+-- all those edges, which edge_links spells out: a package that thousands of files import would otherwise
+-- be thousands of rows a file. The folder is root-relative with a trailing "/", or empty for the root;
+-- folder_end is the least text above every path under it, so that its files are one range of paths.
+CREATE TABLE IF NOT EXISTS folder_imports (
+  id INTEGER PRIMARY KEY,
+  source_id TEXT NOT NULL,
+  folder TEXT NOT NULL,
+  folder_end TEXT NOT NULL,
+  call_site_line INTEGER,
+  confidence REAL NOT NULL,
+  FOREIGN KEY (source_id) REFERENCES nodes(id) ON DELETE CASCADE
+);
+
 CREATE TABLE IF NOT EXISTS stale_refs (
   node_id TEXT PRIMARY KEY NOT NULL,
   stale_since INTEGER NOT NULL,
@@ -151,6 +165,20 @@ CREATE INDEX IF NOT EXISTS idx_edges_source ON edges(source_id, type);
 CREATE INDEX IF NOT EXISTS idx_edges_target ON edges(target_id, type);
 CREATE INDEX IF NOT EXISTS idx_edges_type ON edges(type);
 CREATE INDEX IF NOT EXISTS idx_edges_source_target ON edges(source_id, target_id);
+CREATE UNIQUE INDEX IF NOT EXISTS idx_folder_imports_unique ON folder_imports(source_id, folder,
+  COALESCE(call_site_line, -1));
+CREATE INDEX IF NOT EXISTS idx_folder_imports_folder ON folder_imports(folder, source_id, call_site_line,
+  confidence);
+
+-- Every edge: the stored ones, then one for each exported node that a folder import reaches. The second
+-- kind has a negative id made of the import's and the node's row ids.
+CREATE VIEW IF NOT EXISTS edge_links AS
+SELECT id, source_id, target_id, type, call_site_line, confidence FROM edges
+UNION ALL
+SELECT -(f.id * 4294967296 + n.rowid), f.source_id, n.id, 'IMPORTS', f.call_site_line, f.confidence
+FROM folder_imports f JOIN nodes n ON n.file_path >= f.folder AND n.file_path < f.folder_end
+  AND rtrim(n.file_path, replace(n.file_path, '/', '')) = f.folder AND +n.is_exported = 1;
+
 CREATE INDEX IF NOT EXISTS idx_co_change_score ON co_change_edges(coupling_score);
 CREATE INDEX IF NOT EXISTS idx_lineage_churn ON file_lineage(churn_score);
 CREATE INDEX IF NOT EXISTS idx_feedback_hash ON capsule_feedback(query_hash);

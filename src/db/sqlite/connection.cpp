@@ -1,11 +1,14 @@
 #include "db/sqlite/connection.hpp"
 
+#include <fmt/core.h>
 #include <sqlite3.h>
 
+#include <string>
 #include <thread>
 
 #include "db/sqlite/db_error.hpp"
 #include "db/sqlite/repeat_bm25.hpp"
+#include "platform/fs.hpp"
 
 namespace zarn::db {
 namespace {
@@ -14,7 +17,40 @@ namespace {
 constexpr size_t kMaxCachedStatements = 256;
 
 [[noreturn]] void fail(sqlite3* db) {
-  throw DbError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+  throw last_error(db);
+}
+
+void refuse_links(const std::filesystem::path& path) {
+  for (std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::filesystem::path file(path.native() + std::string(suffix));
+    std::optional<platform::FileInfo> info = platform::file_info(file, platform::Links::no_follow);
+    if (info && info->type == platform::FileType::symlink) {
+      throw Error::format("refusing {}: it is a link, and writes through it would land outside; remove it",
+                          file.native());
+    }
+  }
+}
+
+// A WAL database read in a folder that cannot be written (a read-only file system, a folder without write
+// permission) cannot have its shared-memory file made beside it. Nothing can change the file while the
+// folder stays so, and SQLite then reads it as immutable.
+bool reads_as_immutable(const ConnectionOptions& options, const DbError& error) {
+  const std::filesystem::path folder =
+      options.path.has_parent_path() ? options.path.parent_path() : std::filesystem::path(".");
+  return options.read_only && error.primary_code() == SQLITE_CANTOPEN && platform::may_read(options.path) &&
+         !platform::may_write_in(folder);
+}
+
+// "file:" and the path with every byte but the unreserved ones and "/" escaped, then "?immutable=1".
+std::string immutable_uri(const std::filesystem::path& path) {
+  const std::string absolute = std::filesystem::absolute(path).native();
+  std::string uri = "file:";
+  for (unsigned char c : absolute) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
+    uri += plain ? std::string(1, static_cast<char>(c)) : fmt::format("%{:02X}", c);
+  }
+  return uri + "?immutable=1";
 }
 
 constexpr std::chrono::milliseconds kWalRetryPause{10};
@@ -41,13 +77,23 @@ struct Connection::CachedStatement {
 
 Connection::Connection(const ConnectionOptions& options) : opened_at_(std::chrono::steady_clock::now()) {
   int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  if (options.refuse_links) refuse_links(options.path);
   flags |= options.read_only ? SQLITE_OPEN_READONLY
                              : SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0);
-  int rc = sqlite3_open_v2(options.path.c_str(), &handle_, flags, nullptr);
+  try {
+    open(options.path.native(), flags, options);
+  } catch (const DbError& error) {
+    if (!reads_as_immutable(options, error)) throw;
+    open(immutable_uri(options.path), flags | SQLITE_OPEN_URI, options);
+  }
+}
+
+void Connection::open(const std::string& name, int flags, const ConnectionOptions& options) {
+  int rc = sqlite3_open_v2(name.c_str(), &handle_, flags, nullptr);
   if (rc != SQLITE_OK) {
-    DbError error(handle_ ? sqlite3_extended_errcode(handle_) : rc,
-                  handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc));
+    DbError error = handle_ ? last_error(handle_) : DbError(rc, sqlite3_errstr(rc));
     sqlite3_close_v2(handle_);
+    handle_ = nullptr;
     throw error;
   }
   try {
@@ -63,6 +109,7 @@ Connection::Connection(const ConnectionOptions& options) : opened_at_(std::chron
     if (register_repeat_bm25(handle_) != SQLITE_OK) fail(handle_);
   } catch (...) {
     sqlite3_close_v2(handle_);
+    handle_ = nullptr;
     throw;
   }
 }

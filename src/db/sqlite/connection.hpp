@@ -19,6 +19,10 @@ struct ConnectionOptions {
   std::filesystem::path path;
   bool read_only = false;
   bool create = true;  // ignored when read-only
+  // Refuse the file when it, or its journal, WAL or shared-memory file, is itself a link: a link planted in
+  // a cloned repository would otherwise have SQLite write wherever it points. Links among the folders above
+  // are the user's own business.
+  bool refuse_links = false;
   std::chrono::milliseconds busy_timeout{10'000};
 };
 
@@ -47,6 +51,9 @@ public:
 private:
   struct CachedStatement;
   void enter_wal_mode(std::chrono::milliseconds busy_timeout);
+
+  // Opens `name` (a path, or a URI when `flags` says so) and applies the settings; throws `DbError`.
+  void open(const std::string& name, int flags, const ConnectionOptions& options);
 
   sqlite3* handle_ = nullptr;
   std::chrono::steady_clock::time_point opened_at_;

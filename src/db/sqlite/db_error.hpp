@@ -7,6 +7,8 @@
 
 #include "base/error.hpp"
 
+struct sqlite3;
+
 namespace zarn::db {
 
 class DbError : public Error {
@@ -20,5 +22,9 @@ public:
 private:
   int code_;
 };
+
+// The connection's last failure. An I/O failure also names the system's reason ("disk I/O error: No space
+// left on device"), which SQLite's own text leaves out.
+DbError last_error(sqlite3* db);
 
 }  // namespace zarn::db

@@ -46,7 +46,7 @@ Statement::~Statement() {
 
 void Statement::fail() const {
   sqlite3* db = sqlite3_db_handle(stmt_);
-  DbError error(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+  DbError error = last_error(db);
   sqlite3_reset(stmt_);
   throw error;
 }

@@ -4,19 +4,32 @@
 #include <tuple>
 
 #include "base/json.hpp"
+#include "db/graph_db/edges.hpp"
 #include "db/graph_db/nodes.hpp"
 
 namespace zarn::graph::query_engine {
 namespace {
 
+// The stored edges into a node; those of folder imports come from `kFolderImporters`.
 constexpr std::string_view kIncomingEdges =
     "SELECT id, source_id, target_id, type, call_site_line, confidence FROM edges WHERE target_id = ?";
+constexpr std::string_view kImportedNode =
+    "SELECT rowid, file_path FROM nodes WHERE id = ? AND is_exported = 1";
+constexpr std::string_view kFolderImporters =
+    "SELECT id, source_id, call_site_line, confidence FROM folder_imports WHERE folder = ?";
+// The id that the edge view gives a folder import's edge to a node.
+constexpr int64_t kFolderEdgeIdScale = int64_t{1} << 32;
 constexpr std::string_view kOutgoingEdges =
     "SELECT id, source_id, target_id, type, call_site_line, confidence FROM edges WHERE source_id = ?";
+constexpr std::string_view kFolderImportsOf =
+    "SELECT id, folder, folder_end, call_site_line, confidence FROM folder_imports WHERE source_id = ?";
+constexpr std::string_view kFolderMembers =
+    "SELECT rowid, id FROM nodes WHERE file_path >= ?1 AND file_path < ?2\n"
+    "AND rtrim(file_path, replace(file_path, '/', '')) = ?1 AND +is_exported = 1";
 // One statement for any number of ids: they come as one JSON array.
 constexpr std::string_view kNarrowNodes =
-    "SELECT id, type, name, fqn, file_path, start_line, end_line, is_exported, is_async, is_test, language\n"
-    "FROM nodes WHERE id IN (SELECT value FROM json_each(?))";
+    "SELECT id, type, name, fqn, file_path, start_line, end_line, is_exported, is_async, is_test, language,\n"
+    "rowid FROM nodes WHERE id IN (SELECT value FROM json_each(?))";
 
 const std::string& far_end(const db::Edge& edge, bool incoming) {
   return incoming ? edge.source_id : edge.target_id;
@@ -47,6 +60,10 @@ std::vector<Link> LinkReader::read(std::string_view node_id, bool incoming, cons
            .confidence = static_cast<float>(statement.real(5))});
     }
   }
+  if (incoming)
+    add_folder_importers(node_id, skip, edges);
+  else
+    add_folder_members(node_id, skip, edges);
   load_missing(edges, incoming);
   std::vector<Link> links;
   links.reserve(edges.size());
@@ -61,6 +78,86 @@ std::vector<Link> LinkReader::read(std::string_view node_id, bool incoming, cons
   return links;
 }
 
+void LinkReader::add_folder_importers(std::string_view node_id, const IdSet* skip,
+                                      std::vector<db::Edge>& edges) {
+  int64_t rowid = 0;
+  std::string folder;
+  if (const auto known = nodes_.find(node_id); known != nodes_.end()) {
+    if (!known->second.is_exported) return;
+    rowid = rowids_.find(node_id)->second;
+    folder = db::folder_of(known->second.file_path);
+  } else {
+    auto node = lease_->prepare(kImportedNode).bind_all(node_id);
+    if (!node.step()) return;
+    rowid = node.integer(0);
+    folder = db::folder_of(node.text_view(1));
+  }
+  for (const FolderImporter& importer : importers_of(folder)) {
+    if (skip != nullptr && skip->contains(importer.source_id)) continue;
+    edges.push_back({.id = -(importer.id * kFolderEdgeIdScale + rowid),
+                     .source_id = importer.source_id,
+                     .target_id = std::string(node_id),
+                     .type = "IMPORTS",
+                     .call_site_line = importer.call_site_line,
+                     .confidence = importer.confidence});
+  }
+}
+
+void LinkReader::add_folder_members(std::string_view node_id, const IdSet* skip,
+                                    std::vector<db::Edge>& edges) {
+  struct Import {
+    int64_t id;
+    std::string folder, folder_end;
+    std::optional<int64_t> line;
+    float confidence;
+  };
+  std::vector<Import> imports;
+  {
+    auto rows = lease_->prepare(kFolderImportsOf).bind_all(node_id);
+    while (rows.step()) {
+      imports.push_back({rows.integer(0), rows.text(1), rows.text(2), rows.optional_integer(3),
+                         static_cast<float>(rows.real(4))});
+    }
+  }
+  for (const Import& import : imports) {
+    for (const FolderMember& member : members_of(import.folder, import.folder_end)) {
+      if (skip != nullptr && skip->contains(member.id)) continue;
+      edges.push_back({.id = -(import.id * kFolderEdgeIdScale + member.rowid),
+                       .source_id = std::string(node_id),
+                       .target_id = member.id,
+                       .type = "IMPORTS",
+                       .call_site_line = import.line
+                                             ? std::optional<uint32_t>(static_cast<uint32_t>(*import.line))
+                                             : std::nullopt,
+                       .confidence = import.confidence});
+    }
+  }
+}
+
+const std::vector<LinkReader::FolderMember>& LinkReader::members_of(const std::string& folder,
+                                                                    const std::string& folder_end) {
+  if (const auto found = members_.find(folder); found != members_.end()) return found->second;
+  std::vector<FolderMember> members;
+  auto rows = lease_->prepare(kFolderMembers).bind_all(folder, folder_end);
+  while (rows.step()) members.push_back({rows.integer(0), rows.text(1)});
+  return members_.emplace(folder, std::move(members)).first->second;
+}
+
+const std::vector<LinkReader::FolderImporter>& LinkReader::importers_of(const std::string& folder) {
+  if (const auto found = importers_.find(folder); found != importers_.end()) return found->second;
+  std::vector<FolderImporter> importers;
+  auto rows = lease_->prepare(kFolderImporters).bind_all(folder);
+  while (rows.step()) {
+    const auto line = rows.optional_integer(2);
+    importers.push_back(
+        {.id = rows.integer(0),
+         .source_id = rows.text(1),
+         .call_site_line = line ? std::optional<uint32_t>(static_cast<uint32_t>(*line)) : std::nullopt,
+         .confidence = static_cast<float>(rows.real(3))});
+  }
+  return importers_.emplace(folder, std::move(importers)).first->second;
+}
+
 void LinkReader::load_missing(const std::vector<db::Edge>& edges, bool incoming) {
   Json ids = Json::array();
   for (const auto& edge : edges) {
@@ -71,6 +168,7 @@ void LinkReader::load_missing(const std::vector<db::Edge>& edges, bool incoming)
   while (statement.step()) {
     db::Node node = db::narrow_node_from_row(statement);
     std::string key = node.id;
+    rowids_.emplace(key, statement.integer(11));
     nodes_.emplace(std::move(key), std::move(node));
   }
 }

@@ -3,8 +3,13 @@
 // node's file, its start line, the call-site line, its fqn, then the edge's id), as `db::get_incoming_links`
 // gives them. A walk
 // may expand tens of thousands of nodes: this reads the edges alone and each far node once per walk, in one
-// batch a step, instead of joining every row to its node. One walk's own; not shared between threads.
+// batch a step, instead of joining every row to its node. The incoming edges that folder imports stand for
+// are spelled out here as the index's edge view spells them out, from each folder's importers and exported
+// nodes read once. One
+// walk's own; not shared between threads.
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,11 +52,34 @@ public:
   }
 
 private:
+  // A folder import as the walk reads it into a folder.
+  struct FolderImporter {
+    int64_t id;
+    std::string source_id;
+    std::optional<uint32_t> call_site_line;
+    float confidence;
+  };
+
+  // An exported node directly in an imported folder.
+  struct FolderMember {
+    int64_t rowid;
+    std::string id;
+  };
+
   std::vector<Link> read(std::string_view node_id, bool incoming, const IdSet* skip);
+  void add_folder_importers(std::string_view node_id, const IdSet* skip, std::vector<db::Edge>& edges);
+  void add_folder_members(std::string_view node_id, const IdSet* skip, std::vector<db::Edge>& edges);
+  const std::vector<FolderImporter>& importers_of(const std::string& folder);
+  const std::vector<FolderMember>& members_of(const std::string& folder, const std::string& folder_end);
   void load_missing(const std::vector<db::Edge>& edges, bool incoming);
 
   db::Lease lease_;
   std::unordered_map<std::string, db::Node, IdHash, std::equal_to<>> nodes_;  // pointers into it stay valid
+  std::unordered_map<std::string, int64_t, IdHash, std::equal_to<>> rowids_;  // of the nodes in `nodes_`
+  // Every node of a folder has the same folder importers, and a walk meets many nodes of a folder: each
+  // folder's are read once.
+  std::unordered_map<std::string, std::vector<FolderImporter>> importers_;
+  std::unordered_map<std::string, std::vector<FolderMember>> members_;
 };
 
 }  // namespace zarn::graph::query_engine

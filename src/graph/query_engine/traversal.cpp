@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/text.hpp"
 #include "db/graph_db/nodes.hpp"
 #include "graph/query_engine/link_reader.hpp"
+#include "graph/query_engine/search/index_reads.hpp"
 
 namespace zarn::graph::query_engine {
 namespace {
@@ -84,8 +86,8 @@ std::vector<TraversalHit> traverse(LinkReader& links, const db::Node& start, uin
   return hits;
 }
 
-std::vector<Neighbour> expand_neighbours(const QueryEngine& engine, std::string_view pivot_id,
-                                         uint32_t max_depth, bool incoming_first) {
+std::vector<Neighbour> expand_neighbour_links(const QueryEngine& engine, std::string_view pivot_id,
+                                              uint32_t max_depth, bool incoming_first) {
   struct Pending {
     std::string id;
     uint32_t depth;
@@ -109,9 +111,20 @@ std::vector<Neighbour> expand_neighbours(const QueryEngine& engine, std::string_
       neighbours.push_back({*node, depth_label(edge.type, depth), depth});
     }
   }
-  // The walk reads narrow rows; only the nodes it returns are read whole.
+  return neighbours;
+}
+
+std::vector<Neighbour> expand_neighbours(const QueryEngine& engine, std::string_view pivot_id,
+                                         uint32_t max_depth, bool incoming_first) {
+  std::vector<Neighbour> neighbours = expand_neighbour_links(engine, pivot_id, max_depth, incoming_first);
+  // The walk reads narrow rows; only the nodes it returns are read whole, in batches.
+  std::vector<std::string> ids;
+  ids.reserve(neighbours.size());
+  for (const auto& neighbour : neighbours) ids.push_back(neighbour.node.id);
+  std::unordered_map<std::string, db::Node> full = full_nodes(*engine.db, ids);
   for (auto& neighbour : neighbours) {
-    if (auto full = db::get_node_by_id(*engine.db, neighbour.node.id)) neighbour.node = std::move(*full);
+    if (auto found = full.find(neighbour.node.id); found != full.end())
+      neighbour.node = std::move(found->second);
   }
   return neighbours;
 }

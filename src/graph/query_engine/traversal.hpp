@@ -50,5 +50,9 @@ std::vector<TraversalHit> traverse(LinkReader& links, const db::Node& start, uin
 // each node's incoming edges are taken before its outgoing ones. No confidence rule and no container start.
 std::vector<Neighbour> expand_neighbours(const QueryEngine& engine, std::string_view pivot_id,
                                          uint32_t max_depth, bool incoming_first);
+// The same walk with each node as the walk read it: without signature, docstring, body or skeletons, for a
+// caller that shows only some of them and reads those whole.
+std::vector<Neighbour> expand_neighbour_links(const QueryEngine& engine, std::string_view pivot_id,
+                                              uint32_t max_depth, bool incoming_first);
 
 }  // namespace zarn::graph::query_engine

@@ -114,7 +114,14 @@ size_t CallResolver::run() {
                     parser::code_mask::mask_node_bodies(containers_or_none(db_, nodes)));
   std::vector<db::Edge> edges = scan_all({nodes, indexes, db_});
   keep_first_of_each_pair(edges);
+  // In source order, three of the edge indexes fill page by page instead of at random. Edge ids decide
+  // no order: no two edges agree on everything else.
+  std::ranges::sort(edges, {}, &db::Edge::source_id);
+  // One commit: a commit a chunk would write the pages of every edge index that its scattered ids touch,
+  // again and again. Inside a caller's transaction this joins it.
+  db::Transaction tx(db_.pool());
   db::insert_edges(db_, edges);
+  tx.commit();
   log::info(kLogTarget, "CallResolver: created {} CALLS edges", edges.size());
   return edges.size();
 }

@@ -11,7 +11,7 @@
 namespace zarn::indexer::call_resolver {
 namespace {
 
-// The rows whose two fqns no edge of any type joins yet.
+// The rows whose two fqns no edge of any type joins yet, stored or of a folder import.
 constexpr std::string_view kUnjoinedRows =
     "SELECT l.source_fqn, l.target_fqn, l.edge_type\n"
     "FROM lsp_edges l\n"
@@ -20,6 +20,12 @@ constexpr std::string_view kUnjoinedRows =
     "JOIN nodes ns ON e.source_id = ns.id\n"
     "JOIN nodes nt ON e.target_id = nt.id\n"
     "WHERE ns.fqn = l.source_fqn AND nt.fqn = l.target_fqn\n"
+    ") AND NOT EXISTS (\n"
+    "SELECT 1 FROM nodes ns\n"
+    "JOIN nodes nt ON nt.fqn = l.target_fqn AND nt.is_exported = 1\n"
+    "JOIN folder_imports f ON f.source_id = ns.id AND f.folder = rtrim(nt.file_path, replace(nt.file_path, "
+    "'/', ''))\n"
+    "WHERE ns.fqn = l.source_fqn\n"
     ")";
 
 struct LspRow {

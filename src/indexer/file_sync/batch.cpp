@@ -15,7 +15,7 @@ namespace zarn::indexer::incremental {
 namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
-constexpr size_t kFilesPerTransaction = 200;
+constexpr size_t kFilesPerTransaction = 1000;
 constexpr size_t kMaxReaders = 8;
 constexpr size_t kReadAheadWindow = 256;
 constexpr auto kTransientRetryPause = std::chrono::milliseconds(20);
@@ -99,18 +99,38 @@ private:
               "The index rolled back the files stored since the last commit; the next sync "
               "indexes them again");
     tx_.reset();
+    forget_uncommitted("the index rolled back a transaction");
   }
 
   void commit() {
     if (!tx_) return;
     try {
       tx_->commit();
+      committed_ = {result_.stats, result_.stored.size()};
     } catch (const std::exception& e) {
       log::error(kLogTarget, "Batch commit failed, its files are indexed again by the next sync: {}",
                  e.what());
+      forget_uncommitted(e.what());
     }
     tx_.reset();
   }
+
+  // The files stored since the last commit are not in the index after all: they count as skipped, and the
+  // batch says why, so that no caller reports them as indexed.
+  void forget_uncommitted(std::string_view why) {
+    const uint64_t lost = result_.stats.files_processed - committed_.stats.files_processed;
+    const uint64_t skipped = result_.stats.files_skipped;
+    result_.stats = committed_.stats;
+    result_.stats.files_skipped = skipped + lost;
+    result_.stored.resize(committed_.stored);
+    result_.files_lost += lost;
+    if (!result_.loss_reason) result_.loss_reason = std::string(why);
+  }
+
+  struct Committed {
+    SyncStats stats;
+    size_t stored = 0;
+  };
 
   const IncrementalIndexer& indexer_;
   size_t total_;
@@ -119,6 +139,7 @@ private:
   std::optional<db::Transaction> tx_;
   size_t done_ = 0;
   BatchSync result_;
+  Committed committed_;
 };
 
 uint64_t elapsed_ms(time::Instant since) {

@@ -33,6 +33,14 @@ std::string import_source_id(const std::vector<db::Node>& parsed, std::vector<db
       ->id;
 }
 
+// One file's edges and folder imports, in one transaction.
+void insert_resolved(const db::GraphDb& db, const symbol_resolver::ResolvedImports& resolved) {
+  db::Transaction tx(db.pool());
+  db::insert_edges(db, resolved.edges);
+  db::insert_folder_imports(db, resolved.folders);
+  tx.commit();
+}
+
 }  // namespace
 
 uint64_t store_import_edges(const db::GraphDb& db, const symbol_resolver::SymbolResolver& resolver,
@@ -40,16 +48,16 @@ uint64_t store_import_edges(const db::GraphDb& db, const symbol_resolver::Symbol
   uint64_t total = 0;
   for (const StoredFile& file : files) {
     if (file.imports.empty()) continue;
-    std::vector<db::Edge> edges;
+    symbol_resolver::ResolvedImports resolved;
     try {
-      edges = symbol_resolver::resolve_import_edges(resolver, file.relative_path, file.imports);
+      resolved = symbol_resolver::resolve_imports(resolver, file.imports);
     } catch (const Error& e) {
       log::warn(kLogTarget, "Failed to resolve imports for {}: {}", file.relative_path, e.message());
       continue;
     }
     try {
-      db::insert_edges(db, edges);
-      total += edges.size();
+      insert_resolved(db, resolved);
+      total += resolved.edge_count;
     } catch (const Error& e) {
       log::warn(kLogTarget, "Failed to insert import edges for {}: {}", file.relative_path, e.message());
     }
@@ -76,17 +84,17 @@ uint64_t reconcile_imports(const db::GraphDb& db, const PathRules& rules) {
     const std::string source_id = import_source_id(parsed.nodes, std::move(stored));
     for (parser::ImportRecord& record : parsed.imports) record.source_id = source_id;
 
-    std::vector<db::Edge> edges;
+    symbol_resolver::ResolvedImports resolved;
     try {
-      edges = symbol_resolver::resolve_import_edges(resolver, relative, parsed.imports);
+      resolved = symbol_resolver::resolve_imports(resolver, parsed.imports);
     } catch (const Error& e) {
       log::debug(kLogTarget, "reconcile_imports: {} failed: {}", relative, e.message());
       continue;
     }
-    if (edges.empty()) continue;
+    if (resolved.edges.empty() && resolved.folders.empty()) continue;
     try {
-      db::insert_edges(db, edges);
-      total += edges.size();
+      insert_resolved(db, resolved);
+      total += resolved.edge_count;
     } catch (const Error&) {
       // Reconciliation only adds what it can; the edges the batch stored stay either way.
     }

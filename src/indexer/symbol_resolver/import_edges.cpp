@@ -58,10 +58,15 @@ std::vector<std::string> SymbolResolver::exported_node_ids(const std::string& re
   return memo_->exported_ids.try_emplace(relative_file, std::move(ids)).first->second;
 }
 
-std::vector<db::Edge> resolve_import_edges(const SymbolResolver& resolver, std::string_view /*relative_path*/,
-                                           const std::vector<parser::ImportRecord>& records) {
+namespace {
+
+// Both forms of a file's imports: with `spell_out`, a folder import becomes its edges; without, one
+// `FolderImport` (none for a folder outside the root, whose files the index does not hold).
+ResolvedImports resolve(const SymbolResolver& resolver, const std::vector<parser::ImportRecord>& records,
+                        bool spell_out) {
   const fs::path root = resolver.root().lexically_normal();
-  std::vector<db::Edge> edges;
+  ResolvedImports resolved;
+  std::vector<db::Edge>& edges = resolved.edges;
   const auto add_edge = [&](const parser::ImportRecord& record, const std::string& target, float confidence) {
     edges.push_back({.source_id = record.source_id,
                      .target_id = target,
@@ -72,6 +77,15 @@ std::vector<db::Edge> resolve_import_edges(const SymbolResolver& resolver, std::
   const auto add_exported = [&](const parser::ImportRecord& record, const fs::path& file, float confidence) {
     for (const std::string& id : resolver.exported_node_ids(parser::relative_path(file, root)))
       add_edge(record, id, confidence);
+  };
+  const auto add_folder = [&](const parser::ImportRecord& record, const fs::path& folder) {
+    const std::string relative = parser::relative_path(folder, root);
+    if (fs::path(relative).is_absolute()) return;
+    resolved.folders.push_back({.source_id = record.source_id,
+                                .folder = relative.empty() || relative == "." ? "" : relative + "/",
+                                .call_site_line = record.line,
+                                .confidence = kDirectoryImportConfidence});
+    resolved.edge_count += resolver.exported_count_in(folder);
   };
 
   for (const parser::ImportRecord& record : records) {
@@ -86,13 +100,46 @@ std::vector<db::Edge> resolve_import_edges(const SymbolResolver& resolver, std::
         if (auto node = db::get_node_by_fqn(resolver.db(), file + "::" + name))
           add_edge(record, node->id, kNamedImportConfidence);
       }
-    } else if (detail::Probe().is_directory(*target)) {
+    } else if (!resolver.is_folder(*target)) {
+      add_exported(record, *target, kFileImportConfidence);
+    } else if (spell_out) {
       for (const fs::path& file : files_in(*target)) add_exported(record, file, kDirectoryImportConfidence);
     } else {
-      add_exported(record, *target, kFileImportConfidence);
+      add_folder(record, *target);
     }
   }
-  return edges;
+  resolved.edge_count += edges.size();
+  return resolved;
+}
+
+}  // namespace
+
+bool SymbolResolver::is_folder(const fs::path& path) const {
+  return detail::Probe(memo_.get()).is_directory(path);
+}
+
+uint64_t SymbolResolver::exported_count_in(const fs::path& folder) const {
+  {
+    const std::lock_guard lock(memo_->mutex);
+    if (auto found = memo_->folder_reach.find(folder.native()); found != memo_->folder_reach.end())
+      return found->second;
+  }
+  const fs::path root = root_.lexically_normal();
+  uint64_t count = 0;
+  for (const fs::path& file : files_in(folder))
+    count += exported_node_ids(parser::relative_path(file, root)).size();
+  const std::lock_guard lock(memo_->mutex);
+  return memo_->folder_reach.try_emplace(folder.native(), count).first->second;
+}
+
+std::vector<db::Edge> resolve_import_edges(const SymbolResolver& resolver, std::string_view /*relative_path*/,
+                                           const std::vector<parser::ImportRecord>& records) {
+  return resolve(resolver, records, true).edges;
+}
+
+ResolvedImports resolve_imports(const SymbolResolver& resolver,
+                                const std::vector<parser::ImportRecord>& records) {
+  return resolve(resolver, records, false);
 }
 
 }  // namespace zarn::indexer::symbol_resolver

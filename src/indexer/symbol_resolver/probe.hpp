@@ -24,6 +24,7 @@ struct ProbeMemo {
   std::unordered_map<std::string, std::optional<fs::path>> modules;        // by module and importing folder
   std::optional<std::optional<std::string>> go_module;                     // of the root's go.mod, once read
   std::unordered_map<std::string, std::vector<std::string>> exported_ids;  // by repository-relative file
+  std::unordered_map<std::string, uint64_t> folder_reach;                  // by native path of the folder
 };
 
 class Probe {

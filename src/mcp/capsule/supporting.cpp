@@ -4,10 +4,14 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <unordered_map>
+
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "db/graph_db/lineage.hpp"
 #include "db/graph_db/nodes.hpp"
+#include "graph/query_engine/search/index_reads.hpp"
 #include "graph/query_engine/traversal.hpp"
 #include "mcp/capsule/parts.hpp"
 #include "utils/words.hpp"
@@ -23,6 +27,7 @@ constexpr std::string_view kSearchHit = "SEARCH_HIT";
 constexpr uint64_t kMinItemTokens = 8;
 constexpr size_t kOutlineSymbols = 12;
 constexpr std::string_view kFileKey = "file:";
+constexpr size_t kWholeChunk = 32;
 
 struct Items {
   Build& build;
@@ -53,30 +58,58 @@ struct Items {
   }
 };
 
+// A ring of neighbours, read narrow by the walk and whole a chunk at a time as the turns reach them: the
+// budget cuts most rings off long before their end.
+struct Ring {
+  std::vector<qe::Neighbour> neighbours;
+  size_t whole = 0;  // how many lead the ring read whole
+
+  const db::Node& node(const db::GraphDb& db, size_t at) {
+    if (at >= whole) {
+      const size_t end = std::min(neighbours.size(), at + kWholeChunk);
+      std::vector<std::string> ids;
+      for (size_t i = whole; i < end; ++i) ids.push_back(neighbours[i].node.id);
+      std::unordered_map<std::string, db::Node> full = qe::full_nodes(db, ids);
+      for (size_t i = whole; i < end; ++i) {
+        if (auto found = full.find(neighbours[i].node.id); found != full.end())
+          neighbours[i].node = std::move(found->second);
+      }
+      whole = end;
+    }
+    return neighbours[at].node;
+  }
+};
+
 // The neighbours at exactly `depth` of each pivot, the pivots taken in turn. Walks one depth further each
 // round, so that a full budget stops the walk.
 void add_neighbours(Items& items, const std::vector<CapsulePivot>& pivots, uint32_t max_depth) {
+  const db::GraphDb& db = *items.build.engine().db;
   for (uint32_t depth = 1; depth <= max_depth && !items.full(); ++depth) {
-    std::vector<std::vector<qe::Neighbour>> rings;
+    std::vector<Ring> rings;
     for (const CapsulePivot& pivot : pivots) {
-      std::vector<qe::Neighbour> ring;
+      Ring ring;
       try {
-        for (qe::Neighbour& found : qe::expand_neighbours(items.build.engine(), pivot.node.id, depth, true)) {
+        for (qe::Neighbour& found :
+             qe::expand_neighbour_links(items.build.engine(), pivot.node.id, depth, true)) {
           ++items.build.edges_traversed;
-          if (found.depth == depth) ring.push_back(std::move(found));
+          if (found.depth == depth) ring.neighbours.push_back(std::move(found));
         }
       } catch (const Error& e) {
         log::warn(kLogTarget, "Neighbours of {} not read: {}", pivot.node.fqn, e.message());
       }
-      items.build.nodes_analyzed += ring.size();
+      items.build.nodes_analyzed += ring.neighbours.size();
       rings.push_back(std::move(ring));
     }
     for (size_t turn = 0; !items.full(); ++turn) {
       bool any = false;
-      for (const auto& ring : rings) {
-        if (turn >= ring.size()) continue;
+      for (Ring& ring : rings) {
+        if (turn >= ring.neighbours.size()) continue;
         any = true;
-        items.add(ring[turn].node, ring[turn].label);
+        try {
+          items.add(ring.node(db, turn), ring.neighbours[turn].label);
+        } catch (const Error& e) {
+          log::warn(kLogTarget, "A neighbour of the pivots not read: {}", e.message());
+        }
       }
       if (!any) break;
     }

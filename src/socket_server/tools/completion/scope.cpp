@@ -31,11 +31,18 @@ constexpr std::string_view kConnected = "graph-connected to the task region";
 // The file paths contain the token as typed: "%" and "_" in it are no wildcards.
 constexpr std::string_view kAnchorQuery =
     "SELECT file_path FROM file_cache WHERE LOWER(file_path) LIKE ? ESCAPE '\\' LIMIT ?";
+// The files linked to this one by a stored edge or a folder import, either way.
 constexpr std::string_view kNeighbourQuery =
     "SELECT DISTINCT other.file_path FROM edges e JOIN nodes a ON e.source_id = a.id JOIN nodes other ON "
-    "e.target_id = other.id WHERE a.file_path = ?1 AND other.file_path != ?1 UNION SELECT DISTINCT "
+    "e.target_id = other.id WHERE a.file_path = ?1 AND other.file_path != ?1 UNION SELECT other.file_path "
+    "FROM "
+    "nodes a JOIN folder_imports i ON i.source_id = a.id JOIN nodes other ON other.file_path >= i.folder AND "
+    "other.file_path < i.folder_end AND rtrim(other.file_path, replace(other.file_path, '/', '')) = i.folder "
+    "AND +other.is_exported = 1 WHERE a.file_path = ?1 AND other.file_path != ?1 UNION SELECT DISTINCT "
     "src.file_path FROM edges e JOIN nodes tgt ON e.target_id = tgt.id JOIN nodes src ON e.source_id = "
-    "src.id WHERE tgt.file_path = ?1 AND src.file_path != ?1 LIMIT 300";
+    "src.id WHERE tgt.file_path = ?1 AND src.file_path != ?1 UNION SELECT src.file_path FROM nodes tgt JOIN "
+    "folder_imports i ON i.folder = rtrim(?1, replace(?1, '/', '')) JOIN nodes src ON src.id = i.source_id "
+    "WHERE tgt.file_path = ?1 AND tgt.is_exported = 1 AND src.file_path != ?1 LIMIT 300";
 constexpr std::string_view kCouplingQuery =
     "SELECT file_a, file_b, coupling_score FROM co_change_edges WHERE (file_a = ?1 OR file_b = ?1) AND "
     "coupling_score >= ?2 LIMIT 100";
