@@ -11,6 +11,7 @@
 
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
+#include "support/eventually.hpp"
 #include "support/git_repo.hpp"
 #include "support/index_content.hpp"
 #include "support/sandbox.hpp"
@@ -25,11 +26,7 @@ using testing::IndexContent;
 
 template <typename Ready>
 bool eventually(Ready ready, std::chrono::milliseconds limit = 60s) {
-  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return ready();
+  return testing::eventually(ready, limit);
 }
 
 class RunningDaemon {

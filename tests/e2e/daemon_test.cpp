@@ -10,6 +10,7 @@
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "protocol/client.hpp"
+#include "support/eventually.hpp"
 #include "support/git_repo.hpp"
 #include "support/sandbox.hpp"
 #include "utils/paths.hpp"
@@ -23,11 +24,7 @@ using testing::GitRepo;
 
 template <typename Ready>
 bool eventually(Ready ready, std::chrono::milliseconds limit = 20s) {
-  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return ready();
+  return testing::eventually(ready, limit);
 }
 
 // Its log lies outside the repository, whose watcher would otherwise see every line written.

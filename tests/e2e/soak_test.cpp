@@ -24,6 +24,7 @@
 #include "platform/process.hpp"
 #include "protocol/client.hpp"
 #include "support/env_override.hpp"
+#include "support/eventually.hpp"
 #include "support/git_repo.hpp"
 #include "support/index_content.hpp"
 #include "support/sandbox.hpp"
@@ -44,14 +45,7 @@ constexpr auto kSoakLimit = 40s;  // the rounds stop early when this has passed
 constexpr int kMinRunMs = 200;    // how long a daemon runs before its kill -9
 constexpr int kMaxRunMs = 1500;
 
-template <typename Ready>
-bool eventually(Ready ready, std::chrono::milliseconds limit) {
-  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return ready();
-}
+using testing::eventually;
 
 class Daemon {
 public:

@@ -16,6 +16,7 @@
 #include "platform/process.hpp"
 #include "protocol/client.hpp"
 #include "support/env_override.hpp"
+#include "support/eventually.hpp"
 #include "support/git_repo.hpp"
 #include "support/sandbox.hpp"
 #include "support/zarn_run.hpp"
@@ -30,11 +31,7 @@ using ::testing::HasSubstr;
 
 template <typename Ready>
 bool eventually(Ready ready, std::chrono::milliseconds limit = 30s) {
-  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-    if (ready()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return ready();
+  return testing::eventually(ready, limit);
 }
 
 void put(const fs::path& path, std::string_view content) {
