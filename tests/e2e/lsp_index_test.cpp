@@ -30,9 +30,8 @@ using ::testing::HasSubstr;
 std::optional<fs::path> find_server(const std::string& program) {
   std::vector<fs::path> folders;
   if (auto modules = platform::get_env("ZARN_LSP_SERVERS")) folders.push_back(fs::path(*modules) / ".bin");
-  for (std::string_view folder : text::split(platform::get_env("PATH").value_or(""), ':')) {
-    folders.emplace_back(folder);
-  }
+  const std::string path = platform::get_env("PATH").value_or("");
+  for (std::string_view folder : text::split(path, ':')) folders.emplace_back(folder);
   for (const fs::path& folder : folders) {
     if (!folder.empty() && fs::exists(folder / program)) return folder;
   }
