@@ -4,7 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/log.hpp"
 #include "base/text.hpp"
+#include "db/graph_db/bookkeeping.hpp"
 #include "indexer/derived_passes.hpp"
 #include "indexer/trailing_refresh.hpp"
 #include "platform/system.hpp"
@@ -115,12 +117,30 @@ DerivedRefreshRegistry& derived_refresh_registry() {
   return registry;
 }
 
+void note_refresh_pending(const db::GraphDb& db, bool pending) {
+  try {
+    db::set_meta(db, kRefreshPendingKey, pending ? "1" : "0");
+  } catch (const std::exception& e) {
+    log::debug("zarn_core_lib::indexer::incremental", "Could not record the pending refresh: {}", e.what());
+  }
+}
+
+bool refresh_pending(const db::GraphDb& db) {
+  try {
+    return db::get_meta(db, kRefreshPendingKey) == "1";
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 void refresh_derived_data(DerivedRefreshRegistry& registry, const RefreshTarget& target, bool run_inline) {
   const RefreshDecision decision = registry.request(target.root, run_inline, time::SteadyClock::now());
   switch (decision.kind) {
     case RefreshDecision::Kind::skip:
       return;
     case RefreshDecision::Kind::schedule:
+      // Recorded in the index, so that a process that ends before the refresh runs leaves it to the next.
+      note_refresh_pending(*target.db, true);
       registry.adopt(target.root,
                      std::jthread(run_trailing_refresh, std::ref(registry), target, decision.delay));
       return;

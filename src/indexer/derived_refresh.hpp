@@ -107,6 +107,13 @@ DerivedRefreshRegistry& derived_refresh_registry();
 // Requests a refresh of the target's derived data after a sync that holds its index lock: runs the passes
 // now, or leaves them to a trailing thread. Never throws.
 void refresh_derived_data(DerivedRefreshRegistry& registry, const RefreshTarget& target, bool run_inline);
+
+// A scheduled refresh is recorded in the index's `meta` until a trailing run leaves nothing pending, so that
+// the edges a sync took away (the calls into a re-saved file) come back at the next start when the process
+// ended first. Best effort: a failure to record is logged at debug level.
+inline constexpr std::string_view kRefreshPendingKey = "derived_refresh_pending";
+void note_refresh_pending(const db::GraphDb& db, bool pending);
+bool refresh_pending(const db::GraphDb& db);
 inline void refresh_derived_data(const RefreshTarget& target, bool run_inline) {
   refresh_derived_data(derived_refresh_registry(), target, run_inline);
 }

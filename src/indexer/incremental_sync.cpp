@@ -28,7 +28,22 @@ SyncStats incremental_sync_locked(const IncrementalIndexer& indexer, std::span<c
   return incremental_sync(indexer, files);
 }
 
+namespace {
+
+std::optional<std::string> startup_sync(const IncrementalIndexer& indexer, bool manifest_found);
+
+}  // namespace
+
 std::optional<std::string> sync_on_startup(const IncrementalIndexer& indexer, bool manifest_found) {
+  std::optional<std::string> reason = startup_sync(indexer, manifest_found);
+  // A refresh that the last process left pending (it ended first) runs now, behind the sync.
+  if (refresh_pending(indexer.db())) refresh_derived_data(refresh_target(indexer), false);
+  return reason;
+}
+
+namespace {
+
+std::optional<std::string> startup_sync(const IncrementalIndexer& indexer, bool manifest_found) {
   if (std::optional<std::string> reason = reindex_required(indexer.db())) {
     log::info(kLogTarget, "Manifest {}, but a rebuild is pending ({}): running full index",
               manifest_found ? "found" : "absent", *reason);
@@ -50,4 +65,5 @@ std::optional<std::string> sync_on_startup(const IncrementalIndexer& indexer, bo
   return std::nullopt;
 }
 
+}  // namespace
 }  // namespace zarn::indexer::incremental

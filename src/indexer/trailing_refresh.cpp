@@ -35,7 +35,10 @@ void run_trailing_refresh(std::stop_token stop, DerivedRefreshRegistry& registry
     if (!run_locked(stop, target)) return;
     const auto elapsed = std::chrono::duration_cast<Duration>(time::SteadyClock::now() - started);
     std::optional<Duration> next = registry.finish_trailing_run(target.root, elapsed);
-    if (!next) return;
+    if (!next) {
+      note_refresh_pending(*target.db, false);
+      return;
+    }
     delay = *next;
   }
 }

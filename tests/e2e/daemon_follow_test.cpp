@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "db/graph_db/graph_db.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "support/eventually.hpp"
@@ -159,6 +160,43 @@ TEST(DaemonFollows, ALostOrClobberedDatabaseIsRebuiltWithoutSecrets) {
   }
   ASSERT_EQ(kill(daemon.child().pid(), SIGTERM), 0);
   EXPECT_EQ(daemon.child().wait(30s).exit_code, 0);
+}
+
+// The calls into a re-saved file come back with the derived refresh that follows; when the daemon stops
+// before that refresh runs, the next one runs it.
+TEST(DaemonFollows, CallsIntoAFileSavedJustBeforeAStopComeBackAtTheNextStart) {
+  GitRepo repo;
+  repo.write("a.py", "def target(x):\n    return x\n");
+  repo.write("b.py", "from a import target\n\ndef caller():\n    return target(1)\n");
+  repo.commit("first");
+  const fs::path root = fs::canonical(repo.path());
+  auto calls = [&] {
+    try {
+      db::GraphDb db = db::GraphDb::open_read_only(root / ".zarn/index.db");
+      return db.connection()
+          ->prepare("SELECT COUNT(*) FROM edges WHERE type = 'CALLS'")
+          .scalar_integer()
+          .value_or(-1);
+    } catch (const std::exception&) {
+      return int64_t{-1};
+    }
+  };
+  {
+    RunningDaemon first(root);
+    ASSERT_TRUE(first.healthy()) << first.log();
+    ASSERT_TRUE(eventually([&] { return calls() == 1; }));
+    repo.write("a.py", "def target(x):\n    return x + 1\n");
+    std::this_thread::sleep_for(1s);
+    repo.write("a.py", "def target(x):\n    return x + 2\n");
+    ASSERT_TRUE(follows(root));
+    ASSERT_EQ(kill(first.child().pid(), SIGTERM), 0);
+    EXPECT_EQ(first.child().wait(30s).exit_code, 0);
+  }
+  RunningDaemon second(root);
+  ASSERT_TRUE(second.healthy()) << second.log();
+  EXPECT_TRUE(eventually([&] { return calls() == 1; }, 20s)) << second.log();
+  ASSERT_EQ(kill(second.child().pid(), SIGTERM), 0);
+  EXPECT_EQ(second.child().wait(30s).exit_code, 0);
 }
 
 }  // namespace
