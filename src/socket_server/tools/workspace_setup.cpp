@@ -53,6 +53,28 @@ bool write_file(const fs::path& path, std::string_view content, mode_t mode) {
   }
 }
 
+// The file with each of `lines` that it lacks appended: the hook installer's lines (the union merge of the
+// manifest) stay.
+bool add_missing_lines(const fs::path& path, std::string_view lines, mode_t mode) {
+  std::string content;
+  try {
+    content = platform::read_file(path).value_or("");
+  } catch (const Error& e) {
+    log::debug(kLogTarget, "{}", e.what());
+    return false;
+  }
+  const std::string before = content;
+  for (std::string_view line : text::split(lines, '\n')) {
+    if (line.empty()) continue;
+    bool present = false;
+    for (std::string_view have : text::split(before, '\n')) present = present || text::trim(have) == line;
+    if (present) continue;
+    if (!content.empty() && !content.ends_with('\n')) content += '\n';
+    content += std::string(line) + "\n";
+  }
+  return content == before || write_file(path, content, mode);
+}
+
 // zarn's section replaced or appended; the rest of the file as it was, with its permissions.
 bool write_claude_md(const fs::path& path, std::string_view body) {
   try {
@@ -83,7 +105,7 @@ Json workspace_json(const std::string& project) {
 
 Json setup::write_agent_setup_files(const fs::path& root) {
   Json generated = Json::array();
-  if (write_file(root / ".zarn" / ".gitattributes", kGitattributes, kNewFileMode)) {
+  if (add_missing_lines(root / ".zarn" / ".gitattributes", kGitattributes, kNewFileMode)) {
     generated.push_back(".zarn/.gitattributes");
   }
   const std::string project = project_name(root);

@@ -37,6 +37,11 @@ TEST(WorkspaceSetup, RunTwiceKeepsTheUsersLinesAndOneBlock) {
   EXPECT_EQ(occurrences(twice, "# zarn - Code Intelligence for AI Agents"), 1u);
   EXPECT_NE(twice.find("semantic graph index of shop."), std::string::npos);
   EXPECT_EQ(dir.read("shop/.zarn/.gitattributes"), "index.db binary\nindex.db diff=sqlite3\n");
+  // The hook installer's union merge of the manifest stays beside them.
+  dir.write("shop/.zarn/.gitattributes", "manifest.json merge=union\n");
+  write_agent_setup_files(root);
+  EXPECT_EQ(dir.read("shop/.zarn/.gitattributes"),
+            "manifest.json merge=union\nindex.db binary\nindex.db diff=sqlite3\n");
   EXPECT_EQ(result["agent_configs"]["windsurf"], "Use zarn MCP tools for context");
   EXPECT_EQ(result["workspace_json"]["name"], "shop");
   EXPECT_EQ(result["workspace_json"]["repos"][0]["languages"].size(), 12u);
