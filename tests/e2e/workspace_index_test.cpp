@@ -22,26 +22,26 @@ TEST(WorkspaceIndex, IndexesTheOtherRepositoriesAndPointsThemToTheWorkspace) {
   const fs::path top = fs::canonical(dir.path());
   dir.write("ws/main.py", "def main():\n    pass\n");
   dir.write("ws/api/handlers.py", "def handle():\n    pass\n");
-  dir.write("shared/util.py", "def util():\n    pass\n");
+  dir.write("common/util.py", "def util():\n    pass\n");
   dir.write("ws/.zarn/workspace.json", R"({"name": "w", "repos": [{"alias": "main", "path": "."},
-      {"alias": "api", "path": "api"}, {"alias": "shared", "path": "../shared"}]})");
-  // `shared` belongs to another workspace that lists it: its pointer stays.
-  dir.write("other/.zarn/workspace.json", R"({"name": "o", "repos": [{"alias": "s", "path": "../shared"}]})");
+      {"alias": "api", "path": "api"}, {"alias": "common", "path": "../common"}]})");
+  // `common` belongs to another workspace that lists it: its pointer stays.
+  dir.write("other/.zarn/workspace.json", R"({"name": "o", "repos": [{"alias": "s", "path": "../common"}]})");
   const std::string other_ref =
       fmt::format(R"({{"workspace_config": "{}"}})", (top / "other/.zarn/workspace.json").string());
-  dir.write("shared/.zarn/parent_workspace.json", other_ref);
+  dir.write("common/.zarn/parent_workspace.json", other_ref);
 
   testing::ZarnResult result = testing::zarn_run({.args = {"index"}, .cwd = top / "ws"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_THAT(result.out, HasSubstr("Index complete (api): 1 nodes"));
-  EXPECT_THAT(result.out, HasSubstr("Index complete (shared): 1 nodes"));
+  EXPECT_THAT(result.out, HasSubstr("Index complete (common): 1 nodes"));
 
   EXPECT_THAT(testing::read_index(top / "ws").files, ElementsAre(::testing::StartsWith("main.py ")));
   EXPECT_THAT(testing::read_index(top / "ws/api").files, ElementsAre(::testing::StartsWith("handlers.py ")));
   EXPECT_THAT(
       dir.read("ws/api/.zarn/parent_workspace.json"),
       HasSubstr(fmt::format(R"("workspace_config": "{}")", (top / "ws/.zarn/workspace.json").string())));
-  EXPECT_EQ(dir.read("shared/.zarn/parent_workspace.json"), other_ref);
+  EXPECT_EQ(dir.read("common/.zarn/parent_workspace.json"), other_ref);
 }
 
 TEST(WorkspaceIndex, ARepositoryThatCannotBeIndexedFailsTheCommandAfterTheOthers) {

@@ -208,16 +208,15 @@ TEST(SetupAgents, BlankMcpFileCountsAsEmpty) {
 
 TEST(SetupAgents, WritesThroughLinksAndKeepsTheMode) {
   Project setup;
-  const fs::path shared_rules = setup.write("../shared/AGENTS.md", "# Shared\n");
-  const fs::path shared_mcp =
-      setup.write("../shared/mcp.json", R"({"mcpServers":{"other":{"command":"o"}}})");
+  const fs::path shared_rules = setup.write("../team/AGENTS.md", "# Shared\n");
+  const fs::path shared_mcp = setup.write("../team/mcp.json", R"({"mcpServers":{"other":{"command":"o"}}})");
   fs::permissions(shared_rules, fs::perms(0600));
   fs::permissions(shared_mcp, fs::perms(0640));
   fs::create_directories(setup.project() / ".cursor");
-  fs::create_symlink("../shared/AGENTS.md", setup.project() / "AGENTS.md");
-  fs::create_symlink("../../shared/mcp.json", setup.project() / ".cursor/mcp.json");
+  fs::create_symlink("../team/AGENTS.md", setup.project() / "AGENTS.md");
+  fs::create_symlink("../../team/mcp.json", setup.project() / ".cursor/mcp.json");
   // A link to a file that is not there yet gets the file.
-  fs::create_symlink("../shared/friday.md", setup.project() / "friday.md");
+  fs::create_symlink("../team/friday.md", setup.project() / "friday.md");
 
   setup.run({agent("Codex (OpenAI)"), agent("Cursor"), agent("Friday Code")});
 
