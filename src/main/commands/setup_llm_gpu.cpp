@@ -155,21 +155,11 @@ void install_entry(platform::ArchiveEntryData& data, const fs::path& folder, std
 
 // ---- CUDA runtime ----
 
+// Each piece of the version as a number; a piece that is not one counts as 0 ("12.8.0rc1" is 12, 8, 0).
 std::vector<uint64_t> version_key(std::string_view version) {
   std::vector<uint64_t> key;
-  for (std::string_view piece : text::split(version, '.')) {
-    if (piece.starts_with('+')) piece.remove_prefix(1);
-    uint64_t n = 0;
-    bool number = !piece.empty();
-    for (char c : piece) {
-      if (c < '0' || c > '9' || n > (UINT64_MAX - static_cast<uint64_t>(c - '0')) / 10) {
-        number = false;
-        break;
-      }
-      n = n * 10 + static_cast<uint64_t>(c - '0');
-    }
-    key.push_back(number ? n : 0);
-  }
+  for (std::string_view piece : text::split(version, '.'))
+    key.push_back(text::parse_unsigned_decimal(piece).value_or(0));
   return key;
 }
 

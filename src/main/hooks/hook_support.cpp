@@ -112,17 +112,7 @@ std::optional<Json> read_hook_payload(size_t max_bytes) {
 }
 
 std::optional<uint64_t> parse_unsigned_setting(std::string_view value) {
-  value = text::trim(value);
-  if (value.starts_with('+')) value.remove_prefix(1);
-  if (value.empty()) return std::nullopt;
-  uint64_t n = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const uint64_t digit = static_cast<uint64_t>(c - '0');
-    if (n > (std::numeric_limits<uint64_t>::max() - digit) / 10) return std::nullopt;
-    n = n * 10 + digit;
-  }
-  return n;
+  return text::parse_unsigned_decimal(text::trim(value));
 }
 
 std::string sanitize_session_id(std::string_view session_id) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/json.hpp"
+#include "base/text.hpp"
 #include "db/graph_db/stats.hpp"
 #include "platform/system.hpp"
 
@@ -34,20 +35,10 @@ int64_t period_days(const Json& params, int64_t fallback) {
 }
 
 std::chrono::seconds settle_from_text(const std::optional<std::string>& text) {
-  if (!text) return kDefaultSettle;
-  std::string_view digits = *text;
-  if (digits.starts_with('+')) digits.remove_prefix(1);
-  if (digits.empty()) return kDefaultSettle;
-  uint64_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return kDefaultSettle;
-    const uint64_t digit = uint64_t(c - '0');
-    if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10) return kDefaultSettle;
-    value = value * 10 + digit;
-  }
+  const std::optional<uint64_t> value = text ? text::parse_unsigned_decimal(*text) : std::nullopt;
   // chrono's seconds hold 63 bits; a larger number is out of range like an overflow.
-  if (value > uint64_t(std::numeric_limits<int64_t>::max())) return kDefaultSettle;
-  return std::chrono::seconds(int64_t(value));
+  if (!value || *value > uint64_t(std::numeric_limits<int64_t>::max())) return kDefaultSettle;
+  return std::chrono::seconds(int64_t(*value));
 }
 
 std::chrono::seconds court_settle_secs() {
