@@ -45,6 +45,14 @@ public:
     });
   }
   platform::ChildProcess& child() { return child_; }
+  // SIGTERM, and it ends in order.
+  ::testing::AssertionResult stops() {
+    if (kill(child_.pid(), SIGTERM) != 0) return ::testing::AssertionFailure() << "cannot signal the daemon";
+    const std::optional<int> code = child_.wait(30s).exit_code;
+    if (code == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the daemon ended with " << (code ? std::to_string(*code) : "a signal");
+  }
   std::string log() const { return platform::read_file(log_dir_.path() / "daemon.log").value_or(""); }
 
 private:
@@ -103,8 +111,7 @@ TEST(DaemonFollows, FolderChangesSavesByRenameAndABranchSwitch) {
   EXPECT_TRUE(follows(root)) << "a branch with a thousand more files";
   repo.git({"checkout", "-q", "main"});
   EXPECT_TRUE(follows(root)) << "and back";
-  ASSERT_EQ(kill(daemon.child().pid(), SIGTERM), 0);
-  EXPECT_EQ(daemon.child().wait(30s).exit_code, 0);
+  EXPECT_TRUE(daemon.stops()) << daemon.log();
 }
 
 TEST(DaemonFollows, AfterKillNineTheNextOneHasWhatWasCommittedMeanwhile) {
@@ -124,8 +131,7 @@ TEST(DaemonFollows, AfterKillNineTheNextOneHasWhatWasCommittedMeanwhile) {
   ASSERT_TRUE(second.healthy()) << second.log();
   const IndexContent now = testing::read_index(root);
   EXPECT_THAT(now.files, ::testing::Contains(::testing::StartsWith("committed.py "))) << second.log();
-  ASSERT_EQ(kill(second.child().pid(), SIGTERM), 0);
-  EXPECT_EQ(second.child().wait(30s).exit_code, 0);
+  EXPECT_TRUE(second.stops()) << second.log();
 }
 
 TEST(DaemonFollows, ALostOrClobberedDatabaseIsRebuiltWithoutSecrets) {
@@ -158,8 +164,7 @@ TEST(DaemonFollows, ALostOrClobberedDatabaseIsRebuiltWithoutSecrets) {
     EXPECT_THAT(testing::read_index(root).files,
                 ::testing::Not(::testing::Contains(::testing::StartsWith("secrets.py "))));
   }
-  ASSERT_EQ(kill(daemon.child().pid(), SIGTERM), 0);
-  EXPECT_EQ(daemon.child().wait(30s).exit_code, 0);
+  EXPECT_TRUE(daemon.stops()) << daemon.log();
 }
 
 // The calls into a re-saved file come back with the derived refresh that follows; when the daemon stops
@@ -189,14 +194,12 @@ TEST(DaemonFollows, CallsIntoAFileSavedJustBeforeAStopComeBackAtTheNextStart) {
     std::this_thread::sleep_for(1s);
     repo.write("a.py", "def target(x):\n    return x + 2\n");
     ASSERT_TRUE(follows(root));
-    ASSERT_EQ(kill(first.child().pid(), SIGTERM), 0);
-    EXPECT_EQ(first.child().wait(30s).exit_code, 0);
+    EXPECT_TRUE(first.stops()) << first.log();
   }
   RunningDaemon second(root);
   ASSERT_TRUE(second.healthy()) << second.log();
   EXPECT_TRUE(eventually([&] { return calls() == 1; }, 20s)) << second.log();
-  ASSERT_EQ(kill(second.child().pid(), SIGTERM), 0);
-  EXPECT_EQ(second.child().wait(30s).exit_code, 0);
+  EXPECT_TRUE(second.stops()) << second.log();
 }
 
 }  // namespace
