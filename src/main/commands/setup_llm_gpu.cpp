@@ -24,6 +24,7 @@
 #include "platform/archive.hpp"
 #include "platform/digest.hpp"
 #include "platform/http_client.hpp"
+#include "utils/path_components.hpp"
 
 namespace zarn::main::commands {
 namespace {
@@ -48,14 +49,9 @@ constexpr std::string_view kPluginPlatform = "linux-x64";
 constexpr size_t kCopyBytes = 8 * 1024;
 constexpr std::chrono::seconds kConnectTimeout{30};
 
-bool present(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
-}
-
 bool all_present(const fs::path& folder, auto&& names) {
   return std::all_of(names.begin(), names.end(),
-                     [&](std::string_view name) { return present(folder / name); });
+                     [&](std::string_view name) { return utils::path_exists(folder / name); });
 }
 
 void remove_quietly(const fs::path& path) {
