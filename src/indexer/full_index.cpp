@@ -46,12 +46,24 @@ WorkspaceWalk mark_and_walk(const IncrementalIndexer& indexer) {
   }
 }
 
-// The full-text triggers go first, so that clearing the nodes costs no full-text deletes.
+// The full-text triggers go first, so that clearing the nodes costs no full-text deletes; the indexes that
+// only queries read wait for the end.
 void empty_index(const db::GraphDb& db) {
   db::Transaction tx(db.pool());
   db::suspend_fts(db);
+  db::suspend_bulk_indexes(db);
   db::clear_all(db);
   tx.commit();
+}
+
+// Builds what `empty_index` suspended, also when the run fails: a daemon goes on querying this
+// connection's database. A failure here only slows queries until the next connect builds them.
+void restore_indexes(const db::GraphDb& db) {
+  try {
+    db::restore_bulk_indexes(db);
+  } catch (const std::exception& e) {
+    log::warn(kLogTarget, "Failed to build the query indexes: {}", e.what());
+  }
 }
 
 // The files an interrupted run had stored that the walk no longer finds. A walk with errors proves nothing.
@@ -88,22 +100,9 @@ void stamp(const IncrementalIndexer& indexer) {
   }
 }
 
-SyncStats run(const IncrementalIndexer& indexer, Mode mode, const BatchProgress& progress) {
-  const time::Instant start = time::SteadyClock::now();
-  const db::GraphDb& db = indexer.db();
-  if (mode == Mode::rebuild) log::info(kLogTarget, "Starting full index of {}", indexer.root().string());
-  // The walk comes first: a root that cannot be read must not cost the index it has.
-  WorkspaceWalk walk = mark_and_walk(indexer);
-  write_coverage_report(indexer.root(), walk);
-  const std::vector<fs::path> files = filter_indexable_files(indexer.rules(), walk.files);
-  log::info(kLogTarget, "Found {} source files to index", files.size());
-  if (mode == Mode::rebuild) {
-    empty_index(db);
-  } else {
-    db::suspend_fts(db);
-    prune_vanished(indexer, walk, files);
-  }
-
+// Stores the files and runs the derived passes; the stats with their duration since `start`.
+SyncStats store_and_derive(const IncrementalIndexer& indexer, Mode mode, const std::vector<fs::path>& files,
+                           const BatchProgress& progress, time::Instant start) {
   BatchSync batch =
       store_file_batch(indexer, files, {.progress = progress, .from_walk = true, .reconcile_lsp = false});
   // The pending mark stays, so that the next sync stores what is missing.
@@ -114,8 +113,35 @@ SyncStats run(const IncrementalIndexer& indexer, Mode mode, const BatchProgress&
   SyncStats stats = batch.stats;
   stats.edges_added += run_full_index_passes(
       indexer, batch.stored, mode == Mode::rebuild ? ImportSource::kept : ImportSource::reparsed);
+  if (mode == Mode::rebuild) restore_indexes(indexer.db());
   stats.duration_ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(time::SteadyClock::now() - start).count();
+  return stats;
+}
+
+SyncStats run(const IncrementalIndexer& indexer, Mode mode, const BatchProgress& progress) {
+  const time::Instant start = time::SteadyClock::now();
+  const db::GraphDb& db = indexer.db();
+  if (mode == Mode::rebuild) log::info(kLogTarget, "Starting full index of {}", indexer.root().string());
+  // The walk comes first: a root that cannot be read must not cost the index it has.
+  WorkspaceWalk walk = mark_and_walk(indexer);
+  write_coverage_report(indexer.root(), walk);
+  const std::vector<fs::path> files = filter_indexable_files(indexer.rules(), walk.files);
+  log::info(kLogTarget, "Found {} source files to index", files.size());
+  SyncStats stats;
+  if (mode == Mode::rebuild) {
+    empty_index(db);
+    try {
+      stats = store_and_derive(indexer, mode, files, progress, start);
+    } catch (...) {
+      restore_indexes(db);
+      throw;
+    }
+  } else {
+    db::suspend_fts(db);
+    prune_vanished(indexer, walk, files);
+    stats = store_and_derive(indexer, mode, files, progress, start);
+  }
 
   stamp(indexer);
   try {

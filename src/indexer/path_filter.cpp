@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.hpp"
+#include "indexer/parallel_for.hpp"
 #include "parser/relative_path.hpp"
 #include "utils/path_components.hpp"
 
@@ -37,9 +38,18 @@ bool is_excluded_by_patterns(const PathRules& rules, const fs::path& path) {
 
 std::vector<fs::path> filter_indexable_files(const PathRules& rules, std::vector<fs::path> paths) {
   if (rules.excluded_paths.empty() && !rules.exclude_globs && !rules.security_filter) return paths;
-  std::erase_if(paths, [&rules](const fs::path& path) {
-    return under_excluded_path(rules, path) || is_excluded_by_patterns(rules, path) || is_secret(rules, path);
+  // The patterns are many and the paths of a large tree too: the tests run on every processor.
+  std::vector<char> excluded(paths.size());
+  parallel_for(paths.size(), [&](size_t i) {
+    const fs::path& path = paths[i];
+    excluded[i] =
+        under_excluded_path(rules, path) || is_excluded_by_patterns(rules, path) || is_secret(rules, path);
   });
+  size_t kept = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!excluded[i]) paths[kept++] = std::move(paths[i]);
+  }
+  paths.resize(kept);
   return paths;
 }
 

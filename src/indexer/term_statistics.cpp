@@ -1,5 +1,7 @@
 #include "indexer/term_statistics.hpp"
 
+#include <algorithm>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,10 +42,14 @@ void store_corpus(const db::GraphDb& db, const utils::TfidfCorpus& corpus) {
 void store_vectors(const db::GraphDb& db, const std::vector<embedder::SymbolRow>& rows,
                    const std::vector<std::string>& vectors) {
   const int64_t now = time::unix_seconds(time::SystemClock::now());
+  // In key order, the table's index fills page by page instead of at random.
+  std::vector<size_t> order(rows.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::ranges::sort(order, {}, [&](size_t i) -> const std::string& { return rows[i].id; });
   db::Transaction tx(db.pool());
   auto insert = tx->prepare(
       "INSERT OR REPLACE INTO node_embeddings (node_id, vector_json, updated_at) VALUES (?, ?, ?)");
-  for (size_t i = 0; i < rows.size(); ++i) insert.bind_all(rows[i].id, vectors[i], now).run();
+  for (size_t i : order) insert.bind_all(rows[i].id, vectors[i], now).run();
   tx.commit();
 }
 

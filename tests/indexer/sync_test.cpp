@@ -38,6 +38,19 @@ std::vector<std::string> fqns(const db::GraphDb& db, std::string_view file) {
   return out;
 }
 
+// The indexes of `db` by name, and those of a database just created beside it.
+std::vector<std::string> index_names(const db::GraphDb& db) {
+  std::vector<std::string> out;
+  auto lease = db.connection();
+  db::Statement rows = lease->prepare("SELECT name FROM sqlite_master WHERE type = 'index' ORDER BY name");
+  while (rows.step()) out.push_back(rows.text(0));
+  return out;
+}
+
+std::vector<std::string> fresh_index_names(const TempDir& dir) {
+  return index_names(db::GraphDb::open(dir.path() / "fresh" / "index.db"));
+}
+
 // A small Python repository below `base`, and its indexer.
 class SyncTest : public ::testing::Test {
 protected:
@@ -80,6 +93,8 @@ TEST_F(SyncTest, AFullIndexStoresEveryFileOnceAndFillsTheFullTextTable) {
             3);
   EXPECT_EQ(db::get_meta(db(), "full_index_pending"), "");
   EXPECT_TRUE(db::get_meta(db(), "indexed_at_ts")->ends_with("+00:00"));
+  // The indexes it set aside while storing are built again.
+  EXPECT_EQ(index_names(db()), fresh_index_names(dir));
   EXPECT_TRUE(platform::file_info(root / ".zarn" / "coverage.json"));
 
   write("lib.py", "def helper(x):\n    return x\n\ndef other():\n    pass\n");
@@ -286,6 +301,7 @@ TEST_F(SyncTest, FilesOfAFailedCommitAreNotCountedAsStored) {
     EXPECT_NE(std::string(e.what()).find("could not keep 2 of 2 files"), std::string::npos) << e.what();
   }
   EXPECT_EQ(db::get_meta(db(), "full_index_pending"), "1");
+  EXPECT_EQ(index_names(db()), fresh_index_names(dir));
   db().connection()->execute("DROP TRIGGER break_commit");
   EXPECT_TRUE(finish_interrupted_full_index(indexer()));
   EXPECT_EQ(fqns(db(), "app.py"), (std::vector<std::string>{"app.py::first", "app.py::main"}));

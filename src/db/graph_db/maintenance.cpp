@@ -9,6 +9,11 @@ constexpr std::string_view kLogTarget = "zarn_core_lib::db::graph_db";
 constexpr int kSqliteCorrupt = 11;
 constexpr int kSqliteNotADb = 26;
 
+// Lookups while files are stored and resolved go by id, fqn (its UNIQUE index), file and name, and the
+// edges' source, target and unique key; these indexes serve only queries.
+constexpr std::string_view kBulkIndexes[] = {"idx_edges_source", "idx_edges_target",
+                                             "idx_edges_source_target"};
+
 }  // namespace
 
 void rebuild_fts(const GraphDb& db) {
@@ -25,6 +30,18 @@ void suspend_fts(const GraphDb& db) {
     tx->execute("DROP TRIGGER IF EXISTS " + std::string(trigger));
   }
   tx->execute("INSERT INTO nodes_fts(nodes_fts) VALUES('delete-all')");
+  tx.commit();
+}
+
+void suspend_bulk_indexes(const GraphDb& db) {
+  Transaction tx(db.pool());
+  for (std::string_view index : kBulkIndexes) tx->execute("DROP INDEX IF EXISTS " + std::string(index));
+  tx.commit();
+}
+
+void restore_bulk_indexes(const GraphDb& db) {
+  Transaction tx(db.pool());
+  for (const std::string& sql : index_statements(kBulkIndexes)) tx->execute(sql);
   tx.commit();
 }
 

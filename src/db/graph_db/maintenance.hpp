@@ -22,6 +22,11 @@ void rebuild_fts(const GraphDb& db);
 // nodes that `rebuild_fts` follows, so that the table is filled once. Until then full-text search finds
 // nothing; the next connect puts the triggers back too.
 void suspend_fts(const GraphDb& db);
+// Drops the indexes of `nodes` and `edges` that no step of a full index reads, so that storing every file
+// does not keep them up to date row by row; `restore_bulk_indexes` builds them once afterwards, from
+// sorted keys. Queries stay correct meanwhile, only slower; the next connect builds them too.
+void suspend_bulk_indexes(const GraphDb& db);
+void restore_bulk_indexes(const GraphDb& db);
 // Copies the write-ahead log into the file and empties it.
 void checkpoint_truncate(const GraphDb& db);
 // "PRAGMA optimize", then "ANALYZE".

@@ -95,4 +95,15 @@ std::vector<std::string> nodes_fts_statements() {
   return found;
 }
 
+std::vector<std::string> index_statements(std::span<const std::string_view> names) {
+  std::vector<std::string> found;
+  for (std::string& statement : split_sql_statements(kSchemaSql)) {
+    for (std::string_view name : names) {
+      const std::string prefix = "CREATE INDEX IF NOT EXISTS " + std::string(name) + " ON ";
+      if (statement.starts_with(prefix)) found.push_back(std::move(statement));
+    }
+  }
+  return found;
+}
+
 }  // namespace zarn::db

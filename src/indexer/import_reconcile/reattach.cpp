@@ -15,12 +15,17 @@ constexpr std::string_view kIncomingImports =
     "JOIN nodes s ON s.id = e.source_id\n"
     "WHERE t.file_path = ? AND s.file_path <> t.file_path\n"
     "ORDER BY s.file_path, s.start_line, e.call_site_line, t.fqn, e.source_id";
+constexpr std::string_view kHasNodes = "SELECT EXISTS (SELECT 1 FROM nodes WHERE file_path = ?)";
 
 }  // namespace
 
 std::vector<HeldImport> hold_incoming_imports(const db::GraphDb& db, std::string_view relative_path) {
   auto lease = db.connection();
-  auto rows = lease->prepare(kIncomingImports).bind_all(db::normalize_path(relative_path));
+  const std::string path = db::normalize_path(relative_path);
+  // A file not stored yet has nothing pointing into it; a full index asks this of every file while the
+  // edges have no index by target yet.
+  if (!lease->prepare(kHasNodes).bind_all(path).scalar_integer().value_or(0)) return {};
+  auto rows = lease->prepare(kIncomingImports).bind_all(path);
   std::vector<HeldImport> held;
   while (rows.step()) {
     const std::optional<int64_t> line = rows.optional_integer(2);
