@@ -17,6 +17,7 @@
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "utils/git.hpp"
+#include "utils/managed_block.hpp"
 
 namespace zarn::git::hook_installer::zarn_files {
 namespace {
@@ -116,8 +117,18 @@ void write_full_gitignore(const fs::path& path) {
 
 }  // namespace
 
+// Our two lines, beside what the workspace setup tool adds to the same file (how git shows the index
+// database): rewriting the file whole at every daemon start would drop those. A link is replaced, never read,
+// so that an outside file it points to is not copied into the repository.
 void write_gitattributes(const fs::path& repo_root) {
-  platform::write_file_atomic(repo_root / ".zarn" / ".gitattributes", kGitattributes, kFileMode);
+  const fs::path path = repo_root / ".zarn" / ".gitattributes";
+  const std::optional<platform::FileInfo> info = platform::file_info(path, platform::Links::no_follow);
+  const std::optional<std::string> existing =
+      info && info->is_regular() ? platform::read_file(path) : std::nullopt;
+  const std::string text =
+      existing ? utils::with_missing_lines(*existing, kGitattributes) : std::string(kGitattributes);
+  if (text == existing) return;
+  platform::write_file_atomic(path, text, kFileMode);
   log::info(kLogTarget, "Created .zarn/.gitattributes");
 }
 
