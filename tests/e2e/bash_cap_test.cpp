@@ -206,6 +206,14 @@ TEST_F(BashCap, ASessionIdCannotLeaveTheMarkerFolder) {
   EXPECT_EQ(rewrite("cat big.ts", "../../x"), std::nullopt);
 }
 
+TEST_F(BashCap, AMarkerFolderThatIsALinkIsNotWrittenThrough) {
+  testing::TempDir outside;
+  fs::create_directories(repo.path() / ".zarn");
+  fs::create_symlink(outside.path(), repo.path() / ".zarn/read-hints");
+  EXPECT_TRUE(rewrite("cat big.ts", "s4"));
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+
 TEST(BashCapInput, NothingToSayOnBadInputOrAMissingIndex) {
   GitRepo repo;  // no index
   repo.write("big.ts", long_module("f"));
