@@ -91,10 +91,22 @@ std::vector<T> records(const Json& value, T (*read)(const Json&)) {
   return out;
 }
 
+// The file's records name their members fields, also where one is given twice.
+Json parse_json(std::string_view text) {
+  constexpr std::string_view kParserWording = "duplicate key ";
+  try {
+    return json::parse(text);
+  } catch (const Error& e) {
+    const std::string_view message = e.message();
+    if (!message.starts_with(kParserWording)) throw;
+    throw Error("duplicate field " + std::string(message.substr(kParserWording.size())));
+  }
+}
+
 }  // namespace
 
 WorkspaceConfig parse_workspace_config(std::string_view text_in) {
-  Json json = json::parse(text_in);
+  Json json = parse_json(text_in);
   const Json* workspace_id =
       json.is_object() && json.contains("workspace_id") ? &json["workspace_id"] : nullptr;
   auto f = fields<4>(json, "WorkspaceConfig", {"name", "version", "repos", "cross_repo_links"});

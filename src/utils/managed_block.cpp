@@ -1,5 +1,7 @@
 #include "utils/managed_block.hpp"
 
+#include <algorithm>
+
 #include "base/text.hpp"
 
 namespace zarn::utils {
@@ -55,6 +57,20 @@ PlacedBlock place_managed_block(std::string_view text, std::span<const BlockSpan
   placed.text += '\n';
   if (!text::trim(after).empty()) placed.text += without_leading_newlines(after);
   return placed;
+}
+
+std::string with_missing_lines(std::string_view text, std::string_view lines) {
+  const std::vector<std::string_view> present = text::split(text, '\n');
+  std::string out(text);
+  for (std::string_view line : text::split(lines, '\n')) {
+    if (line.empty()) continue;
+    const bool found = std::any_of(present.begin(), present.end(),
+                                   [&](std::string_view have) { return text::trim(have) == line; });
+    if (found) continue;
+    if (!out.empty() && !out.ends_with('\n')) out += '\n';
+    out.append(line).append("\n");
+  }
+  return out;
 }
 
 }  // namespace zarn::utils

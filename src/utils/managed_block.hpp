@@ -44,4 +44,9 @@ PlacedBlock place_managed_block(std::string_view text, std::span<const BlockSpan
 // The text without `blocks`, each dropped with the blank space in front of it.
 std::string remove_managed_blocks(std::string_view text, std::span<const BlockSpan> blocks);
 
+// For files that zarn and others each add whole lines to (`.zarn/.gitattributes`): `text` with each line of
+// `lines` that no line of it equals, blanks around them aside, appended in order. Everything already in
+// `text` stays as it is.
+std::string with_missing_lines(std::string_view text, std::string_view lines);
+
 }  // namespace zarn::utils

@@ -31,6 +31,8 @@ TEST(WorkspaceConfig, ParsesRecordsByNameOrPosition) {
   };
   const Case errors[] = {
       {R"({"name": "w", "workspace_id": "v", "repos": []})", "duplicate field `name`"},
+      {R"({"name": "w", "repos": [], "repos": []})", "duplicate field `repos`"},
+      {R"({"name": "w", "repos": [{"alias": "a", "path": "a", "alias": "b"}]})", "duplicate field `alias`"},
       {R"({"name": "w"})", "missing field `repos`"},
       {R"({"name": "w", "repos": [{"alias": "a"}]})", "missing field `path`"},
       {R"({"name": "w", "repos": [["a", "b"]]})",

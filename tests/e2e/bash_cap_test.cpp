@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/json.hpp"
@@ -186,11 +187,15 @@ TEST_F(BashCap, AnswersInTheShapeOfTheProtocol) {
   EXPECT_EQ(cursor.out, json::compact(Json{{"permission", "allow"},
                                            {"updated_input", {{"command", command + "400 )"}}}}) +
                             "\n");
-  const ZarnResult budget = testing::zarn_run({.args = {"bash-cap"},
-                                               .input = json::compact(payload),
-                                               .env = {{"ZARN_CAP_TOKENS", "+1200"}},
-                                               .cwd = repo.path()});
-  EXPECT_THAT(budget.out, HasSubstr("cap --tokens 1200 )\"}}}\n"));
+  // The budget is any unsigned decimal number of 64 bits; anything else is the default.
+  for (const auto& [value, tokens] : std::vector<std::pair<std::string, std::string>>{
+           {"+1200", "1200"}, {"00000000000000001200", "1200"}, {"12x", "400"}, {"", "400"}}) {
+    const ZarnResult budget = testing::zarn_run({.args = {"bash-cap"},
+                                                 .input = json::compact(payload),
+                                                 .env = {{"ZARN_CAP_TOKENS", value}},
+                                                 .cwd = repo.path()});
+    EXPECT_THAT(budget.out, HasSubstr("cap --tokens " + tokens + " )\"}}}\n")) << value;
+  }
 }
 
 TEST_F(BashCap, ASessionIdCannotLeaveTheMarkerFolder) {
@@ -199,6 +204,14 @@ TEST_F(BashCap, ASessionIdCannotLeaveTheMarkerFolder) {
   EXPECT_FALSE(fs::exists(repo.path() / ".zarn/x"));
   EXPECT_FALSE(fs::exists(repo.path() / "x"));
   EXPECT_EQ(rewrite("cat big.ts", "../../x"), std::nullopt);
+}
+
+TEST_F(BashCap, AMarkerFolderThatIsALinkIsNotWrittenThrough) {
+  testing::TempDir outside;
+  fs::create_directories(repo.path() / ".zarn");
+  fs::create_symlink(outside.path(), repo.path() / ".zarn/read-hints");
+  EXPECT_TRUE(rewrite("cat big.ts", "s4"));
+  EXPECT_TRUE(fs::is_empty(outside.path()));
 }
 
 TEST(BashCapInput, NothingToSayOnBadInputOrAMissingIndex) {

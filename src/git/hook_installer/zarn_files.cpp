@@ -17,6 +17,7 @@
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "utils/git.hpp"
+#include "utils/managed_block.hpp"
 
 namespace zarn::git::hook_installer::zarn_files {
 namespace {
@@ -107,6 +108,13 @@ bool zarn_folder_ignored(const fs::path& repo_root) {
   }
 }
 
+// The file when it is a file of its own. A link is replaced, never read, so that an outside file it points to
+// is not copied into the repository.
+std::optional<std::string> read_own_file(const fs::path& path) {
+  const std::optional<platform::FileInfo> info = platform::file_info(path, platform::Links::no_follow);
+  return info && info->is_regular() ? platform::read_file(path) : std::nullopt;
+}
+
 void write_full_gitignore(const fs::path& path) {
   std::string text(kGitignoreHeader);
   for (std::string_view entry : kIgnoredEntries) (text += entry) += '\n';
@@ -116,15 +124,22 @@ void write_full_gitignore(const fs::path& path) {
 
 }  // namespace
 
+// Our two lines, beside what the workspace setup tool adds to the same file (how git shows the index
+// database): rewriting the file whole at every daemon start would drop those.
 void write_gitattributes(const fs::path& repo_root) {
-  platform::write_file_atomic(repo_root / ".zarn" / ".gitattributes", kGitattributes, kFileMode);
+  const fs::path path = repo_root / ".zarn" / ".gitattributes";
+  const std::optional<std::string> existing = read_own_file(path);
+  const std::string text =
+      existing ? utils::with_missing_lines(*existing, kGitattributes) : std::string(kGitattributes);
+  if (text == existing) return;
+  platform::write_file_atomic(path, text, kFileMode);
   log::info(kLogTarget, "Created .zarn/.gitattributes");
 }
 
 void keep_gitignore(const fs::path& repo_root) {
   if (zarn_folder_ignored(repo_root)) return;
   const fs::path path = repo_root / ".zarn" / ".gitignore";
-  const std::optional<std::string> read = platform::read_file(path);
+  const std::optional<std::string> read = read_own_file(path);
   if (!read) return write_full_gitignore(path);
 
   std::string text = *read;

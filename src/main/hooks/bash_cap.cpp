@@ -45,12 +45,8 @@ std::string executable_path() {
 }
 
 uint64_t cap_tokens(const Environment& env) {
-  std::optional<std::string> value = env("ZARN_CAP_TOKENS");
-  if (!value) return kDefaultCapTokens;
-  std::string_view digits = *value;
-  if (digits.starts_with('+')) digits.remove_prefix(1);
-  if (digits.empty() || !is_all_digits(digits) || digits.size() > 19) return kDefaultCapTokens;
-  return std::stoull(std::string(digits));
+  const std::optional<std::string> value = env("ZARN_CAP_TOKENS");
+  return (value ? text::parse_unsigned_decimal(*value) : std::nullopt).value_or(kDefaultCapTokens);
 }
 
 // Where the hook runs, and the repository around it (the folder itself when there is none).

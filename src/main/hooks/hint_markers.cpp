@@ -1,12 +1,18 @@
 #include "main/hooks/hint_markers.hpp"
 
-#include <fstream>
 #include <string>
 #include <system_error>
 
+#include "base/error.hpp"
 #include "main/hooks/hook_support.hpp"
+#include "platform/fs.hpp"
 
 namespace zarn::main::hooks {
+namespace {
+
+constexpr unsigned kMarkerMode = 0644;
+
+}  // namespace
 
 fs::path hint_folder(const fs::path& root, HintFolder folder) {
   const char* name = folder == HintFolder::Search ? "search-hints"
@@ -25,10 +31,17 @@ bool hint_marker_exists(const fs::path& marker) {
   return fs::exists(fs::symlink_status(marker, ec));
 }
 
+// A marker folder or marker that came with a clone as a link would have us create files wherever it points:
+// then no marker is written, and the hint only comes again.
 void write_hint_marker(const fs::path& marker) {
   std::error_code ec;
   fs::create_directories(marker.parent_path(), ec);
-  std::ofstream{marker, std::ios::binary | std::ios::app};
+  if (ec || fs::is_symlink(marker.parent_path(), ec)) return;
+  try {
+    platform::create_new_file(marker, kMarkerMode);
+  } catch (const Error&) {
+    // There already, or not writable: nothing more to remember.
+  }
 }
 
 }  // namespace zarn::main::hooks

@@ -16,6 +16,7 @@
 #include "socket_server/tools/setup/agent_instructions.hpp"
 #include "socket_server/tools/setup/agent_setup.hpp"
 #include "socket_server/tools/tools.hpp"
+#include "utils/managed_block.hpp"
 
 namespace zarn::socket_server::tools {
 namespace {
@@ -56,22 +57,14 @@ bool write_file(const fs::path& path, std::string_view content, mode_t mode) {
 // The file with each of `lines` that it lacks appended: the hook installer's lines (the union merge of the
 // manifest) stay.
 bool add_missing_lines(const fs::path& path, std::string_view lines, mode_t mode) {
-  std::string content;
+  std::string before;
   try {
-    content = platform::read_file(path).value_or("");
+    before = platform::read_file(path).value_or("");
   } catch (const Error& e) {
     log::debug(kLogTarget, "{}", e.what());
     return false;
   }
-  const std::string before = content;
-  for (std::string_view line : text::split(lines, '\n')) {
-    if (line.empty()) continue;
-    bool present = false;
-    for (std::string_view have : text::split(before, '\n')) present = present || text::trim(have) == line;
-    if (present) continue;
-    if (!content.empty() && !content.ends_with('\n')) content += '\n';
-    content += std::string(line) + "\n";
-  }
+  const std::string content = utils::with_missing_lines(before, lines);
   return content == before || write_file(path, content, mode);
 }
 
