@@ -193,6 +193,10 @@ TEST_F(SyncTest, PrunesADeletedFileAndSkipsWhatTheWalkWouldNotTake) {
   const std::vector<std::string> debug = logs.messages(log::Level::debug);
   EXPECT_NE(std::find(debug.begin(), debug.end(), "SecurityFilter excluded (single-file sync): secrets.py"),
             debug.end());
+  EXPECT_NE(std::find(debug.begin(), debug.end(),
+                      fmt::format("index skip (inside nested git checkout {}, single-file sync): {}",
+                                  (root / "nested").string(), (root / "nested/inner.py").string())),
+            debug.end());
   EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM file_cache"), 1);
 }
 

@@ -15,6 +15,7 @@
 #include "parser/skeleton.hpp"
 #include "platform/fs.hpp"
 #include "utils/path_components.hpp"
+#include "utils/paths.hpp"
 #include "utils/read_file.hpp"
 
 namespace zarn::indexer::incremental {
@@ -43,12 +44,27 @@ bool passes_path_rules(const IncrementalIndexer& indexer, const fs::path& path) 
   return true;
 }
 
+// The checkout nested below the root that holds the path, for the message of its skip.
+std::optional<fs::path> nested_checkout_of(const fs::path& root, const fs::path& path) {
+  for (fs::path folder = path.parent_path();
+       utils::starts_with_components(folder, root) && !utils::same_components(folder, root);
+       folder = folder.parent_path()) {
+    if (utils::has_git_dir(folder, 1)) return folder;
+  }
+  return std::nullopt;
+}
+
 // The walk's own verdict and the name and size tests, for a file that exists.
 bool passes_file_tests(const IncrementalIndexer& indexer, const fs::path& path, const std::string& relative,
                        const ReadRules& rules) {
   if (rules.walked) return true;
   if (!is_walkable_file(indexer.root(), path)) {
-    log::debug(kLogTarget, "index skip (not in the workspace walk, single-file sync): {}", relative);
+    if (std::optional<fs::path> nested = nested_checkout_of(indexer.root(), path)) {
+      log::debug(kLogTarget, "index skip (inside nested git checkout {}, single-file sync): {}",
+                 nested->string(), path.string());
+    } else {
+      log::debug(kLogTarget, "index skip (not in the workspace walk, single-file sync): {}", relative);
+    }
     return false;
   }
   if (is_minified_asset(relative)) {
