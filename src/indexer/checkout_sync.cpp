@@ -7,8 +7,8 @@
 #include "db/graph_db/maintenance.hpp"
 #include "db/graph_db/stats.hpp"
 #include "indexer/batch_sync.hpp"
-#include "indexer/call_resolver/call_resolver.hpp"
 #include "indexer/full_index.hpp"
+#include "indexer/full_index_passes.hpp"
 #include "indexer/git_changes.hpp"
 #include "indexer/hook_lock.hpp"
 #include "indexer/incremental_sync.hpp"
@@ -75,27 +75,6 @@ CheckoutOutcome sync_changes(const IncrementalIndexer& indexer, const Json& mani
   return CheckoutOutcome::synced;
 }
 
-// Each pass logged and skipped when it fails, adding the edges it submits.
-template <typename Pass>
-void run_pass(SyncStats& stats, std::string_view failure, Pass&& pass) {
-  try {
-    stats.edges_added += pass();
-  } catch (const std::exception& e) {
-    log::warn(kLogTarget, "{}: {}", failure, e.what());
-  }
-}
-
-void run_derived_passes(const IncrementalIndexer& indexer, SyncStats& stats) {
-  // Import reconciliation over the whole root comes first, once it is built.
-  call_resolver::CallResolver resolver(indexer.db());
-  run_pass(stats, "CallResolver failed", [&] { return resolver.run(); });
-  run_pass(stats, "Callback-registration pass failed",
-           [&] { return resolver.resolve_hook_wiring(indexer.root()); });
-  run_pass(stats, "Razor markup binding pass failed",
-           [&] { return resolver.resolve_razor_bindings(indexer.root()); });
-  // Git lineage, co-change coupling and the term statistics follow here, with the derived signals.
-}
-
 CheckoutOutcome rebuild(const IncrementalIndexer& indexer, const Json& manifest) {
   log::info(kLogTarget, "No index DB found, rebuilding from manifest file hashes");
   const auto hashes = manifest.is_object() ? manifest.find("file_hashes") : manifest.end();
@@ -107,8 +86,10 @@ CheckoutOutcome rebuild(const IncrementalIndexer& indexer, const Json& manifest)
   const std::vector<fs::path> files =
       filter_indexable_files(indexer.rules(), list_workspace_files(indexer.root()));
   log::info(kLogTarget, "Rebuilding index: {} files from manifest", files.size());
-  SyncStats stats = sync_file_batch(indexer, files);
-  run_derived_passes(indexer, stats);
+  BatchSync batch = store_file_batch(indexer, files);
+  SyncStats stats = batch.stats;
+  // The derived passes of a full index: the batch's imports, the call passes, lineage, coupling, terms.
+  stats.edges_added += run_full_index_passes(indexer, batch.stored, ImportSource::kept);
 
   const std::string head = head_or_empty(indexer.root());
   try {

@@ -4,7 +4,6 @@
 #include <type_traits>
 
 #include "base/log.hpp"
-#include "base/time.hpp"
 #include "db/graph_db/edges.hpp"
 #include "db/graph_db/lineage.hpp"
 #include "indexer/call_resolver/call_resolver.hpp"
@@ -65,14 +64,11 @@ uint64_t run_full_index_passes(const IncrementalIndexer& indexer, const std::vec
     // The import and call passes write nearly all the edges: one transaction for all of them.
     db::Transaction tx(db.pool());
     edges += run_pass("Import reconciliation failed: ", [&] {
-      const time::Instant start = time::SteadyClock::now();
       const uint64_t count =
           imports == ImportSource::kept
               ? store_import_edges(db, symbol_resolver::SymbolResolver(indexer.root(), db), stored)
               : reconcile_imports(db, indexer.rules());
-      log::debug(
-          kLogTarget, "Reconciled {} import edges in {}ms", count,
-          std::chrono::duration_cast<std::chrono::milliseconds>(time::SteadyClock::now() - start).count());
+      log::debug(kLogTarget, "Reconciled {} import edges", count);
       return count;
     });
     call_resolver::CallResolver resolver(db);  // the three call passes share its callables

@@ -12,21 +12,17 @@ namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
 
-bool under_excluded_path(const PathRules& rules, const fs::path& path) {
+}  // namespace
+
+bool is_under_excluded_path(const PathRules& rules, const fs::path& path) {
   return std::any_of(
       rules.excluded_paths.begin(), rules.excluded_paths.end(),
       [&path](const fs::path& excluded) { return utils::starts_with_components(path, excluded); });
 }
 
-bool is_secret(const PathRules& rules, const fs::path& path) {
-  if (!rules.security_filter) return false;
-  const std::string relative = parser::relative_path(path, rules.root);
-  if (!rules.security_filter->is_excluded(relative)) return false;
-  log::debug(kLogTarget, "SecurityFilter excluded: {}", relative);
-  return true;
+bool is_secret_path(const PathRules& rules, const fs::path& path) {
+  return rules.security_filter && rules.security_filter->is_excluded(parser::relative_path(path, rules.root));
 }
-
-}  // namespace
 
 bool is_excluded_by_patterns(const PathRules& rules, const fs::path& path) {
   if (!rules.exclude_globs) return false;
@@ -42,8 +38,12 @@ std::vector<fs::path> filter_indexable_files(const PathRules& rules, std::vector
   std::vector<char> excluded(paths.size());
   parallel_for(paths.size(), [&](size_t i) {
     const fs::path& path = paths[i];
-    excluded[i] =
-        under_excluded_path(rules, path) || is_excluded_by_patterns(rules, path) || is_secret(rules, path);
+    if (is_under_excluded_path(rules, path) || is_excluded_by_patterns(rules, path)) {
+      excluded[i] = true;
+    } else if (is_secret_path(rules, path)) {
+      log::debug(kLogTarget, "SecurityFilter excluded: {}", parser::relative_path(path, rules.root));
+      excluded[i] = true;
+    }
   });
   size_t kept = 0;
   for (size_t i = 0; i < paths.size(); ++i) {

@@ -28,4 +28,9 @@ std::vector<fs::path> filter_indexable_files(const PathRules& rules, std::vector
 // `exclude_patterns` matches the root-relative path (a path outside the root is matched whole).
 bool is_excluded_by_patterns(const PathRules& rules, const fs::path& path);
 
+// At or below one of the excluded sub-paths, compared component by component.
+bool is_under_excluded_path(const PathRules& rules, const fs::path& path);
+// The secret-file filter refuses the root-relative path; false without a filter. Logs nothing.
+bool is_secret_path(const PathRules& rules, const fs::path& path);
+
 }  // namespace zarn::indexer::incremental

@@ -108,19 +108,37 @@ TEST_F(GitSyncTest, CheckoutSyncWithoutAUsableRecordedCommitDoesNothing) {
 }
 
 TEST_F(GitSyncTest, AnEmptyIndexIsRebuiltFromTheWorkingTree) {
+  repo.write("app.py", "from lib import helper\n\ndef main():\n    return helper(1)\n");
   second_commit();
+  // Emptied as a lost database would be: the derived tables too.
   db::clear_all(db());
+  for (std::string_view sql :
+       {"DELETE FROM node_embeddings", "DELETE FROM tfidf_df", "DELETE FROM file_lineage"})
+    db().connection()->execute(sql);
   LogCapture logs;
   EXPECT_EQ(checkout_sync(indexer()), CheckoutOutcome::rebuilt);
-  EXPECT_THAT(logs.messages(log::Level::info), Contains("Rebuilding index: 2 files from manifest"));
-  EXPECT_EQ(contents(db()), after_second);
+  EXPECT_THAT(logs.messages(log::Level::info), Contains("Rebuilding index: 3 files from manifest"));
+  Contents rebuilt = after_second;
+  rebuilt["app.py"] = {"main"};
+  EXPECT_EQ(contents(db()), rebuilt);
+  // The rebuild runs the derived passes of a full index: imports, calls, lineage and the term statistics.
+  auto count = [&](std::string_view sql) {
+    auto lease = db().connection();
+    db::Statement rows = lease->prepare(sql);
+    return rows.step() ? rows.integer(0) : -1;
+  };
+  EXPECT_EQ(count("SELECT COUNT(*) FROM edge_links WHERE type = 'IMPORTS'"), 1);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM edges WHERE type = 'CALLS'"), 1);
+  EXPECT_GT(count("SELECT COUNT(*) FROM node_embeddings"), 0);
+  EXPECT_GT(count("SELECT COUNT(*) FROM tfidf_df"), 0);
+  EXPECT_GT(count("SELECT COUNT(*) FROM file_lineage"), 0);
 
   db::clear_all(db());
   repo.write(".zarn/manifest.json", R"({"file_hashes": {}})");
   EXPECT_EQ(checkout_sync(indexer()), CheckoutOutcome::rebuilt);
   EXPECT_THAT(logs.messages(log::Level::info),
               Contains("Manifest has no file_hashes, falling back to full index"));
-  EXPECT_EQ(contents(db()), after_second);
+  EXPECT_EQ(contents(db()), rebuilt);
 }
 
 TEST_F(GitSyncTest, MergeRecoverySyncsFromTheRecordedCommitAndFinalizes) {

@@ -199,11 +199,19 @@ TEST_F(SyncTest, PrunesADeletedFileAndSkipsWhatTheWalkWouldNotTake) {
   write("nested/inner.py", "def inner():\n    pass\n");
   write("node_modules/dep.py", "def dep():\n    pass\n");
   const TempDir outside;
+  LogCapture logs;
   for (const fs::path& path : {root / "secrets.py", root / "nested/inner.py", root / "node_modules/dep.py",
                                root / "notes.unknown", outside.write("x.py", "def x():\n    pass\n")}) {
     stats = sync_single_file(indexer(), path, std::nullopt);
     EXPECT_EQ(stats, (SyncStats{.files_skipped = 1})) << path;
   }
+  const std::vector<std::string> debug = logs.messages(log::Level::debug);
+  EXPECT_NE(std::find(debug.begin(), debug.end(), "SecurityFilter excluded (single-file sync): secrets.py"),
+            debug.end());
+  EXPECT_NE(std::find(debug.begin(), debug.end(),
+                      fmt::format("index skip (inside nested git checkout {}, single-file sync): {}",
+                                  (root / "nested").string(), (root / "nested/inner.py").string())),
+            debug.end());
   EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM file_cache"), 1);
 }
 

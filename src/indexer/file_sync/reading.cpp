@@ -15,6 +15,7 @@
 #include "parser/skeleton.hpp"
 #include "platform/fs.hpp"
 #include "utils/path_components.hpp"
+#include "utils/paths.hpp"
 #include "utils/read_file.hpp"
 
 namespace zarn::indexer::incremental {
@@ -33,7 +34,24 @@ bool passes_path_rules(const IncrementalIndexer& indexer, const fs::path& path) 
     log::debug(kLogTarget, "index skip (outside the workspace root, single-file sync): {}", path.string());
     return false;
   }
-  return !filter_indexable_files(indexer.rules(), {path}).empty();
+  const PathRules& rules = indexer.rules();
+  if (is_under_excluded_path(rules, path) || is_excluded_by_patterns(rules, path)) return false;
+  if (is_secret_path(rules, path)) {
+    log::debug(kLogTarget, "SecurityFilter excluded (single-file sync): {}",
+               parser::relative_path(path, indexer.root()));
+    return false;
+  }
+  return true;
+}
+
+// The checkout nested below the root that holds the path, for the message of its skip.
+std::optional<fs::path> nested_checkout_of(const fs::path& root, const fs::path& path) {
+  for (fs::path folder = path.parent_path();
+       utils::starts_with_components(folder, root) && !utils::same_components(folder, root);
+       folder = folder.parent_path()) {
+    if (utils::has_git_dir(folder, 1)) return folder;
+  }
+  return std::nullopt;
 }
 
 // The walk's own verdict and the name and size tests, for a file that exists.
@@ -41,7 +59,12 @@ bool passes_file_tests(const IncrementalIndexer& indexer, const fs::path& path, 
                        const ReadRules& rules) {
   if (rules.walked) return true;
   if (!is_walkable_file(indexer.root(), path)) {
-    log::debug(kLogTarget, "index skip (not in the workspace walk, single-file sync): {}", relative);
+    if (std::optional<fs::path> nested = nested_checkout_of(indexer.root(), path)) {
+      log::debug(kLogTarget, "index skip (inside nested git checkout {}, single-file sync): {}",
+                 nested->string(), path.string());
+    } else {
+      log::debug(kLogTarget, "index skip (not in the workspace walk, single-file sync): {}", relative);
+    }
     return false;
   }
   if (is_minified_asset(relative)) {
