@@ -83,12 +83,16 @@ uint64_t run_full_index_passes(const IncrementalIndexer& indexer, const std::vec
                       [&] { return resolver.resolve_razor_bindings(indexer.root()); });
     run_pass("Failed to commit the edges: ", [&] { tx.commit(); });
   }
+  run_signal_passes(indexer);
+  return edges;
+}
+
+void run_signal_passes(const IncrementalIndexer& indexer) {
   run_pass("Context lineage analysis failed: ", [&] { lineage(indexer); });
   run_pass("Change coupling analysis failed: ", [&] { coupling(indexer); });
   run_pass("TF-IDF embedding generation failed: ", [&] {
-    log::info(kLogTarget, "TF-IDF embeddings: {} vectors stored", rebuild_term_statistics(db));
+    log::info(kLogTarget, "TF-IDF embeddings: {} vectors stored", rebuild_term_statistics(indexer.db()));
   });
-  return edges;
 }
 
 }  // namespace zarn::indexer::incremental

@@ -21,4 +21,8 @@ enum class ImportSource {
 uint64_t run_full_index_passes(const IncrementalIndexer& indexer, const std::vector<StoredFile>& stored,
                                ImportSource imports);
 
+// The last three of them, which read the git history and the whole graph: lineage, co-change coupling and
+// term statistics. The checkout sync's rebuild runs them too.
+void run_signal_passes(const IncrementalIndexer& indexer);
+
 }  // namespace zarn::indexer::incremental
