@@ -9,6 +9,7 @@
 #include "indexer/batch_sync.hpp"
 #include "indexer/call_resolver/call_resolver.hpp"
 #include "indexer/full_index.hpp"
+#include "indexer/full_index_passes.hpp"
 #include "indexer/git_changes.hpp"
 #include "indexer/hook_lock.hpp"
 #include "indexer/incremental_sync.hpp"
@@ -86,14 +87,14 @@ void run_pass(SyncStats& stats, std::string_view failure, Pass&& pass) {
 }
 
 void run_derived_passes(const IncrementalIndexer& indexer, SyncStats& stats) {
-  // Import reconciliation over the whole root comes first, once it is built.
+  // The batch sync has resolved every file's imports already.
   call_resolver::CallResolver resolver(indexer.db());
   run_pass(stats, "CallResolver failed", [&] { return resolver.run(); });
   run_pass(stats, "Callback-registration pass failed",
            [&] { return resolver.resolve_hook_wiring(indexer.root()); });
   run_pass(stats, "Razor markup binding pass failed",
            [&] { return resolver.resolve_razor_bindings(indexer.root()); });
-  // Git lineage, co-change coupling and the term statistics follow here, with the derived signals.
+  run_signal_passes(indexer);
 }
 
 CheckoutOutcome rebuild(const IncrementalIndexer& indexer, const Json& manifest) {
