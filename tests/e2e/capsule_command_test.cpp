@@ -81,6 +81,15 @@ TEST_F(CapsuleCommand, AnUnknownFormatIsAnError) {
   EXPECT_THAT(r.err, HasSubstr("yaml"));
 }
 
+TEST_F(CapsuleCommand, TheRepositorysStemmingSwitchHoldsInProcess) {
+  // "renewing" reaches renew_session_token only through its stem "renew".
+  EXPECT_THAT(capsule({"renewing"}).out, HasSubstr("### `auth/session.py:3-5`"));
+  repo.write(".zarn/zarn.toml", "query_stemming = false\n");
+  const ZarnResult r = capsule({"renewing"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, Not(HasSubstr("auth/session.py")));
+}
+
 TEST_F(CapsuleCommand, ARunningDaemonAnswersInsteadOfTheIndexOnDisk) {
   testing::TempDir log_dir;
   platform::ChildProcess daemon = platform::ChildProcess::spawn(

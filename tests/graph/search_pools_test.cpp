@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "search_fixture.hpp"
@@ -157,6 +158,50 @@ TEST_F(SearchIndex, FullTextNameClassAndPlainReason) {
   ASSERT_EQ(s.hits.size(), 1u);
   // "widget" is a question token equal to the name: 0.6; no identifier token lies inside it.
   EXPECT_TRUE(s.hits[0].reason.starts_with("symbol name matches query (\"widget\")")) << s.hits[0].reason;
+}
+
+TEST_F(SearchIndex, FullTextPoolGetsCodeWhenMostlyDocumentsAndRowsOfTheExpansionTerms) {
+  std::vector<db::Node> nodes;
+  for (int i = 0; i < 3; ++i) {
+    db::Node doc = symbol("d" + std::to_string(i), "gizmo notes " + std::to_string(i),
+                          "docs/g" + std::to_string(i) + ".md", 1, 2, "markdown_section", "markdown");
+    doc.docstring = "gizmo gizmo gizmo";
+    nodes.push_back(doc);
+  }
+  db::Node code = symbol("c", "run", "src/run.py", 1, 2);
+  code.docstring = "a long text that names the gizmo once among many other words of no interest here";
+  db::Node wired = symbol("w", "connect", "src/wire.py", 1, 2);
+  wired.docstring = "widget";
+  db::Node wired_test = symbol("t", "check", "tests/test_wire.py", 1, 2);
+  wired_test.docstring = "widget";
+  nodes.insert(nodes.end(), {code, wired, wired_test});
+  add(nodes);
+
+  const auto ids = [](const SearchState& s) {
+    std::vector<std::string> out;
+    for (const FtsRow& row : s.fts_pool) out.push_back(row.node.id);
+    return out;
+  };
+  // Limit 1: the three best rows are documents, so the code supplement adds the best code row.
+  SearchState mostly_documents = state("gizmo", 1);
+  full_text_pools(mostly_documents);
+  ASSERT_EQ(mostly_documents.fts_pool.size(), 4u);
+  EXPECT_EQ(ids(mostly_documents).back(), "c");
+
+  // The expansion terms add their rows outside tests, and a row already in the pool only once.
+  const std::vector<std::string> terms{"widget", "gizmo"};
+  SearchState expanded{.engine = engine,
+                       .db = *index,
+                       .query = "gizmo",
+                       .expansion_terms = terms,
+                       .limit = 10,
+                       .analysis = analyze_query("gizmo", terms)};
+  full_text_pools(expanded);
+  const std::vector<std::string> pool = ids(expanded);
+  EXPECT_EQ(std::count(pool.begin(), pool.end(), "w"), 1);
+  EXPECT_EQ(std::count(pool.begin(), pool.end(), "t"), 0);
+  EXPECT_EQ(std::count(pool.begin(), pool.end(), "c"), 1);
+  EXPECT_EQ(pool.size(), 5u);
 }
 
 TEST_F(SearchIndex, DocumentsThatQuoteTheQuestionAreDemoted) {

@@ -141,6 +141,25 @@ TEST_F(GitSyncTest, AnEmptyIndexIsRebuiltFromTheWorkingTree) {
   EXPECT_EQ(contents(db()), rebuilt);
 }
 
+TEST_F(GitSyncTest, ARebuildFromTheManifestMinesTheHistoryAndTheTermsAgain) {
+  second_commit();
+  db::clear_all(db());
+  for (std::string_view sql : {"DELETE FROM file_lineage", "DELETE FROM node_embeddings",
+                               "DELETE FROM tfidf_df", "DELETE FROM meta WHERE key = 'tfidf_doc_count'"}) {
+    db().connection()->execute(sql);
+  }
+  ASSERT_EQ(checkout_sync(indexer()), CheckoutOutcome::rebuilt);
+
+  std::map<std::string, int64_t> commits;
+  auto lease = db().connection();
+  db::Statement lineage = lease->prepare("SELECT file_path, commit_count FROM file_lineage");
+  while (lineage.step()) commits[lineage.text(0)] = lineage.integer(1);
+  EXPECT_EQ(commits["lib.py"], 2);
+  EXPECT_EQ(commits["new.py"], 1);
+  EXPECT_TRUE(db::get_meta(db(), "tfidf_doc_count").has_value());
+  EXPECT_GT(lease->prepare("SELECT COUNT(*) FROM node_embeddings").scalar_integer().value_or(0), 0);
+}
+
 TEST_F(GitSyncTest, MergeRecoverySyncsFromTheRecordedCommitAndFinalizes) {
   const std::string second = second_commit();
   merge_recovery(indexer());

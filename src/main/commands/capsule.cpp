@@ -22,13 +22,15 @@ namespace {
 constexpr std::string_view kNoIndex = "No index at {}. Run `zarn index` first.\n";
 constexpr std::string_view kInProcess = "zarn: building the capsule in-process from the index on disk\n";
 
-// The path preferences of the repository's settings; the defaults when they cannot be read.
+// The path preferences and the stemming switch of the repository's settings; the defaults when they
+// cannot be read.
 std::shared_ptr<const graph::query_engine::QueryEngine> engine_for(const fs::path& root, db::GraphDb index) {
   auto engine = std::make_shared<graph::query_engine::QueryEngine>();
   try {
     const config::ZarnConfig settings = config::load_repo_config(root);
     engine->priority_paths = settings.priority_paths;
     engine->depriority_paths = settings.depriority_paths;
+    index.set_query_stemming(settings.query_stemming);
   } catch (const Error&) {
   }
   engine->db = std::make_shared<const db::GraphDb>(std::move(index));
