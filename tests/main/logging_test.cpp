@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "llm/backend/log_forward.hpp"
 #include "main/logging/line.hpp"
 #include "main/logging/setup.hpp"
 
@@ -83,8 +84,10 @@ TEST(LogSetup, ChoosesTheFilter) {
     LogPlan plan = plan_logging(c.log_level, c.daemon, env_of(c.vars));
     EXPECT_EQ(plan.filter.allows(Level::info, kIndexer), c.info_passes) << c.name;
     EXPECT_EQ(plan.filter.allows(Level::debug, kIndexer), c.debug_passes) << c.name;
-    EXPECT_EQ(plan.filter.allows(Level::info, "llama"), c.model_info_passes) << c.name;
-    EXPECT_TRUE(plan.filter.allows(Level::warn, "llama") || c.name.starts_with("empty")) << c.name;
+    // The model library's own target, as its log forwarder writes it.
+    constexpr std::string_view model = prose_compress::llm::backend::kModelLibraryLogTarget;
+    EXPECT_EQ(plan.filter.allows(Level::info, model), c.model_info_passes) << c.name;
+    EXPECT_TRUE(plan.filter.allows(Level::warn, model) || c.name.starts_with("empty")) << c.name;
     EXPECT_TRUE(plan.warnings.empty()) << c.name;  // a bad variable is ignored silently
   }
 }

@@ -14,8 +14,9 @@ namespace zarn::main::logging {
 
 // A complete filter that wins over the command line when every directive in it parses.
 inline constexpr std::string_view kFilterVariable = "ZARN_LOG";
-// The daemon logs INFO unless told otherwise, but keeps the model library's chatter at WARN.
-inline constexpr std::string_view kDaemonFilter = "info,llama=warn";
+// The daemon logs INFO unless told otherwise, but keeps the model library's chatter (its target is
+// `kModelLibraryLogTarget` of llm/backend/log_forward.hpp) at WARN.
+inline constexpr std::string_view kDaemonFilter = "info,zarn_core_lib::llama_cpp=warn";
 
 struct LogPlan {
   Filter filter;
