@@ -1,6 +1,10 @@
 #include "db/graph_db/node_writes.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "db/graph_db/query_internal.hpp"
 #include "db/graph_db/search_text.hpp"
@@ -25,10 +29,22 @@ std::string insert_sql(size_t rows) {
   return sql;
 }
 
+// Texts go in without a copy: the nodes and their search texts outlive each statement.
+template <typename T>
+void bind_field(Statement& statement, int index, const T& value) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    statement.bind_unowned(index, value);
+  } else if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+    value ? statement.bind_unowned(index, *value) : statement.bind(index, std::nullopt);
+  } else {
+    statement.bind(index, value);
+  }
+}
+
 // Binds `args` to the parameters after `offset`.
 template <typename... Args>
 void bind_after(Statement& statement, int offset, const Args&... args) {
-  (statement.bind(++offset, args), ...);
+  (bind_field(statement, ++offset, args), ...);
 }
 
 }  // namespace
@@ -36,6 +52,9 @@ void bind_after(Statement& statement, int offset, const Args&... args) {
 void insert_nodes(const GraphDb& db, const std::vector<Node>& nodes) {
   if (nodes.empty()) return;
   static const std::string full_insert = insert_sql(kRowsPerInsert);
+  std::vector<std::string> search_texts;
+  search_texts.reserve(nodes.size());
+  for (const Node& n : nodes) search_texts.push_back(compute_search_text(n.name, n.signature, n.docstring));
   Transaction tx(db.pool());
   for (size_t start = 0; start < nodes.size(); start += kRowsPerInsert) {
     const size_t rows = std::min(kRowsPerInsert, nodes.size() - start);
@@ -46,7 +65,7 @@ void insert_nodes(const GraphDb& db, const std::vector<Node>& nodes) {
       bind_after(insert, static_cast<int>(row) * kParametersPerRow, n.id, n.type, n.name, n.fqn, n.file_path,
                  n.start_line, n.end_line, n.signature, n.return_type, n.docstring, n.is_exported, n.is_async,
                  n.is_test, n.raw_body, n.skeleton_standard, n.skeleton_minimal, n.language,
-                 compute_search_text(n.name, n.signature, n.docstring));
+                 search_texts[start + row]);
     }
     insert.run();
   }

@@ -62,6 +62,12 @@ Statement& Statement::bind(int index, std::string_view text) {
   return *this;
 }
 
+Statement& Statement::bind_unowned(int index, std::string_view text) {
+  const char* data = text.empty() ? "" : text.data();
+  check_bind(sqlite3_bind_text64(stmt_, index, data, text.size(), SQLITE_STATIC, SQLITE_UTF8));
+  return *this;
+}
+
 Statement& Statement::bind(int index, int64_t value) {
   check_bind(sqlite3_bind_int64(stmt_, index, value));
   return *this;

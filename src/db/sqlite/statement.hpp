@@ -32,6 +32,9 @@ public:
   Statement& bind(int index, std::string_view text);
   Statement& bind(int index, const char* text) { return bind(index, std::string_view(text)); }
   Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+  // The same without a copy, for large rows bound from records that outlive the statement: `text` must
+  // stay as it is until this statement is destroyed or the parameter is bound again.
+  Statement& bind_unowned(int index, std::string_view text);
   Statement& bind(int index, int64_t value);
   template <std::integral T>
   Statement& bind(int index, T value) {
