@@ -32,6 +32,17 @@ std::string Error::report() const {
   return out;
 }
 
+std::string Error::with_causes() const {
+  std::string out = chain_.front();
+  for (size_t i = 1; i < chain_.size(); ++i) out += ": " + chain_[i];
+  return out;
+}
+
+std::string with_causes(const std::exception& error) {
+  const auto* ours = dynamic_cast<const Error*>(&error);
+  return ours ? ours->with_causes() : std::string(error.what());
+}
+
 void fatal(std::string_view message) {
   std::fprintf(stderr, "fatal: %.*s\n", static_cast<int>(message.size()), message.data());
   std::fflush(stderr);

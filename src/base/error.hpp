@@ -38,6 +38,8 @@ public:
 
   // The message, then "Caused by:" and the causes, laid out for the final report on standard error.
   std::string report() const;
+  // The message and its causes on one line, each after ": ", for a log line that names the whole chain.
+  std::string with_causes() const;
 
 private:
   std::vector<std::string> chain_;  // never empty
@@ -55,6 +57,9 @@ decltype(auto) with_context(std::string_view message, F&& body) {
     throw Error(e.what()).context(std::string(message));
   }
 }
+
+// `Error::with_causes` of an `Error`, else the exception's own text.
+std::string with_causes(const std::exception& error);
 
 // A broken internal invariant: report and abort without clean-up.
 [[noreturn]] void fatal(std::string_view message);

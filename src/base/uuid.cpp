@@ -1,8 +1,13 @@
 #include "base/uuid.hpp"
 
+#include <fmt/core.h>
+
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <random>
+
+#include "base/error.hpp"
 
 namespace zarn::uuid {
 namespace {
@@ -16,11 +21,16 @@ constexpr bool kDashBefore[kBytes] = {false, false, false, false, true,  false, 
 }  // namespace
 
 std::string v4() {
-  thread_local std::random_device source;  // getrandom underneath
   std::array<uint8_t, kBytes> bytes;
-  for (size_t i = 0; i < kBytes; i += 4) {
-    uint32_t word = source();
-    for (size_t j = 0; j < 4; ++j) bytes[i + j] = static_cast<uint8_t>(word >> (8 * j));
+  try {
+    thread_local std::random_device source;  // getrandom underneath
+    for (size_t i = 0; i < kBytes; i += 4) {
+      uint32_t word = source();
+      for (size_t j = 0; j < 4; ++j) bytes[i + j] = static_cast<uint8_t>(word >> (8 * j));
+    }
+  } catch (const std::exception& error) {
+    // An identifier made of anything less than the system's randomness could collide with another run's.
+    fatal(fmt::format("could not retrieve random bytes for uuid: {}", error.what()));
   }
   bytes[kVersionByte] = (bytes[kVersionByte] & 0x0F) | 0x40;
   bytes[kVariantByte] = (bytes[kVariantByte] & 0x3F) | 0x80;

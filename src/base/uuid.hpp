@@ -5,7 +5,8 @@
 
 namespace zarn::uuid {
 
-// "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx", lower-case hex, from the system's random source.
+// "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx", lower-case hex, from the system's random source; a source that
+// fails ends the process ("could not retrieve random bytes for uuid: ...").
 std::string v4();
 
 }  // namespace zarn::uuid

@@ -30,8 +30,8 @@ Pass owned_pass(std::shared_ptr<Owner> owner, Run run) {
 }  // namespace
 
 std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(socket_server::ServerState& state,
-                                                                  const fs::path& root, HotAdd hot_add,
-                                                                  bool after_a_kill, std::stop_token stop) {
+                                                                  const fs::path& root, bool after_a_kill,
+                                                                  std::stop_token stop) {
   const fs::path zarn_dir = root / ".zarn";
   const fs::path marker = zarn_dir / "healthy";
   std::vector<std::unique_ptr<PeriodicTask>> tasks;
@@ -58,12 +58,6 @@ std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(socket_server:
         owned_pass(reconcile, [](ReconcilePass& pass) { pass.run(); })));
   }
 
-  auto poller =
-      std::make_shared<RulePoller>(root, zarn_dir / "workspace.json", state.repos, std::move(hot_add));
-  tasks.push_back(std::make_unique<PeriodicTask>(
-      "rule-poll", Schedule{.first_delay = kRulePollPeriod, .period = kRulePollPeriod},
-      owned_pass(poller, [](RulePoller& p) { p.tick(); })));
-
   for (const MemoryTask& task : kMemoryTasks) {
     tasks.push_back(std::make_unique<PeriodicTask>(
         std::string(task.name), Schedule{.first_delay = task.first_delay, .period = task.period},
@@ -72,6 +66,15 @@ std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(socket_server:
         }));
   }
   return tasks;
+}
+
+std::unique_ptr<PeriodicTask> start_rule_poller(const socket_server::ServerState& state, const fs::path& root,
+                                                HotAdd hot_add) {
+  auto poller =
+      std::make_shared<RulePoller>(root, root / ".zarn" / "workspace.json", state.repos, std::move(hot_add));
+  return std::make_unique<PeriodicTask>(
+      "rule-poll", Schedule{.first_delay = std::chrono::seconds(0), .period = kRulePollPeriod},
+      owned_pass(poller, [](RulePoller& p) { p.tick(); }));
 }
 
 }  // namespace zarn::daemon

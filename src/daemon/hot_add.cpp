@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/error.hpp"
 #include "base/log.hpp"
 #include "config/repo_config.hpp"
 #include "config/workspace.hpp"
@@ -44,7 +45,7 @@ std::optional<std::vector<config::ResolvedRepo>> wanted_repos(const HotAddContex
     }
   } catch (const std::exception& error) {
     log::warn(kLogTarget, "workspace.json changed but failed to load: {} — keeping current repo set",
-              error.what());
+              with_causes(error));
     return std::nullopt;
   }
   return wanted;
@@ -102,20 +103,20 @@ void refresh_registry(const HotAddContext& context) {
   try {
     registry = multi_repo::open_registry();
   } catch (const std::exception& error) {
-    log::warn(kLogTarget, "Failed to open workspace registry: {}", error.what());
+    log::warn(kLogTarget, "Failed to open workspace registry: {}", with_causes(error));
     return;
   }
   config::LoadedWorkspace workspace;
   try {
     workspace = config::load_workspace(context.workspace_file);
   } catch (const std::exception& error) {
-    log::warn(kLogTarget, "Failed to load workspace.json: {}", error.what());
+    log::warn(kLogTarget, "Failed to load workspace.json: {}", with_causes(error));
     return;
   }
   try {
     multi_repo::register_workspace(*registry, workspace);
   } catch (const std::exception& error) {
-    log::warn(kLogTarget, "Failed to register workspace in registry: {}", error.what());
+    log::warn(kLogTarget, "Failed to register workspace in registry: {}", with_causes(error));
   }
   const uint64_t count = store_links(*registry, workspace);
   // The previous registry closes after the lock, with `registry`.
@@ -136,7 +137,7 @@ void hot_add_workspace(const HotAddContext& context) {
   try {
     config = config::load_repo_config(context.root);
   } catch (const std::exception& error) {
-    log::warn(kLogTarget, "Cannot load config for workspace hot-add: {}", error.what());
+    log::warn(kLogTarget, "Cannot load config for workspace hot-add: {}", with_causes(error));
     return;
   }
   attach_listed(context, *wanted, config);

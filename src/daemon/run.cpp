@@ -164,9 +164,10 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
                               .repos = state.repos,
                               .attached = state.attached,
                               .watchers = &watchers};
-  std::vector<std::unique_ptr<PeriodicTask>> tasks = start_background_tasks(
-      state, workspace.root, [&hot_add] { hot_add_workspace(hot_add); }, after_a_kill, stop.get_token());
+  std::vector<std::unique_ptr<PeriodicTask>> tasks =
+      start_background_tasks(state, workspace.root, after_a_kill, stop.get_token());
   watch_served_repos(watchers, std::move(watcher), state.repos->read());
+  tasks.push_back(start_rule_poller(state, workspace.root, [&hot_add] { hot_add_workspace(hot_add); }));
   const WatchLoopContext context{.repos = state.repos,
                                  .watcher_for = [&](const fs::path& root) { return watchers.find(root); }};
   run_watch_loop(context, channel, stop.get_token());

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/error.hpp"
 #include "base/log.hpp"
 #include "config/path_filters.hpp"
 #include "db/graph_db/graph_db.hpp"
@@ -33,11 +34,11 @@ std::shared_ptr<db::GraphDb> open_locked(const config::ResolvedRepo& repo) {
     try {
       return std::make_shared<db::GraphDb>(db::GraphDb::open(utils::index_db_path(repo.repo_path)));
     } catch (const std::exception& error) {
-      log::error(kLogTarget, "Cannot open DB for {}: {}", repo.alias, error.what());
+      log::error(kLogTarget, "Cannot open DB for {}: {}", repo.alias, with_causes(error));
       return nullptr;
     }
   } catch (const std::exception& error) {
-    log::error(kLogTarget, "Cannot lock secondary repo {}: {}", repo.alias, error.what());
+    log::error(kLogTarget, "Cannot lock secondary repo {}: {}", repo.alias, with_causes(error));
     return nullptr;
   }
 }
@@ -77,7 +78,7 @@ std::shared_ptr<db::GraphDb> start_secondary_repo(const config::ResolvedRepo& re
                  *reason);
     }
   } catch (const std::exception& error) {
-    log::error(kLogTarget, "Index failed for {}: {}", repo.alias, error.what());
+    log::error(kLogTarget, "Index failed for {}: {}", repo.alias, with_causes(error));
     return nullptr;
   }
   return db;
@@ -109,7 +110,7 @@ void RepoWatchers::start(const std::string& alias, const fs::path& root) {
     watcher =
         indexer::watcher::start_watcher(root, indexer::watcher::repository_watcher_config(root, nullptr, {}));
   } catch (const std::exception& error) {
-    log::warn(kLogTarget, "Failed to start watcher for {}: {}", alias, error.what());
+    log::warn(kLogTarget, "Failed to start watcher for {}: {}", alias, with_causes(error));
     return;
   }
   log::info(kLogTarget, "File watcher started for secondary repo: {}", alias);

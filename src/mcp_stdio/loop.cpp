@@ -1,5 +1,7 @@
 #include "mcp_stdio/loop.hpp"
 
+#include <optional>
+
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "mcp_stdio/catalogue/catalogue.hpp"
@@ -99,14 +101,18 @@ void run_proxy(const fs::path& socket_path, std::string_view session_id) {
               });
 }
 
-void run_embedded(const socket_server::ServerState& state) {
+void run_embedded(const socket_server::ServerState& state, std::shared_future<void> served) {
   const std::string session_id = new_session_id();
-  const socket_server::ConnectionState connection = socket_server::connection_state(state);
   log::info(kLogTarget, "MCP stdio server started (embedded mode), session={}", session_id);
+  std::optional<socket_server::ConnectionState> connection;  // taken once everything is served
   serve_lines(
       kStandardInput, kStandardOutput, [&](std::string_view tool, const Json& arguments) -> ToolOutcome {
+        if (!connection) {
+          if (served.valid()) served.wait();
+          connection = socket_server::connection_state(state);
+        }
         protocol::SocketReply reply =
-            socket_server::handle_tool_call(connection, tool_request_line(tool, session_id, arguments));
+            socket_server::handle_tool_call(*connection, tool_request_line(tool, session_id, arguments));
         if (reply.is_error()) return Error(std::move(reply.message));
         return std::move(reply.result);
       });

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string_view>
 
 #include "mcp_stdio/rpc.hpp"
@@ -27,7 +28,8 @@ void serve_lines(int in_fd, int out_fd, const ToolRunner& run_tool);
 // Every tool call through the daemon at `socket_path`, a new connection each.
 void run_proxy(const fs::path& socket_path, std::string_view session_id);
 
-// Every tool call through the tool server's wrapper, in this process.
-void run_embedded(const socket_server::ServerState& state);
+// Every tool call through the tool server's wrapper, in this process. Tool calls wait for `served` when it
+// is given (the state's further repositories still being attached); the protocol's own methods never do.
+void run_embedded(const socket_server::ServerState& state, std::shared_future<void> served = {});
 
 }  // namespace zarn::mcp_stdio

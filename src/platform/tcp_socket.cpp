@@ -37,6 +37,7 @@ void set_no_delay(const Fd& fd) {
 
 Fd listen_tcp(const std::string& host, uint16_t port) {
   AddressList addresses = resolve(host, port, true);
+  if (!addresses) throw Error("could not resolve to any address");
   int err = 0;
   for (const addrinfo* a = addresses.get(); a != nullptr; a = a->ai_next) {
     Fd fd = detail::new_socket(a->ai_family);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace zarn {
 namespace {
 
@@ -15,6 +17,14 @@ TEST(ErrorReport, LaysOutCausesByCount) {
   Error many("innermost\nsecond line");
   many.context("middle").context("outer");
   EXPECT_EQ(many.report(), "outer\n\nCaused by:\n    0: middle\n    1: innermost\n       second line");
+}
+
+TEST(ErrorReport, OneLineNamesTheWholeChainAndForeignExceptionsTheirText) {
+  Error chained("no such file");
+  chained.context("cannot read a.toml").context("loading the settings");
+  EXPECT_EQ(with_causes(chained), "loading the settings: cannot read a.toml: no such file");
+  EXPECT_EQ(with_causes(Error("alone")), "alone");
+  EXPECT_EQ(with_causes(std::runtime_error("boom")), "boom");
 }
 
 TEST(ErrorReport, WithContextWrapsForeignExceptions) {

@@ -12,6 +12,7 @@
 #include "base/text.hpp"
 #include "db/graph_db/graph_db.hpp"
 #include "db/graph_db/stats.hpp"
+#include "platform/file_lock.hpp"
 #include "platform/line_reader.hpp"
 #include "platform/process.hpp"
 #include "support/git_repo.hpp"
@@ -112,6 +113,41 @@ TEST(McpEmbedded, AManifestWithoutItsDatabaseIsBuiltWhileServing) {
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (nodes() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
   EXPECT_GT(nodes(), 0u);
+  server.in().reset();
+  EXPECT_EQ(server.wait(30s).exit_code, 0);
+}
+
+// The workspace's further repositories are attached on a thread: `initialize` is answered while one of
+// them waits for its index lock, and a tool call waits until it is served.
+TEST(McpEmbedded, AnswersWhileTheWorkspaceRepositoriesAttach) {
+  testing::GitRepo repo;
+  testing::TempDir home;
+  repo.write("app.py", "def run():\n    return 1\n");
+  repo.write("lib/util.py", "def helper():\n    return 2\n");
+  repo.write(".zarn/workspace.json",
+             R"({"name":"demo","repos":[{"alias":"app","path":"."},{"alias":"lib","path":"lib"}]})");
+  std::vector<std::pair<std::string, std::string>> env = testing::GitRepo::environment();
+  env.emplace_back("ZARN_HOME", home.path().string());
+  ASSERT_EQ(testing::zarn_run({.args = {"index"}, .env = env, .cwd = repo.path()}).status, 0);
+
+  std::optional<platform::FileLock> held =
+      platform::FileLock::try_acquire(repo.path() / "lib/.zarn/index.lock");
+  ASSERT_TRUE(held);
+  platform::ChildProcess server =
+      platform::ChildProcess::spawn({.argv = {ZARN_CORE_BINARY, "mcp"}, .cwd = repo.path(), .set_env = env});
+  platform::LineReader replies(server.out().get());
+  platform::write_line(server.in().get(), R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})");
+  std::string line;
+  ASSERT_EQ(replies.read_line(line, platform::deadline_after(10s)), platform::LineReader::Status::ok);
+  EXPECT_THAT(line, HasSubstr(R"("serverInfo":{"name":"zarn")"));
+
+  platform::write_line(server.in().get(),
+                       R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"index_status"}})");
+  std::this_thread::sleep_for(200ms);
+  held.reset();
+  ASSERT_EQ(replies.read_line(line, platform::deadline_after(30s)), platform::LineReader::Status::ok);
+  const Json status = json::parse(json::parse(line)["result"]["content"][0]["text"].get<std::string>());
+  EXPECT_THAT(status["served_aliases"], ElementsAre(repo.path().filename().string(), "lib")) << line;
   server.in().reset();
   EXPECT_EQ(server.wait(30s).exit_code, 0);
 }

@@ -13,7 +13,7 @@
 #include "main/commands/query_support.hpp"
 #include "mcp/capsule/build.hpp"
 #include "mcp/pipeline/intent.hpp"
-#include "protocol/client.hpp"
+#include "mcp_stdio/daemon_client.hpp"
 #include "utils/paths.hpp"
 
 namespace zarn::main::commands {
@@ -43,6 +43,16 @@ std::string alias_of(const fs::path& root) {
   return name.empty() ? "primary" : name;
 }
 
+// The workspace's daemon's capsule, under the client's own deadline for it; none when no daemon answers
+// with one, and the command then builds it in this process.
+std::optional<Json> ask_daemon(const fs::path& root, const Json& params) {
+  try {
+    return mcp_stdio::call_daemon_new_session(utils::daemon_pipe_name(root), "get_context_capsule", params);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 int capsule(const Capsule& command) {
@@ -65,8 +75,7 @@ int capsule(const Capsule& command) {
   Json params = {
       {"query", request.query}, {"max_tokens", command.max_tokens}, {"include_tests", request.include_tests}};
   if (request.repos) params["repos"] = *request.repos;
-  std::optional<Json> built =
-      protocol::daemon_call(utils::daemon_pipe_name(root), "get_context_capsule", params);
+  std::optional<Json> built = ask_daemon(root, params);
   if (!built || !built->is_object()) {
     auto index = open_existing_index(root);
     if (!index) {

@@ -1,9 +1,11 @@
 // Embedded mode: the workspace's index opened in this process and served through the tool server's own
-// wrapper, with a missing index built on a thread while requests are already answered.
+// wrapper, with a missing index built, and the workspace's further repositories attached, on threads while
+// requests are already answered.
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -63,6 +65,38 @@ void spawn_embedded_background_index(const fs::path& root, std::shared_ptr<db::G
   }).detach();
 }
 
+// Attaches the workspace's further repositories (synced and served beside the primary, without watchers) on
+// a thread that nobody joins: their first index can take minutes, and the client's `initialize` must not
+// wait for it. Ready once the served list and the workspace's registry data are in the state.
+std::shared_future<void> attach_workspace_in_background(const fs::path& root,
+                                                        std::shared_ptr<db::GraphDb> index,
+                                                        config::ZarnConfig settings,
+                                                        const socket_server::ServerState& state) {
+  std::promise<void> attached;
+  std::shared_future<void> ready = attached.get_future().share();
+  std::thread([root, index = std::move(index), settings = std::move(settings), repos = state.repos,
+               services = state.attached, attached = std::move(attached)]() mutable {
+    try {
+      daemon::PrimaryRegistration registration =
+          daemon::register_primary_workspace(root, std::move(index), settings, nullptr);
+      repos->replace(std::move(registration.served));
+      services->update([&](socket_server::AttachedServices& current) {
+        current.workspace_id = std::move(registration.workspace_id);
+        current.registry = std::move(registration.registry);
+        current.cross_repo_edges = registration.cross_repo_edges;
+      });
+    } catch (const std::exception& e) {
+      log::warn(kLogTarget, "MCP embedded: workspace repositories not attached: {}", e.what());
+    }
+    // The shared handles go before the waiting loop is told, so that none outlives the process's end.
+    index.reset();
+    repos.reset();
+    services.reset();
+    attached.set_value();
+  }).detach();
+  return ready;
+}
+
 }  // namespace
 
 int run_embedded_mcp(const fs::path& root) {
@@ -81,14 +115,9 @@ int run_embedded_mcp(const fs::path& root) {
   const config::ZarnConfig settings = settings_of(root);
   index->set_query_stemming(settings.query_stemming);
 
-  // The workspace's further repositories are synced and served beside the primary, without watchers.
-  daemon::PrimaryRegistration registration =
-      daemon::register_primary_workspace(root, index, settings, nullptr);
   auto repos = std::make_shared<socket_server::Locked<std::vector<socket_server::ServedRepo>>>(
-      std::move(registration.served));
-  socket_server::ServerState state =
-      socket_server::new_server_state(repos, registration.cross_repo_edges, std::move(registration.registry),
-                                      std::move(registration.workspace_id));
+      std::vector<socket_server::ServedRepo>{{daemon::primary_alias(root), root, index}});
+  socket_server::ServerState state = socket_server::new_server_state(repos, 0, nullptr, std::nullopt);
   socket_server::set_repo_lists(state, settings.priority_paths, settings.depriority_paths);
   state.output_mode = settings.output_mode;
   if (state.output_mode == socket_server::kV2OutputMode) socket_server::set_primary_from_first_repo(state);
@@ -101,10 +130,12 @@ int run_embedded_mcp(const fs::path& root) {
     log::debug(kLogTarget, "MCP embedded: serving existing index (no in-process reindex)");
   }
 
-  mcp_stdio::run_embedded(state);
+  const std::shared_future<void> attached = attach_workspace_in_background(root, index, settings, state);
+
+  mcp_stdio::run_embedded(state, attached);
   // The calls' traces trail their replies; they are written before the process goes.
   socket_server::flush_bookkeeping();
-  if (running->load()) {
+  if (running->load() || attached.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     // An index still being built is left to the next start, which finishes or redoes it.
     std::fflush(nullptr);
     std::_Exit(0);
