@@ -6,8 +6,8 @@
 #include "parser/decode.hpp"
 #include "parser/extractors.hpp"
 #include "parser/relative_path.hpp"
-#include "platform/fs.hpp"
 #include "prose_compress/rules.hpp"
+#include "utils/read_file.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -52,23 +52,12 @@ ParseResult parse_grammar(const GrammarRoute& route, const SourceFile& base, std
   return result;
 }
 
-// Only a regular file (links followed) is read: a link to a device such as /dev/zero would be read without
-// end, and a pipe would never answer.
-std::string read_source_file(const std::filesystem::path& path) {
-  const std::optional<platform::FileInfo> info = platform::file_info(path);
-  if (!info) throw Error("No such file or directory");
-  if (!info->is_regular()) throw Error("not a regular file");
-  std::optional<std::string> bytes = platform::read_file(path);
-  if (!bytes) throw Error("No such file or directory");
-  return std::move(*bytes);
-}
-
 }  // namespace
 
 ParseResult parse_file(const std::filesystem::path& path, const std::filesystem::path& root) {
   std::string bytes;
   try {
-    bytes = read_source_file(path);
+    bytes = utils::read_file(path);  // a regular file only: never a device or a pipe that a link names
   } catch (Error& e) {
     throw std::move(e).context(fmt::format("Cannot read file {}", path.string()));
   }
