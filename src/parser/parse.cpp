@@ -57,7 +57,7 @@ ParseResult parse_grammar(const GrammarRoute& route, const SourceFile& base, std
 ParseResult parse_file(const std::filesystem::path& path, const std::filesystem::path& root) {
   std::string bytes;
   try {
-    bytes = utils::read_file(path);  // a regular file only: never a device or a pipe that a link names
+    bytes = utils::read_file(path);  // never a device or a pipe that a link names
   } catch (Error& e) {
     throw std::move(e).context(fmt::format("Cannot read file {}", path.string()));
   }

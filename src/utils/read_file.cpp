@@ -7,8 +7,6 @@
 namespace zarn::utils {
 
 std::string read_file(const fs::path& path) {
-  if (std::optional<platform::FileInfo> info = platform::file_info(path); info && !info->is_regular())
-    throw Error::format("cannot read {}: not a regular file", path.native());
   auto bytes = platform::read_file(path);
   if (!bytes) throw Error::format("cannot read {}: No such file or directory", path.native());
   return std::move(*bytes);
