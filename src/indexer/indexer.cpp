@@ -4,6 +4,7 @@
 
 #include "base/error.hpp"
 #include "base/json.hpp"
+#include "base/log.hpp"
 #include "config/repo_config.hpp"
 #include "config/workspace.hpp"
 #include "db/graph_db/bookkeeping.hpp"
@@ -14,6 +15,7 @@
 namespace zarn::indexer::incremental {
 namespace {
 
+constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
 constexpr std::string_view kWorkspaceFile = ".zarn/workspace.json";
 
 // The repositories of the root's workspace file that lie strictly below the root, spelt under the root as
@@ -55,8 +57,11 @@ IncrementalIndexer::IncrementalIndexer(fs::path root, std::shared_ptr<db::GraphD
   config::ZarnConfig config;
   try {
     config = config::load_repo_config(root);
-  } catch (const Error&) {
-    // The defaults: no patterns, secrets filtered.
+  } catch (const Error& e) {
+    // The defaults: no patterns, secrets filtered. Said once, or excluded files would come back unannounced.
+    log::warn(kLogTarget,
+              "{} could not be loaded ({}) — indexing with the default settings until it is fixed",
+              (root / ".zarn" / "zarn.toml").native(), e.message());
   }
   rules_.exclude_globs = config::exclude_pattern_globset(config.exclude_patterns);
   rules_.security_filter = config::secret_path_globs(config.filter_secrets);

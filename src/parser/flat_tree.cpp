@@ -25,10 +25,10 @@ bool has_grammar(Language language) {
   return grammar_route(language).has_value();
 }
 
-FlatTree parse_flat_tree(Language language, std::string_view text) {
+FlatTree parse_flat_tree(Language language, std::string_view text, std::string_view language_error) {
   const std::optional<GrammarRoute> route = grammar_route(language);
   if (!route) throw Error::format("No grammar for {}", language);
-  const Tree tree = parse_tree(route->grammar(), text);
+  const Tree tree = parse_tree(route->grammar(), text, language_error);
   FlatTree flat;
   // The open nodes from the root down to the one entered last, each with its last child so far.
   struct Open {

@@ -36,12 +36,16 @@ struct FlatTree {
   const FlatNode& root() const { return nodes.front(); }
 };
 
+// What parsing throws, with the version as the cause, for a grammar outside the runtime's ABI versions.
+inline constexpr std::string_view kLanguageError = "Failed to set tree-sitter language";
+
 // True when the language is parsed with a grammar of its own.
 bool has_grammar(Language language);
 
-// Parses the whole text with the language's grammar. Throws "Failed to set tree-sitter language" with the
-// incompatible-version cause, "Failed to parse file" when the parser gives no tree, and "No grammar for
-// {language}" for a language without one.
-FlatTree parse_flat_tree(Language language, std::string_view text);
+// Parses the whole text with the language's grammar. Throws `language_error` with the incompatible-version
+// cause, "Failed to parse file" when the parser gives no tree, and "No grammar for {language}" for a
+// language without one.
+FlatTree parse_flat_tree(Language language, std::string_view text,
+                         std::string_view language_error = kLanguageError);
 
 }  // namespace zarn::parser

@@ -1,16 +1,13 @@
 #include "parser/parse.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "base/error.hpp"
 #include "parser/decode.hpp"
 #include "parser/extractors.hpp"
 #include "parser/relative_path.hpp"
 #include "prose_compress/rules.hpp"
+#include "utils/read_file.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -58,10 +55,11 @@ ParseResult parse_grammar(const GrammarRoute& route, const SourceFile& base, std
 }  // namespace
 
 ParseResult parse_file(const std::filesystem::path& path, const std::filesystem::path& root) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (!in.good() && !in.eof()) {
-    throw Error(std::string(std::strerror(errno))).context(fmt::format("Cannot read file {}", path.string()));
+  std::string bytes;
+  try {
+    bytes = utils::read_file(path);  // never a device or a pipe that a link names
+  } catch (Error& e) {
+    throw std::move(e).context(fmt::format("Cannot read file {}", path.string()));
   }
   return parse_source(bytes, path, root);
 }

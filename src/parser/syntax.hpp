@@ -13,14 +13,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "parser/flat_tree.hpp"
+
 namespace zarn::parser {
 
 struct TreeDeleter {
   void operator()(TSTree* tree) const { ts_tree_delete(tree); }
 };
 using Tree = std::unique_ptr<TSTree, TreeDeleter>;
-
-inline constexpr std::string_view kLanguageError = "Failed to set tree-sitter language";
 
 // Parses the whole UTF-8 text with no previous tree on the calling thread's own parser. Throws
 // `language_error` for a grammar outside the runtime's ABI versions and "Failed to parse file" when the

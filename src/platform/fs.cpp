@@ -47,6 +47,15 @@ fs::path without_trailing_separator(const fs::path& path) {
   return text;
 }
 
+// The null device stands in for "no file" (as in core.excludesFile = /dev/null) and reads as empty. Any
+// other device, such as /dev/zero or a terminal, which a link in a cloned repository could name, is refused:
+// it would be read without end, or waited on.
+bool is_null_device(const struct stat& st) {
+  struct stat null_device {};
+  return stat("/dev/null", &null_device) == 0 && S_ISCHR(null_device.st_mode) && S_ISCHR(st.st_mode) &&
+         st.st_rdev == null_device.st_rdev;
+}
+
 }  // namespace
 
 bool create_folder(const fs::path& path, unsigned mode) {
@@ -95,6 +104,9 @@ std::optional<std::string> read_file(const fs::path& path, size_t max_bytes) {
   if (fstat(fd.get(), &st) != 0) throw system_error("cannot read the metadata of " + path.string(), errno);
   if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
     throw Error::format("cannot read {}: it is a pipe or a socket, not a file", path.string());
+  }
+  if ((S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) && !is_null_device(st)) {
+    throw Error::format("cannot read {}: it is a device, not a file", path.string());
   }
   if (int flags = fcntl(fd.get(), F_GETFL); flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
     throw system_error("cannot read " + path.string(), errno);

@@ -25,7 +25,7 @@ void check_private_folder(const fs::path& path);
 void ensure_private_folder(const fs::path& path);
 
 // The whole file; none when it does not exist. Throws when it holds more than `max_bytes`, cannot be read, or
-// is a pipe or a socket (which it never waits on).
+// is a pipe or a socket (which it never waits on) or a device other than /dev/null (which reads as empty).
 std::optional<std::string> read_file(const fs::path& path, size_t max_bytes = kNoLimit);
 
 // A new file opened for writing with `mode` (less the umask). Throws when anything, a link included, is

@@ -8,7 +8,8 @@ namespace zarn::utils {
 
 namespace fs = std::filesystem;
 
-// The file's bytes. Throws `Error` naming the file when it cannot be opened or read (a folder cannot).
+// The file's bytes. Throws `Error` naming the file when it cannot be opened or read: a folder, a pipe or a
+// device such as /dev/zero (which a link that came with a cloned repository could name) cannot.
 std::string read_file(const fs::path& path);
 
 // As `read_file`, and also throws when the bytes are not valid UTF-8.

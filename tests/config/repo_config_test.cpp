@@ -113,6 +113,21 @@ TEST(RepoConfig, FailsOnAValueOfTheWrongKind) {
   EXPECT_THROW(load_repo_config(unreadable.path()), Error);
 }
 
+// A cloned repository can carry its settings files as links to a device that never ends: each is refused
+// as unreadable at once, never read until memory runs out.
+TEST(RepoConfig, SettingsFilesThatLeadToADeviceAreNotRead) {
+  TempDir own;
+  fs::create_directories(own.path() / ".zarn");
+  fs::create_symlink("/dev/zero", own.path() / ".zarn/zarn.toml");
+  EXPECT_THROW(load_repo_config(own.path()), Error);
+
+  TempDir others;
+  fs::create_directories(others.path() / ".zarn");
+  fs::create_symlink("/dev/zero", others.path() / "zarn.toml");
+  fs::create_symlink("/dev/zero", others.path() / ".zarn/parent_workspace.json");
+  EXPECT_EQ(load_repo_config(others.path()).max_file_size_kb, 512u);
+}
+
 TEST(RepoConfig, WarnsOnceForEachUnknownKeyInOrder) {
   TempDir dir;
   dir.write(".zarn/zarn.toml", "zeta = 1\nalpha = 2\n[index]\nmax_file_size_kb = 100\n");

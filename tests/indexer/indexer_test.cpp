@@ -5,6 +5,7 @@
 #include "base/json.hpp"
 #include "db/graph_db/bookkeeping.hpp"
 #include "indexer/path_filter.hpp"
+#include "support/log_capture.hpp"
 #include "support/sandbox.hpp"
 
 namespace zarn::indexer::incremental {
@@ -34,12 +35,17 @@ TEST(IncrementalIndexerTest, TakesPatternsAndTheSecretFilterFromTheConfiguration
   EXPECT_TRUE(indexable(unfiltered, "gen/a.py"));
 }
 
-TEST(IncrementalIndexerTest, AConfigurationThatCannotBeLoadedGivesTheDefaults) {
+TEST(IncrementalIndexerTest, AConfigurationThatCannotBeLoadedGivesTheDefaultsWithAWarning) {
   TempDir dir;
-  dir.write(".zarn/zarn.toml", "max_file_size_kb = \"lots\"\n");
+  dir.write(".zarn/zarn.toml", "exclude_patterns = [\"gen/**\"]\nmax_file_size_kb = \"lots\"\n");
+  const testing::LogCapture logs;
   IncrementalIndexer indexer(dir.path(), open_db(dir));
   EXPECT_FALSE(indexer.rules().exclude_globs);
   EXPECT_TRUE(indexer.rules().security_filter);  // secrets stay out all the same
+  const std::vector<std::string> warnings = logs.messages(log::Level::warn);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find((dir.path() / ".zarn" / "zarn.toml").string()), std::string::npos);
+  EXPECT_NE(warnings[0].find("max_file_size_kb"), std::string::npos);
 }
 
 TEST(IncrementalIndexerTest, LeavesTheWorkspacesNestedRepositoriesToTheirOwnIndexers) {

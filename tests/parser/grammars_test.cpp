@@ -1,5 +1,6 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "base/error.hpp"
 #include "parser/parse.hpp"
+#include "support/sandbox.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -96,6 +98,26 @@ TEST(Grammars, RouteFailuresCarryTheirMessages) {
     EXPECT_STREQ(e.what(), "Cannot read file /nonexistent/a.py");
     EXPECT_FALSE(e.causes().empty());
   }
+}
+
+// A source path that leads to a device or a pipe is refused before it is read: a link to /dev/zero would be
+// read until memory ran out, and a pipe with no writer would never answer.
+TEST(Grammars, OnlyRegularFilesAreRead) {
+  const testing::TempDir dir;
+  fs::create_symlink("/dev/zero", dir.path() / "zero.py");
+  ASSERT_EQ(mkfifo((dir.path() / "pipe.py").c_str(), 0600), 0);
+  for (const char* name : {"zero.py", "pipe.py"}) {
+    const fs::path path = dir.path() / name;
+    try {
+      parse_file(path, dir.path());
+      ADD_FAILURE() << name;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.message(), "Cannot read file " + path.string());
+      EXPECT_FALSE(e.causes().empty());
+    }
+  }
+  fs::create_symlink(dir.write("real.py", "def f():\n    return 1\n"), dir.path() / "link.py");
+  EXPECT_EQ(parse_file(dir.path() / "link.py", dir.path()).nodes.size(), 1u);
 }
 
 }  // namespace

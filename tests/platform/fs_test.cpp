@@ -77,6 +77,17 @@ TEST(Files, APipeIsRefusedWithoutWaitingForAWriter) {
   EXPECT_EQ(read_file("/dev/null"), "");
 }
 
+// A link to a device that never ends, as a cloned repository may carry, is refused at once; the null device
+// still reads as empty, through a link too.
+TEST(Files, ADeviceOtherThanTheNullDeviceIsRefused) {
+  testing::TempDir dir;
+  fs::create_symlink("/dev/zero", dir.path() / "zarn.toml");
+  fs::create_symlink("/dev/null", dir.path() / "empty.toml");
+  EXPECT_THROW(read_file(dir.path() / "zarn.toml"), Error);
+  EXPECT_THROW(read_file("/dev/urandom"), Error);
+  EXPECT_EQ(read_file(dir.path() / "empty.toml"), "");
+}
+
 TEST(Files, ListsAFolderSortedByBytes) {
   testing::TempDir dir;
   dir.write("b", "");

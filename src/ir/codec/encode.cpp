@@ -19,6 +19,7 @@ using parser::FlatTree;
 using parser::Language;
 
 constexpr size_t kHashDigits = 12;
+constexpr std::string_view kGrammarRefused = "Failed to set language for IR encoding";
 
 // In the order of `Language`.
 constexpr std::array<std::string_view, parser::kLanguageCount> kIrNames{
@@ -165,6 +166,16 @@ private:
   normalize::DeclaredNames names_;
 };
 
+// A grammar that the runtime refuses fails as such; any other failure is one of parsing the source.
+FlatTree parse_source(Language language, std::string_view source) {
+  try {
+    return parser::parse_flat_tree(language, source, kGrammarRefused);
+  } catch (Error& e) {
+    if (e.message() == kGrammarRefused) throw;
+    throw std::move(e).context("Failed to parse source for IR encoding");
+  }
+}
+
 }  // namespace
 
 std::string_view ir_language_name(Language language) {
@@ -184,8 +195,7 @@ ZarnIR encode(std::string_view source, Language language, std::string_view file_
     ir.content_hash = content_hash(source);
     return ir;
   }
-  const FlatTree tree = with_context("Failed to parse source for IR encoding",
-                                     [&] { return parser::parse_flat_tree(language, source); });
+  const FlatTree tree = parse_source(language, source);
   normalize::DeclaredNames names =
       normalize::collect_declared_names(tree, source, language, ir.mapping_table);
   ir.instructions = Encoder(tree, source, opcode_table(language), std::move(names)).encode_children();

@@ -11,8 +11,9 @@
 
 namespace zarn::ir::codec {
 
-// Throws "Failed to parse source for IR encoding", with the parser's error as the cause, when the grammar
-// refuses to load or gives no tree. A syntax error is no failure. Trees deeper than `kMaxNesting` are cut:
+// Throws "Failed to set language for IR encoding", with the grammar's version as the cause, when the runtime
+// refuses the grammar, and "Failed to parse source for IR encoding" when the parser gives no tree. A syntax
+// error is no failure. Trees deeper than `kMaxNesting` are cut:
 // a subtree at the last level becomes one instruction with the subtree's text as a `Literal`.
 ZarnIR encode(std::string_view source, parser::Language language, std::string_view file_path,
               std::string_view node_name);
