@@ -163,10 +163,12 @@ TEST(McpRefusals, AFolderThatIsNotAWorkspaceIsLeftAsItWas) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
 
   // The home folder's `.zarn` holds per-user files, which make no workspace; an empty one is tidied away.
-  const fs::path home = fs::canonical(std::getenv("ZARN_HOME"));
+  // A home of its own: the other tests of this process leave files in the shared one.
+  testing::TempDir own_home;
+  const fs::path home = fs::canonical(own_home.path());
   fs::create_directories(home / ".zarn");
-  const ZarnResult at_home =
-      testing::zarn_run({.args = {"mcp", "--workspace", home.string()}, .input = ping});
+  const ZarnResult at_home = testing::zarn_run(
+      {.args = {"mcp", "--workspace", home.string()}, .input = ping, .env = {{"ZARN_HOME", home.string()}}});
   EXPECT_EQ(at_home.status, 1);
   EXPECT_THAT(at_home.err, HasSubstr("is not a zarn workspace"));
   EXPECT_FALSE(fs::exists(home / ".zarn"));
