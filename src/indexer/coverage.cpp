@@ -46,12 +46,9 @@ void write_coverage_report(const fs::path& root, const WorkspaceWalk& walk) {
 }
 
 std::optional<CoverageSummary> read_coverage(const fs::path& root) {
-  const fs::path report_file = root / kZarnFolder / kCoverageFile;
   std::optional<std::string> text;
   try {
-    // Only a regular file: a device under the name, such as a link to /dev/zero, would never end.
-    const std::optional<platform::FileInfo> info = platform::file_info(report_file);
-    if (info && info->is_regular()) text = platform::read_file(report_file);
+    text = platform::read_regular_file(root / kZarnFolder / kCoverageFile);
   } catch (const Error&) {
   }
   if (!text) return std::nullopt;

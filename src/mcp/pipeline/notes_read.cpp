@@ -9,13 +9,9 @@
 namespace zarn::mcp::pipeline {
 
 std::optional<Json> read_zarn_object(const std::filesystem::path& root, std::string_view name) {
-  const std::filesystem::path path = root / indexer::incremental::kZarnFolder / name;
   std::optional<std::string> content;
   try {
-    // Only a regular file: a device under the name, such as a link to /dev/zero, would never end.
-    const std::optional<platform::FileInfo> info = platform::file_info(path);
-    if (!info || !info->is_regular()) return std::nullopt;
-    content = platform::read_file(path);
+    content = platform::read_regular_file(root / indexer::incremental::kZarnFolder / name);
   } catch (const Error&) {
     return std::nullopt;  // unreadable: nothing to report
   }

@@ -36,8 +36,7 @@ private:
   static std::vector<std::string> read(const fs::path& file) {
     std::optional<std::string> text;
     try {
-      const std::optional<platform::FileInfo> info = platform::file_info(file);
-      if (info && info->is_regular()) text = platform::read_file(file);
+      text = platform::read_regular_file(file);
     } catch (const std::exception&) {
       return {};
     }

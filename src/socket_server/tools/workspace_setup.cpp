@@ -54,21 +54,12 @@ bool write_file(const fs::path& path, std::string_view content, mode_t mode) {
   }
 }
 
-// The file's text, none when nothing is there. Only a regular file is read: a pipe or a device under the
-// name, such as a link to /dev/zero in a cloned repository, would hang the request or fill the memory.
-std::optional<std::string> read_existing(const fs::path& path) {
-  const std::optional<platform::FileInfo> info = platform::file_info(path);
-  if (!info) return std::nullopt;
-  if (!info->is_regular()) throw Error::format("{} is not a regular file: left alone", path.string());
-  return platform::read_file(path);
-}
-
 // The file with each of `lines` that it lacks appended: the hook installer's lines (the union merge of the
 // manifest) stay.
 bool add_missing_lines(const fs::path& path, std::string_view lines, mode_t mode) {
   std::string before;
   try {
-    before = read_existing(path).value_or("");
+    before = platform::read_regular_file(path).value_or("");
   } catch (const Error& e) {
     log::debug(kLogTarget, "{}", e.what());
     return false;
@@ -80,7 +71,7 @@ bool add_missing_lines(const fs::path& path, std::string_view lines, mode_t mode
 // zarn's section replaced or appended; the rest of the file as it was, with its permissions.
 bool write_claude_md(const fs::path& path, std::string_view body) {
   try {
-    const std::optional<std::string> old = read_existing(path);
+    const std::optional<std::string> old = platform::read_regular_file(path);
     std::error_code error;
     const fs::perms perms = fs::status(path, error).permissions();
     const mode_t mode = old && !error ? static_cast<mode_t>(perms & fs::perms::mask) : kNewFileMode;
