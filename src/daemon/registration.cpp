@@ -46,7 +46,7 @@ std::string primary_alias(const fs::path& root) {
 std::optional<fs::path> find_workspace_file(const fs::path& root) {
   const fs::path own = root / ".zarn" / "workspace.json";
   if (has_metadata(own)) return own;
-  std::optional<std::string> text = platform::read_file(root / ".zarn" / "parent_workspace.json");
+  std::optional<std::string> text = platform::read_regular_file(root / ".zarn" / "parent_workspace.json");
   if (!text) return std::nullopt;
   fs::path parent;
   try {

@@ -16,7 +16,6 @@
 #include "indexer/walk.hpp"
 #include "indexer/zarn_files.hpp"
 #include "platform/fs.hpp"
-#include "utils/read_file.hpp"
 
 namespace zarn::indexer::incremental {
 namespace {
@@ -110,12 +109,13 @@ CheckoutOutcome checkout_sync(const IncrementalIndexer& indexer) {
   finish_interrupted_full_index(indexer);
   const bool has_data = holds_data(indexer.db());
   const fs::path manifest_path = indexer.root() / kZarnFolder / kManifestFile;
-  if (!platform::file_info(manifest_path)) {
+  const std::optional<std::string> manifest_text = platform::read_regular_file(manifest_path);
+  if (!manifest_text) {
     if (has_data) return CheckoutOutcome::nothing;
     run_full_index(indexer);
     return CheckoutOutcome::rebuilt;
   }
-  const Json manifest = json::parse(utils::read_file(manifest_path));
+  const Json manifest = json::parse(*manifest_text);
   return has_data ? sync_changes(indexer, manifest) : rebuild(indexer, manifest);
 }
 

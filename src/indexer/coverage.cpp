@@ -48,7 +48,7 @@ void write_coverage_report(const fs::path& root, const WorkspaceWalk& walk) {
 std::optional<CoverageSummary> read_coverage(const fs::path& root) {
   std::optional<std::string> text;
   try {
-    text = platform::read_file(root / kZarnFolder / kCoverageFile);
+    text = platform::read_regular_file(root / kZarnFolder / kCoverageFile);
   } catch (const Error&) {
   }
   if (!text) return std::nullopt;

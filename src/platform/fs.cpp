@@ -127,6 +127,13 @@ std::optional<std::string> read_file(const fs::path& path, size_t max_bytes) {
   }
 }
 
+std::optional<std::string> read_regular_file(const fs::path& path, size_t max_bytes) {
+  const std::optional<FileInfo> info = file_info(path);
+  if (!info) return std::nullopt;
+  if (!info->is_regular()) throw Error::format("cannot read {}: it is not a regular file", path.string());
+  return read_file(path, max_bytes);
+}
+
 Fd create_new_file(const fs::path& path, unsigned mode) {
   Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode)));
   if (!fd) throw system_error("cannot create " + path.string(), errno);

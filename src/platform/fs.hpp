@@ -27,6 +27,10 @@ void ensure_private_folder(const fs::path& path);
 // The whole file; none when it does not exist. Throws when it holds more than `max_bytes`, cannot be read, or
 // is a pipe or a socket (which it never waits on) or a device other than /dev/null (which reads as empty).
 std::optional<std::string> read_file(const fs::path& path, size_t max_bytes = kNoLimit);
+// As `read_file` for a path that must lead to a regular file, as a file that a repository names does: none
+// when nothing is there (a dangling link included); throws when it is anything else, such as a device,
+// which a link to /dev/zero would make a read that never ends.
+std::optional<std::string> read_regular_file(const fs::path& path, size_t max_bytes = kNoLimit);
 
 // A new file opened for writing with `mode` (less the umask). Throws when anything, a link included, is
 // already there: a name that others can guess then never leads our writes into their file.

@@ -77,6 +77,8 @@ void serve(const platform::Fd& listener, const ServerState& state, Transport tra
     Live* live = client.get();
     live->thread = std::jthread([live, transport, snapshot = connection_state(state)] {
       serve_connection(live->socket, snapshot, transport);
+      // The client sees the end now; the descriptor itself closes once the accept loop next collects.
+      platform::shutdown_socket(live->socket);
       live->done = true;
     });
     clients.push_back(std::move(client));

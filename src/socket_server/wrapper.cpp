@@ -96,8 +96,11 @@ Outcome coalesced(const ConnectionState& state, const protocol::SocketMessage& m
     }
   }
   Outcome outcome = run_dispatch(state, message);
-  leader->promise.set_value(outcome);
+  // The entry goes before the outcome is sent: a request that arrives from now on runs anew rather than
+  // taking the answer of a run that started before it.
+  std::promise<Outcome> promise = std::move(leader->promise);
   leader.reset();
+  promise.set_value(outcome);
   return outcome;
 }
 

@@ -7,7 +7,7 @@
 namespace zarn::utils {
 
 std::string read_file(const fs::path& path) {
-  auto bytes = platform::read_file(path);
+  auto bytes = platform::read_regular_file(path);
   if (!bytes) throw Error::format("cannot read {}: No such file or directory", path.native());
   return std::move(*bytes);
 }

@@ -111,6 +111,11 @@ TEST(RepoConfig, FailsOnAValueOfTheWrongKind) {
   TempDir unreadable;
   fs::create_directories(unreadable.path() / ".zarn/zarn.toml");  // a folder where the file should be
   EXPECT_THROW(load_repo_config(unreadable.path()), Error);
+  // A cloned repository's link to a device is refused, not read for ever.
+  TempDir device;
+  fs::create_directories(device.path() / ".zarn");
+  fs::create_symlink("/dev/zero", device.path() / ".zarn/zarn.toml");
+  EXPECT_THROW(load_repo_config(device.path()), Error);
 }
 
 // A cloned repository can carry its settings files as links to a device that never ends: each is refused

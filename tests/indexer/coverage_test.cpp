@@ -74,6 +74,10 @@ TEST(CoverageReportTest, ReadsWhatIsThereWithoutRecounting) {
   EXPECT_EQ(read_coverage(dir.path())->oversized.size(), 0u);
   dir.write(".zarn/coverage.json", R"({"max_file_size_kb": )");
   EXPECT_FALSE(read_coverage(dir.path()));
+  // A cloned repository may carry a link to a device in its place: reading it would never end.
+  fs::remove(dir.path() / ".zarn/coverage.json");
+  fs::create_symlink("/dev/zero", dir.path() / ".zarn/coverage.json");
+  EXPECT_FALSE(read_coverage(dir.path()));
 }
 
 TEST(CoverageReportTest, AFolderThatCannotBeMadeLeavesNothingAndNoError) {

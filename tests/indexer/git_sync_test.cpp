@@ -100,6 +100,10 @@ TEST_F(GitSyncTest, CheckoutSyncWithoutAUsableRecordedCommitDoesNothing) {
 
   repo.write(".zarn/manifest.json", "{not json");
   EXPECT_THROW(checkout_sync(indexer()), Error);
+  // Nor is a link to a device read, which would never end.
+  fs::remove(manifest_path());
+  fs::create_symlink("/dev/zero", manifest_path());
+  EXPECT_THROW(checkout_sync(indexer()), Error);
   // The start-up sync answers that with a full index.
   LogCapture logs;
   EXPECT_EQ(sync_on_startup(indexer(), true), std::nullopt);

@@ -150,6 +150,8 @@ TEST(IndexLockTest, DescribesOnlyARecordItUnderstands) {
     EXPECT_EQ(describe_holder(lock_file(dir)), c.suffix) << c.content;
   }
   EXPECT_EQ(describe_holder(dir.path() / "missing"), "");
+  fs::create_symlink("/dev/zero", dir.path() / "zero.lock");  // not read for ever
+  EXPECT_EQ(describe_holder(dir.path() / "zero.lock"), "");
 }
 
 TEST(IndexLockTest, PrintsWaitsWithTheirUnit) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "support/sandbox.hpp"
 
 namespace zarn::mcp::pipeline {
@@ -29,6 +31,15 @@ TEST(Notes, VersionMismatchReadsOnlyAStringVersion) {
     if (!c.manifest.empty()) root.write(".zarn/manifest.json", c.manifest);
     EXPECT_EQ(manifest_version_mismatch(root.path()), c.mismatch) << c.manifest;
   }
+}
+
+// A cloned repository may carry a link to a device in place of the manifest: reading it would never end.
+TEST(Notes, AManifestThatIsNoRegularFileReadsAsNone) {
+  TempDir root;
+  root.write(".zarn/coverage.json", "{}");
+  std::filesystem::create_symlink("/dev/zero", root.path() / ".zarn/manifest.json");
+  EXPECT_EQ(manifest_version_mismatch(root.path()), std::nullopt);
+  EXPECT_TRUE(manifest_language_counts(root.path()).empty());
 }
 
 std::vector<LanguageCallGap> gaps_of(std::string_view languages) {

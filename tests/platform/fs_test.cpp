@@ -88,6 +88,23 @@ TEST(Files, ADeviceOtherThanTheNullDeviceIsRefused) {
   EXPECT_EQ(read_file(dir.path() / "empty.toml"), "");
 }
 
+// What a repository names is read only as a regular file: a device would be read for ever.
+TEST(Files, ARegularFileReadRefusesDevicesPipesAndFolders) {
+  testing::TempDir dir;
+  dir.write("a.json", "{}");
+  fs::create_symlink("a.json", dir.path() / "link.json");
+  fs::create_symlink("missing", dir.path() / "dangling.json");
+  fs::create_symlink("/dev/zero", dir.path() / "zero.json");
+  ASSERT_EQ(mkfifo((dir.path() / "pipe.json").c_str(), 0600), 0);
+  EXPECT_EQ(read_regular_file(dir.path() / "a.json"), "{}");
+  EXPECT_EQ(read_regular_file(dir.path() / "link.json"), "{}");
+  EXPECT_EQ(read_regular_file(dir.path() / "absent.json"), std::nullopt);
+  EXPECT_EQ(read_regular_file(dir.path() / "dangling.json"), std::nullopt);
+  for (const char* name : {"zero.json", "pipe.json", "."}) {
+    EXPECT_THROW(read_regular_file(dir.path() / name), Error) << name;
+  }
+}
+
 TEST(Files, ListsAFolderSortedByBytes) {
   testing::TempDir dir;
   dir.write("b", "");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <thread>
 
@@ -100,6 +101,19 @@ TEST_F(ServerTest, AStreamedPipelineWithAnUnknownRepositoryGetsTheFailureLineAnd
       replies[0]["response"]["message"].get<std::string>().starts_with("No matching repos for filter"))
       << replies[0];
   EXPECT_EQ(replies[1]["type"], "error");
+}
+
+// A client that closes its sending side after its last request, without a line feed, is answered and then
+// sees the end of the stream: it may read until the server hangs up.
+TEST_F(ServerTest, AHalfClosedClientGetsItsReplyAndTheEnd) {
+  platform::Fd socket = connect();
+  platform::write_all(socket.get(), R"({"tool":"no_such_tool"})");
+  ASSERT_EQ(::shutdown(socket.get(), SHUT_WR), 0);
+  platform::LineReader reader(socket.get());
+  std::string line;
+  ASSERT_EQ(reader.read_line(line, platform::deadline_after(5s)), platform::LineReader::Status::ok);
+  EXPECT_TRUE(json::parse(line)["message"].get<std::string>().starts_with("Unknown tool: no_such_tool "));
+  EXPECT_EQ(reader.read_line(line, platform::deadline_after(5s)), platform::LineReader::Status::end);
 }
 
 TEST_F(ServerTest, ManyClientsAtOnceSomeHangingUpMidReply) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "base/json.hpp"
 #include "db/graph_db/edges.hpp"
@@ -58,6 +61,20 @@ TEST_F(FileDependentsTest, TestFilesApartAtMostFiveAndLongSnippetsCut) {
   EXPECT_EQ(out["tests"].size(), 5u);
   ASSERT_EQ(out["dependents"].size(), 1u);
   EXPECT_EQ(out["dependents"][0]["snippet"], std::string(89, 'x') + "…");
+}
+
+// A pipe or a device under an indexed name would hang the reply or fill the memory: no snippet, no read.
+TEST_F(FileDependentsTest, OnlyRegularFilesAreReadForSnippets) {
+  db::insert_edges(db(), {make_edge("c", "t", "CALLS", 1), make_edge("u", "t", "CALLS", 1)});
+  std::filesystem::create_directories(repo.root / "src");
+  ASSERT_EQ(mkfifo((repo.root / "src/c.go").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", repo.root / "src/u.go");
+  const Json out = dependents("src/t.go")["dependents"];
+  ASSERT_EQ(out.size(), 2u);
+  for (const Json& entry : out) {
+    EXPECT_EQ(entry["line"], 1) << entry.dump();
+    EXPECT_TRUE(entry["snippet"].is_null()) << entry.dump();
+  }
 }
 
 TEST_F(FileDependentsTest, TheCoChangePartnerComesFourthOnlyWhenAskedFor) {

@@ -23,7 +23,7 @@ void write_lock_record(platform::FileLock& file, std::string_view role) {
 std::string describe_holder(const fs::path& lock_file) {
   std::optional<std::string> text;
   try {
-    text = platform::read_file(lock_file);
+    text = platform::read_regular_file(lock_file);
   } catch (const Error&) {
   }
   if (!text) return "";

@@ -11,7 +11,7 @@ namespace zarn::mcp::pipeline {
 std::optional<Json> read_zarn_object(const std::filesystem::path& root, std::string_view name) {
   std::optional<std::string> content;
   try {
-    content = platform::read_file(root / indexer::incremental::kZarnFolder / name);
+    content = platform::read_regular_file(root / indexer::incremental::kZarnFolder / name);
   } catch (const Error&) {
     return std::nullopt;  // unreadable: nothing to report
   }

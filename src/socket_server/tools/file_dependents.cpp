@@ -1,14 +1,13 @@
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "db/graph_db/edges.hpp"
 #include "db/graph_db/lineage.hpp"
+#include "platform/fs.hpp"
 #include "socket_server/tools/tools.hpp"
 #include "utils/words.hpp"
 
@@ -21,7 +20,8 @@ constexpr size_t kSnippetBytes = 90;
 constexpr size_t kCoChangePosition = 3;
 constexpr std::string_view kEllipsis = "…";
 
-// The lines of each related file, read once per call; empty for a file that cannot be read as UTF-8.
+// The lines of each related file, read once per call; empty for a file that cannot be read as UTF-8, and for
+// anything but a regular file, which a pipe or a device planted under an indexed name would hang or flood.
 class LineCache {
 public:
   explicit LineCache(fs::path root) : root_(std::move(root)) {}
@@ -34,14 +34,15 @@ public:
 
 private:
   static std::vector<std::string> read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream content;
-    content << in.rdbuf();
-    const std::string text = content.str();
-    if (!text::is_valid_utf8(text)) return {};
+    std::optional<std::string> text;
+    try {
+      text = platform::read_regular_file(file);
+    } catch (const std::exception&) {
+      return {};
+    }
+    if (!text || !text::is_valid_utf8(*text)) return {};
     std::vector<std::string> lines;
-    for (std::string_view line : text::split(text, '\n')) lines.emplace_back(line);
+    for (std::string_view line : text::split(*text, '\n')) lines.emplace_back(line);
     return lines;
   }
 

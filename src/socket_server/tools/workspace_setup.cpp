@@ -59,7 +59,7 @@ bool write_file(const fs::path& path, std::string_view content, mode_t mode) {
 bool add_missing_lines(const fs::path& path, std::string_view lines, mode_t mode) {
   std::string before;
   try {
-    before = platform::read_file(path).value_or("");
+    before = platform::read_regular_file(path).value_or("");
   } catch (const Error& e) {
     log::debug(kLogTarget, "{}", e.what());
     return false;
@@ -71,7 +71,7 @@ bool add_missing_lines(const fs::path& path, std::string_view lines, mode_t mode
 // zarn's section replaced or appended; the rest of the file as it was, with its permissions.
 bool write_claude_md(const fs::path& path, std::string_view body) {
   try {
-    const std::optional<std::string> old = platform::read_file(path);
+    const std::optional<std::string> old = platform::read_regular_file(path);
     std::error_code error;
     const fs::perms perms = fs::status(path, error).permissions();
     const mode_t mode = old && !error ? static_cast<mode_t>(perms & fs::perms::mask) : kNewFileMode;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "base/json.hpp"
 #include "platform/fs.hpp"
@@ -62,6 +63,18 @@ TEST(WorkspaceSetup, NameThatIsNotUtf8IsThisProject) {
   EXPECT_EQ(result["workspace_json"]["name"], "this project");
   const std::string text = platform::read_file(root / "CLAUDE.md").value();
   EXPECT_NE(text.find("semantic graph index of this project."), std::string::npos);
+}
+
+// A cloned repository may put a device or a pipe under either name: reading it would never end.
+TEST(WorkspaceSetup, LeavesAloneWhatIsNoRegularFile) {
+  TempDir dir;
+  fs::create_directories(dir.path() / ".zarn");
+  fs::create_symlink("/dev/zero", dir.path() / "CLAUDE.md");
+  ASSERT_EQ(mkfifo((dir.path() / ".zarn/.gitattributes").c_str(), 0600), 0);
+  const Json result = write_agent_setup_files(dir.path());
+  EXPECT_EQ(result["generated_files"], Json::array());
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "CLAUDE.md"));
+  EXPECT_TRUE(fs::is_fifo(dir.path() / ".zarn/.gitattributes"));
 }
 
 TEST(AgentBlock, ReplacesBlocksOfEarlierVersionsAndCollapsesDuplicates) {
