@@ -177,9 +177,10 @@ inline constexpr ArgSpec kUsageReportArgs[] = {
     flag<&UsageReport::json>("json", "Emit JSON instead of Markdown"),
 };
 inline constexpr CommandSpec kUsageReport =
-    command<Cli, UsageReport>({.about = "Usage ledger for a bug report: per-tool call counts, medians, the "
-                                        "slow tail, prompt_hint decisions — from the local index database, "
-                                        "no daemon needed. Its Markdown is ready to paste into a bug report"},
+    command<Cli, UsageReport>({.about = "Usage ledger for a bug report: per-tool call counts and failures, "
+                                        "median, p95 and slowest times, prompt_hint decisions and token "
+                                        "savings — from the local index database, no daemon needed. Prints "
+                                        "Markdown to paste into a bug report, or JSON with --json"},
                               kUsageReportArgs);
 
 // 31. savings
