@@ -72,8 +72,10 @@ public:
       walk_.max_file_size_kb = config.max_file_size_kb;
       limit_ = config.max_file_size_bytes();
       excludes_ = config::exclude_pattern_globset(config.exclude_patterns);
-    } catch (const Error&) {
-      limit_ = kDefaultMaxFileSizeKb * kKibibyte;  // defaults, without a word
+    } catch (const Error& e) {
+      // The defaults; said, or a setting of the wrong kind would be dropped unseen.
+      log::warn(kLogTarget, "{} — indexing with the default settings until it is fixed", e.report());
+      limit_ = kDefaultMaxFileSizeKb * kKibibyte;
     }
   }
 

@@ -1,5 +1,6 @@
 #include "indexer/walk.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,12 +9,14 @@
 
 #include "base/error.hpp"
 #include "support/git_repo.hpp"
+#include "support/log_capture.hpp"
 #include "support/sandbox.hpp"
 
 namespace zarn::indexer::incremental {
 namespace {
 
 using testing::GitRepo;
+using testing::LogCapture;
 using testing::TempDir;
 
 std::set<std::string> relative_files(const WorkspaceWalk& walk, const fs::path& root) {
@@ -111,6 +114,21 @@ TEST(WorkspaceWalk, IndexesARootThatLiesUnderASkippedFolder) {
   dir.write("build/r/dist/out.py", "x = 1\n");
   EXPECT_EQ(list_workspace_files(root), std::vector<fs::path>{root / "app.py"});
   EXPECT_TRUE(is_walkable_file(root, root / "app.py"));
+}
+
+// A setting of the wrong kind leaves the defaults in force, and says so.
+TEST(WorkspaceWalk, ASettingOfTheWrongKindIsNamedAndTheDefaultsHold) {
+  TempDir dir;
+  dir.write(".zarn/zarn.toml", "max_file_size_kb = \"1\"\n");
+  dir.write("big.py", std::string(2048, '#'));
+  LogCapture logs;
+  const WorkspaceWalk walk = walk_workspace(dir.path());
+  EXPECT_EQ(walk.max_file_size_kb, 512u);
+  EXPECT_TRUE(walk.skipped.empty());
+  const std::vector<std::string> warnings = logs.messages(log::Level::warn);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_THAT(warnings[0], ::testing::HasSubstr("`max_file_size_kb`"));
+  EXPECT_THAT(warnings[0], ::testing::EndsWith(" — indexing with the default settings until it is fixed"));
 }
 
 TEST(WorkspaceWalk, RefusesARootItCannotList) {
