@@ -104,7 +104,8 @@ TEST(CliPages, HelpAndVersion) {
   EXPECT_EQ(top.err, "");
   EXPECT_THAT(top.out, HasSubstr("\n  setup-agents "));
   EXPECT_THAT(top.out, Not(HasSubstr("\n  setup ")));  // hidden
-  EXPECT_THAT(top.out, HasSubstr("\n  search\n"));     // no about text
+  EXPECT_THAT(top.out, HasSubstr("\n  savings          Show token savings statistics\n"));
+  EXPECT_THAT(top.out, HasSubstr("\n  shield           Shield: scan the workspace"));
   EXPECT_THAT(top.out, HasSubstr("[env: ZARN_LOG_LEVEL] [default: warn]"));
 
   std::string brief = exit_of(parse_line("setup-llm -h")).out;
