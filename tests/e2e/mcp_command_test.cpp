@@ -14,6 +14,7 @@
 #include "db/graph_db/stats.hpp"
 #include "platform/line_reader.hpp"
 #include "platform/process.hpp"
+#include "support/env_override.hpp"
 #include "support/git_repo.hpp"
 #include "support/sandbox.hpp"
 #include "support/zarn_run.hpp"
@@ -127,7 +128,10 @@ TEST(McpRefusals, AFolderThatIsNotAWorkspaceIsLeftAsItWas) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
 
   // The home folder's `.zarn` holds per-user files, which make no workspace; an empty one is tidied away.
-  const fs::path home = fs::canonical(std::getenv("ZARN_HOME"));
+  // A home of its own: other tests of this process leave files in the shared one.
+  testing::TempDir own_home;
+  const testing::EnvOverride home_override("ZARN_HOME", own_home.path().string());
+  const fs::path home = fs::canonical(own_home.path());
   fs::create_directories(home / ".zarn");
   const ZarnResult at_home =
       testing::zarn_run({.args = {"mcp", "--workspace", home.string()}, .input = ping});
