@@ -77,10 +77,11 @@ void attach_listed(const HotAddContext& context, const std::vector<config::Resol
   for (const config::ResolvedRepo& repo : wanted) {
     if (served(context.repos, repo.repo_path)) continue;
     if (utils::starts_with_components(repo.repo_path, context.root)) {
-      log::info(kLogTarget,
-                "Added repo '{}' is nested inside the primary — indexing it now; restart the daemon to prune "
-                "its files from the primary index",
-                repo.alias);
+      log::info(
+          kLogTarget,
+          "Added repo '{}' is nested inside the primary — indexing it now; the next reconcile pass prunes "
+          "its files from the primary index",
+          repo.alias);
     }
     std::shared_ptr<db::GraphDb> db = start_secondary_repo(repo, config, context.workspace_file);
     if (!db) {

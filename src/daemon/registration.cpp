@@ -1,5 +1,7 @@
 #include "daemon/registration.hpp"
 
+#include <algorithm>
+
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "config/parent_ref.hpp"
@@ -106,12 +108,17 @@ PrimaryRegistration register_primary_workspace(const fs::path& root, std::shared
   } catch (const std::exception& error) {
     log::warn(kLogTarget, "Failed to register workspace in registry: {}", error.what());
   }
+  // The served list counts the primary, whether or not the file lists it.
+  const bool lists_primary =
+      std::any_of(workspace.repos.begin(), workspace.repos.end(),
+                  [&](const auto& repo) { return utils::same_components(repo.repo_path, root); });
+  const size_t workspace_size = workspace.repos.size() + (lists_primary ? 0 : 1);
   for (const config::ResolvedRepo& repo : workspace.repos) {
     if (utils::same_components(repo.repo_path, root)) continue;
     std::shared_ptr<db::GraphDb> handle = start_secondary_repo(repo, config, *workspace_file);
     if (!handle) continue;
     socket_server::ServedRepo served{repo.alias, repo.repo_path, std::move(handle)};
-    if (shared) share(shared, served, workspace.repos.size());
+    if (shared) share(shared, served, workspace_size);
     result.served.push_back(std::move(served));
   }
   result.cross_repo_edges = store_links(*result.registry, workspace);

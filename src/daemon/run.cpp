@@ -40,13 +40,15 @@ struct Registration {
 };
 
 // Held for the daemon's whole life, beside its socket: a second daemon that passed the probe at the same
-// moment finds it taken and leaves, before it touches a file of ours.
+// moment finds it taken and leaves, before it touches a file of ours. Deleted as the daemon ends.
 std::optional<platform::FileLock> claim_endpoint(const fs::path& endpoint) {
   platform::ensure_private_folder(endpoint.parent_path());
   fs::path lock_path = endpoint;
   lock_path += ".daemon";
   std::optional<platform::FileLock> lock = platform::FileLock::try_acquire(lock_path);
-  if (lock) lock->set_note(std::to_string(platform::current_pid()));
+  if (!lock) return lock;
+  lock->remove_when_released();
+  lock->set_note(std::to_string(platform::current_pid()));
   return lock;
 }
 

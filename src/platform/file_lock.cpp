@@ -1,6 +1,7 @@
 #include "platform/file_lock.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,29 +40,63 @@ bool lock(const Fd& fd, bool wait, const fs::path& path) {
   }
 }
 
+// False when the holder we waited for deleted the file, or another took its place: the lock is worth nothing.
+bool still_named(const Fd& fd, const fs::path& path) {
+  struct stat held {};
+  struct stat named {};
+  if (fstat(fd.get(), &held) != 0) throw system_error("cannot read the lock file " + path.string(), errno);
+  if (lstat(path.c_str(), &named) != 0) {
+    if (errno == ENOENT) return false;
+    throw system_error("cannot read the lock file " + path.string(), errno);
+  }
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 }  // namespace
 
 std::optional<FileLock> FileLock::try_acquire(const fs::path& path) {
-  Fd fd = open_lock_file(path);
-  if (!lock(fd, false, path)) return std::nullopt;
-  return FileLock(std::move(fd));
+  for (;;) {
+    Fd fd = open_lock_file(path);
+    if (!lock(fd, false, path)) return std::nullopt;
+    if (still_named(fd, path)) return FileLock(std::move(fd), path);
+  }
 }
 
 std::optional<FileLock> FileLock::acquire(const fs::path& path,
                                           std::optional<std::chrono::milliseconds> timeout) {
-  Fd fd = open_lock_file(path);
-  if (!timeout) {
-    lock(fd, true, path);
-    return FileLock(std::move(fd));
-  }
   // A blocking lock has no timeout, so a timed wait polls.
-  auto until = Clock::now() + *timeout;
-  for (Clock::duration pause = kFirstRetry;; pause = std::min<Clock::duration>(pause * 2, kLastRetry)) {
-    if (lock(fd, false, path)) return FileLock(std::move(fd));
-    auto now = Clock::now();
+  const auto until = timeout ? Clock::now() + *timeout : Clock::time_point::max();
+  Clock::duration pause = kFirstRetry;
+  for (;;) {
+    Fd fd = open_lock_file(path);
+    if (lock(fd, !timeout, path)) {
+      if (still_named(fd, path)) return FileLock(std::move(fd), path);
+      continue;
+    }
+    const auto now = Clock::now();
     if (now >= until) return std::nullopt;
     std::this_thread::sleep_for(std::min<Clock::duration>(pause, until - now));
+    pause = std::min<Clock::duration>(pause * 2, kLastRetry);
   }
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    release();
+    fd_ = std::move(other.fd_);
+    path_ = std::move(other.path_);
+    remove_ = other.remove_;
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  release();
+}
+
+void FileLock::release() {
+  if (fd_ && remove_) unlink(path_.c_str());
+  fd_.reset();
 }
 
 void FileLock::set_note(std::string_view text) {

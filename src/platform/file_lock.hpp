@@ -1,8 +1,9 @@
 #pragma once
 // An exclusive advisory lock on a file, held through an open-file-description lock: two holders in one
 // process exclude each other as two processes do, and the kernel drops the lock with the process, so a killed
-// holder leaves nothing to clean up. Lock files are never deleted (a deleted one would let a second holder
-// in). An object belongs to one thread at a time; any thread may take a lock.
+// holder leaves nothing to clean up. A lock is held only while its path still names the locked file, so a
+// holder may delete the file as it lets go and a waiter that locked the deleted file tries again. An object
+// belongs to one thread at a time; any thread may take a lock.
 
 #include <chrono>
 #include <filesystem>
@@ -23,12 +24,22 @@ public:
   [[nodiscard]] static std::optional<FileLock> acquire(const fs::path& path,
                                                        std::optional<std::chrono::milliseconds> timeout);
 
+  FileLock(FileLock&& other) noexcept = default;
+  FileLock& operator=(FileLock&& other) noexcept;
+  ~FileLock();
+
   // Replaces the file's content, for whoever waits to read who holds it.
   void set_note(std::string_view text);
+  // Deletes the file when the lock is let go, before anyone else can take it.
+  void remove_when_released() { remove_ = true; }
 
 private:
-  explicit FileLock(Fd fd) : fd_(std::move(fd)) {}
+  FileLock(Fd fd, fs::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  void release();
+
   Fd fd_;
+  fs::path path_;
+  bool remove_ = false;
 };
 
 }  // namespace zarn::platform

@@ -38,6 +38,7 @@ platform::Fd bind_local_endpoint(const fs::path& socket_path) {
     platform::ensure_private_folder(socket_path.parent_path());
     std::optional<platform::FileLock> lock = platform::FileLock::acquire(lock_path, kBindLockTimeout);
     if (!lock) throw BindError("another server is starting at " + socket_path.string(), true);
+    lock->remove_when_released();  // needed only while binding
     if (platform::connect_local(socket_path, kProbeTimeout)) {
       throw BindError(socket_path.string() + " is already served by another zarn daemon", true);
     }

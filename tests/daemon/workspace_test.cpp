@@ -91,6 +91,14 @@ TEST_F(WorkspaceTest, TheWorkspaceFileBringsItsRepositoriesAndTheirLinks) {
   EXPECT_EQ(registration().cross_repo_edges, result.cross_repo_edges);
 }
 
+TEST_F(WorkspaceTest, TheLiveCountAndTheWorkspaceCountBothHoldThePrimary) {
+  write_workspace(R"({"alias":"web","path":"web"},{"alias":"api","path":"api"})");
+  registration(testing::served({{"hub", root, primary}}));
+  EXPECT_EQ(testing::daemon_messages(logs, log::Level::info),
+            (std::vector<std::string>{"Secondary repo 'web' now served (2 of 3 workspace repos live)",
+                                      "Secondary repo 'api' now served (3 of 3 workspace repos live)"}));
+}
+
 TEST_F(WorkspaceTest, HotAddFollowsTheFileByRootAlone) {
   socket_server::SharedRepos repos = testing::served({{"hub", root, primary}});
   auto attached = std::make_shared<socket_server::Locked<socket_server::AttachedServices>>(

@@ -112,6 +112,7 @@ TEST_F(CapsuleCommand, ARunningDaemonAnswersInsteadOfTheIndexOnDisk) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("### `auth/renewal.py:1-2`\n"));
   EXPECT_EQ(r.err, "") << "no in-process warning when the daemon answers";
+  platform::terminate(daemon.pid(), std::chrono::seconds(5));  // an orderly end removes its files
 }
 
 TEST(CapsuleCommandWithoutIndex, SaysToIndexAndCreatesNothing) {

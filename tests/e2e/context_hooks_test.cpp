@@ -95,6 +95,7 @@ TEST_F(ContextHooks, PromptHintGivesUpAtItsBudgetOrAtOnceWithoutADaemon) {
                        " timed out after 1.2s — no injection this turn\n");
   EXPECT_GE(waited, 1200ms);
   EXPECT_LT(waited, 4s);
+  fs::remove(pipe);
 }
 
 TEST_F(ContextHooks, PromptHintAsksTheFlagsWorkspaceBeforeTheProjects) {

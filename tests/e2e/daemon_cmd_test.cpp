@@ -15,6 +15,7 @@
 #include "platform/process.hpp"
 #include "support/git_repo.hpp"
 #include "support/zarn_run.hpp"
+#include "utils/paths.hpp"
 
 namespace zarn {
 namespace {
@@ -63,6 +64,10 @@ TEST_F(DaemonCmd, StartsReportsAndStopsTheWorkspacesDaemon) {
   EXPECT_THAT(stopped.out, HasSubstr("zarn daemon stopped for " + root().string() + " (pid " + *pid + ")"));
   EXPECT_FALSE(platform::is_process_alive(std::stoi(*pid)));
   EXPECT_FALSE(fs::exists(repo.path() / ".zarn/daemon.pid"));
+  const fs::path endpoint = utils::daemon_pipe_name(root());
+  for (const char* suffix : {"", ".daemon", ".lock"}) {
+    EXPECT_FALSE(fs::exists(endpoint.string() + suffix)) << "left in the runtime folder: " << suffix;
+  }
   EXPECT_THAT(zarn({"status"}).out, HasSubstr("│ state    stopped"));
   EXPECT_THAT(zarn({"logs"}).out, ::testing::Not(HasSubstr("No daemon log")));
 }

@@ -109,7 +109,23 @@ TEST_F(GraphQueries, ImpactOfAnUnknownSymbolExplainsTheForms) {
             "  No indexed symbol matches 'lib.py::nosuch'. Accepted forms: <file>::<Symbol>, "
             "<file>::<Class>::<member>, or a bare <Symbol> when it is unique in the index.\n"
             "  Find the exact FQN with: zarn search <name> --json\n"
-            "  (a file over max_file_size_kb is not indexed at all — `zarn doctor` lists those)\n");
+            "  (a file over max_file_size_kb is not indexed at all — .zarn/coverage.json lists those)\n");
+}
+
+TEST_F(GraphQueries, ABareNameThatSeveralSymbolsShareIsAmbiguous) {
+  build_index();
+  db::insert_nodes(db::GraphDb::open(repo.path() / ".zarn" / "index.db"),
+                   {python_function("n-helper2", "helper", "app.py", 9, 10, "def helper():\n    pass\n")});
+  const std::string candidates =
+      "  'helper' is ambiguous: 2 indexed symbols have that name. Name one by its FQN:\n"
+      "    app.py::helper (line 9)\n"
+      "    lib.py::helper (line 1)\n";
+  ZarnResult r = zarn({"impact", "helper"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error: Node not found: helper\n" + candidates);
+  r = zarn({"flow", "main", "helper"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "\tresolved main -> app.py::main\nError: End node not found: helper\n" + candidates);
 }
 
 TEST_F(GraphQueries, FlowFollowsOutgoingEdgesOnly) {
@@ -136,6 +152,20 @@ TEST_F(GraphQueries, SkeletonOfAFile) {
   EXPECT_THAT(r.out, HasSubstr("\n// Bodies are hidden. To read one: sed -n 'START,ENDp' app.py\n\n@3-4\n"));
   EXPECT_THAT(r.out, HasSubstr("\n\n@6-7\n"));
   EXPECT_EQ(zarn({"skeleton", (repo.path() / "app.py").string(), "--detail", "Minimal"}).out, r.out);
+
+  // Two statements on one line: the skeleton is longer than the file, and says so.
+  repo.write("one.py", "a = 1; b = 2\n");
+  {
+    db::GraphDb index = db::GraphDb::open(repo.path() / ".zarn" / "index.db");
+    db::upsert_file_cache(index, "one.py", "hash", 2);
+    db::insert_nodes(index, {python_function("n-a", "a", "one.py", 1, 1, "a = 1"),
+                             python_function("n-b", "b", "one.py", 1, 1, "b = 2")});
+  }
+  r = zarn({"skeleton", "one.py"});
+  EXPECT_THAT(
+      r.out.substr(0, r.out.find('\n')),
+      ::testing::MatchesRegex("// zarn skeleton — one\\.py \\(2 symbols, [0-9]+ lines: longer than the "
+                              "file's 1\\)"));
 
   r = zarn({"skeleton", "config.py"});
   EXPECT_EQ(r.status, 0);

@@ -211,6 +211,7 @@ TEST(LspThroughTheDaemon, ReindexingOnDemandAddsTheServersEdges) {
   ASSERT_TRUE(reply) << platform::read_file(logs.path() / "daemon.log").value_or("");
   EXPECT_EQ((*reply)["lsp_edges"], 1);
   EXPECT_THAT(lsp_edges(root), ElementsAre("main.py::run -> main.py::helper (python)"));
+  platform::terminate(daemon.pid(), 5s);  // an orderly end removes its files
 }
 
 }  // namespace

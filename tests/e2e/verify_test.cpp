@@ -153,8 +153,9 @@ TEST(VerifyRunTests, RunsTheImpactedTestsAndJudgesByThem) {
   EXPECT_THAT(red.out,
               ::testing::HasSubstr("  NOT DONE: 1 impacted test(s) FAILED when run (tests/test_lib.py)"));
 
+  // Of another size: Python trusts bytecode of a source with the same size and second of change.
   repo.write("tests/test_lib.py",
-             "from lib import helper\n\ndef test_helper():\n    assert helper(1) == 2\n");
+             "from lib import helper\n\ndef test_helper():\n    assert helper(1) == 2, 'fixed'\n");
   const ZarnResult green = zarn({"verify", "--run-tests", "--json"});
   EXPECT_EQ(green.status, 0) << green.err;
   const Json value = json::parse(green.out);

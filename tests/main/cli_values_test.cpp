@@ -104,13 +104,14 @@ TEST(CliPages, HelpAndVersion) {
   EXPECT_EQ(top.err, "");
   EXPECT_THAT(top.out, HasSubstr("\n  setup-agents "));
   EXPECT_THAT(top.out, Not(HasSubstr("\n  setup ")));  // hidden
-  EXPECT_THAT(top.out, HasSubstr("\n  search\n"));     // no about text
+  EXPECT_THAT(top.out, HasSubstr("\n  savings          Show token savings statistics\n"));
+  EXPECT_THAT(top.out, HasSubstr("\n  shield           Shield: scan the workspace"));
   EXPECT_THAT(top.out, HasSubstr("[env: ZARN_LOG_LEVEL] [default: warn]"));
 
   std::string brief = exit_of(parse_line("setup-llm -h")).out;
   std::string full = exit_of(parse_line("setup-llm --help")).out;
-  EXPECT_THAT(brief, Not(HasSubstr("This subcommand is always available")));
-  EXPECT_THAT(full, HasSubstr("model files.\n\nThis subcommand is always available"));
+  EXPECT_THAT(brief, Not(HasSubstr("No model is shipped")));
+  EXPECT_THAT(full, HasSubstr("model files.\n\nNo model is shipped: "));
   EXPECT_EQ(exit_of(parse_line("help setup-llm")).out, full);
   EXPECT_THAT(exit_of(parse_line("setup --help")).out, HasSubstr("Usage: zarn-core setup [REST]..."));
   EXPECT_THAT(exit_of(parse_line("impact Foo -h")).out,

@@ -71,5 +71,29 @@ TEST(FileLock, WaitsForTheHolderToLetGo) {
   EXPECT_TRUE(FileLock::acquire(path, std::nullopt));
 }
 
+// A holder may delete the file as it lets go; whoever was waiting on the deleted file takes the lock on the
+// file at that path again, so that two holders never both think they have it.
+TEST(FileLock, AFileDeletedOnReleaseLeavesNoSecondHolder) {
+  testing::TempDir dir;
+  fs::path path = dir.path() / "sock.daemon";
+  std::optional<FileLock> first = FileLock::try_acquire(path);
+  ASSERT_TRUE(first);
+  first->remove_when_released();
+  std::optional<FileLock> waiter;
+  std::jthread waiting([&] { waiter = FileLock::acquire(path, std::nullopt); });
+  std::this_thread::sleep_for(50ms);
+  first.reset();
+  waiting.join();
+  ASSERT_TRUE(waiter);
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_FALSE(FileLock::try_acquire(path)) << "the waiter holds the file now at the path";
+  waiter->remove_when_released();
+  std::optional<FileLock> moved = std::move(waiter);
+  waiter.reset();
+  EXPECT_TRUE(fs::exists(path)) << "a moved-from lock deletes nothing";
+  moved.reset();
+  EXPECT_FALSE(fs::exists(path));
+}
+
 }  // namespace
 }  // namespace zarn::platform

@@ -165,10 +165,11 @@ inline constexpr CommandSpec kSetupAgents =
 inline constexpr ArgSpec kCompressArgs[] = {
     positional<&Compress::file>("file", "Path to the file to compress"),
     option<&Compress::level>("level", "Compression level: off | lite | full | ultra (default: full)", "full"),
-    flag<&Compress::llm>("llm",
-                         "Use the local LLM (zarn-tessal) for higher-quality compression. Requires `zarn "
-                         "setup-llm` to have been run and the `local_llm` build option to be compiled in. "
-                         "Falls back to rule-based compression with a warning if any of these are missing"),
+    flag<&Compress::llm>(
+        "llm",
+        "Use the local LLM (zarn-tessal) for higher-quality compression. Requires `zarn "
+        "setup-llm` to have been run, or a model of your own under [llm] in "
+        "~/.zarn/config.toml. Falls back to rule-based compression with a warning without one"),
 };
 inline constexpr CommandSpec kCompress =
     command<Cli, Compress>({.about = "Compress a markdown/text file in-place using the prose compressor. "
@@ -179,9 +180,10 @@ inline constexpr CommandSpec kCompress =
 inline constexpr ArgSpec kSetupLlmArgs[] = {
     flag<&SetupLlm::status>("status", "Print current config + readiness and exit"),
     flag<&SetupLlm::disable>("disable", "Write `enabled = false` to the config and exit"),
-    flag<&SetupLlm::install>("install",
-                             "Non-interactive install (used by CI / first-run wizard). Ignored in the stub — "
-                             "full wizard lands in a follow-up phase"),
+    flag<&SetupLlm::install>(
+        "install",
+        "Non-interactive install (used by CI / first-run wizard): the wizard's download and "
+        "set-up without its question"),
     flag<&SetupLlm::check_updates>("check_updates",
                                    "Check for model updates without downloading. Prints \"up to date\" or "
                                    "\"new version available\" and exits"),
@@ -195,9 +197,10 @@ inline constexpr CommandSpec kSetupLlm = command<Cli, SetupLlm>(
     {.about = "Configure the optional local LLM compression feature (zarn-tessal). Without any flag runs an "
               "interactive wizard. With --status prints the current config. With --disable turns the feature "
               "off without removing model files",
-     .details = ".\n\nThis subcommand is always available (the CLI surface is identical regardless of build "
-                "options), but the actual model download and inference code lives behind the `local_llm` "
-                "build option. On a vanilla build, running this prints a notice and exits cleanly."},
+     .details =
+         ".\n\nNo model is shipped: the download comes only from the model hub that ZARN_MODEL_HUB_URL "
+         "names, and a model of your own is set with `model_path` (or `endpoint`) under [llm] in "
+         "~/.zarn/config.toml."},
     kSetupLlmArgs);
 
 }  // namespace zarn::main::cli

@@ -37,13 +37,9 @@ inline constexpr CommandSpec kDaemons =
 
 // 20. search-hook
 inline constexpr CommandSpec kSearchHook = command<Cli, SearchHook>(
-    {.about =
-         "Exhaustive search over the index: every symbol whose name, signature or docstring matches (code "
-         "and docs) PLUS every line inside an indexed symbol body that references the term — no top-K. Built "
-         "for rename sweeps and zero-reference audits, where ranking is the wrong shape. The supported "
-         "replacement for querying .zarn/index.db by hand. PreToolUse hook. Reads the hook payload on stdin "
-         "and, when the agent is about to grep the repository for a single identifier that this index knows, "
-         "rewrites the command to ask zarn first and fall through to the original grep if zarn has nothing",
+    {.about = "PreToolUse hook. Reads the hook payload on stdin and, when the agent is about to grep the "
+              "repository for a single identifier that this index knows, rewrites the command to ask zarn "
+              "first and fall through to the original grep if zarn has nothing",
      .details = ".\n\nRewriting the INPUT is the only lever the harness gives us — there is no way to alter "
                 "a tool's output — and it is the right one: the call still happens, the result still flows "
                 "back through the same channel, and the agent needs no mandate, no instruction and no "
@@ -144,7 +140,13 @@ inline constexpr ArgSpec kSearchArgs[] = {
                         "language; since 3.1 also kind = symbol|ref, and `in` for references)"),
     option<&Search::limit>("limit", "Cap the number of matches (0 = no cap, exhaustive)", "0"),
 };
-inline constexpr CommandSpec kSearch = command<Cli, Search>({}, kSearchArgs);
+inline constexpr CommandSpec kSearch = command<Cli, Search>(
+    {.about =
+         "Exhaustive search over the index: every symbol whose name, signature or docstring matches (code "
+         "and docs) PLUS every line inside an indexed symbol body that references the term — no top-K. "
+         "Built for rename sweeps and zero-reference audits, where ranking is the wrong shape. The "
+         "supported replacement for querying .zarn/index.db by hand"},
+    kSearchArgs);
 
 // 28. stop-gate
 inline constexpr ArgSpec kStopGateArgs[] = {
@@ -167,8 +169,8 @@ inline constexpr CommandSpec kShieldCommands[] = {
 };
 inline constexpr CommandSpec kShield = command<Cli, Shield>(
     {.about =
-         "Show token savings statistics Shield: scan the workspace for PII and secrets that comments and "
-         "string literals would hand to ANY AI agent reading the code."},
+         "Shield: scan the workspace for PII and secrets that comments and string literals would hand to ANY "
+         "AI agent reading the code."},
     {}, kShieldCommands);
 
 // 30. usage-report
@@ -177,9 +179,10 @@ inline constexpr ArgSpec kUsageReportArgs[] = {
     flag<&UsageReport::json>("json", "Emit JSON instead of Markdown"),
 };
 inline constexpr CommandSpec kUsageReport =
-    command<Cli, UsageReport>({.about = "Usage ledger for a bug report: per-tool call counts, medians, the "
-                                        "slow tail, prompt_hint decisions — from the local index database, "
-                                        "no daemon needed. Its Markdown is ready to paste into a bug report"},
+    command<Cli, UsageReport>({.about = "Usage ledger for a bug report: per-tool call counts and failures, "
+                                        "median, p95 and slowest times, prompt_hint decisions and token "
+                                        "savings — from the local index database, no daemon needed. Prints "
+                                        "Markdown to paste into a bug report, or JSON with --json"},
                               kUsageReportArgs);
 
 // 31. savings
@@ -191,7 +194,8 @@ inline constexpr ArgSpec kSavingsArgs[] = {
     option<&Savings::label>("label", "Human-readable label for the aggregation window (e.g. \"today\")"),
     flag<&Savings::export_report>("export", "Export report to .zarn/token-savings-report.md"),
 };
-inline constexpr CommandSpec kSavings = command<Cli, Savings>({}, kSavingsArgs);
+inline constexpr CommandSpec kSavings =
+    command<Cli, Savings>({.about = "Show token savings statistics"}, kSavingsArgs);
 
 // 32. bulk-index
 inline constexpr ArgSpec kBulkIndexArgs[] = {

@@ -65,7 +65,7 @@ void impact(const Impact& command) {
     result = qe::impact_analysis(engine, fqn, clamp_count(command.depth),
                                  qe::is_tree_or_mermaid_format(command.format));
   } catch (const Error& e) {
-    throw format_symbol_not_found(e, command.fqn);
+    throw format_symbol_not_found(e, command.fqn, engine.db.get());
   }
   write_out(stdout, qe::push_line(std::move(result.report), std::move(result.note)) + "\n");
 }
@@ -100,6 +100,13 @@ void flow(const Flow& command) {
   try {
     paths = qe::find_paths(engine, start, end, clamp_count(command.max_paths));
   } catch (const Error& e) {
+    // The engine names the end it did not find; a bare name that several symbols share is said so.
+    const bool at_start = e.message().starts_with("Start node not found");
+    const bool at_end = e.message().starts_with("End node not found");
+    if (at_start || at_end) {
+      if (auto ambiguous = ambiguity_text(*engine.db, at_start ? command.start : command.end))
+        throw Error(e.message() + *ambiguous);
+    }
     throw format_symbol_not_found(e, command.start);
   }
   print_logic_paths(paths, command.start, command.end);

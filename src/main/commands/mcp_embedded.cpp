@@ -28,7 +28,7 @@ namespace {
 constexpr std::string_view kLogTarget = "zarn_core";
 constexpr std::string_view kNotAWorkspace =
     "{} is not a zarn workspace (no .zarn/ directory), so nothing was indexed and nothing was written.\n"
-    "zarn indexes only where you have asked it to: run `zarn setup` in this directory if you want it served "
+    "zarn indexes only where you have asked it to: run `zarn init` in this directory if you want it served "
     "here.";
 
 bool entry_exists(const fs::path& path) {

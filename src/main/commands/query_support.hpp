@@ -32,8 +32,13 @@ std::optional<db::GraphDb> open_existing_index(const fs::path& root);
 // symbol as typed. Never fails.
 std::string resolve_symbol_name(const db::GraphDb* index, std::string_view symbol);
 
-// A "Node not found" error with the forms a symbol may take and how to find one; other errors unchanged.
-Error format_symbol_not_found(const Error& error, std::string_view symbol);
+// A "Node not found" error with the forms a symbol may take and how to find one; for a bare name that two or
+// more indexed symbols share, the error says so and lists them instead. Other errors unchanged.
+Error format_symbol_not_found(const Error& error, std::string_view symbol,
+                              const db::GraphDb* index = nullptr);
+
+// "'name' is ambiguous: …" and the first fqns of that name, when a bare name names two or more symbols.
+std::optional<std::string> ambiguity_text(const db::GraphDb& index, std::string_view symbol);
 
 // "Path n (cost: c):" and one "  → name (file)" line a node, then an empty line; or "No path found between
 // <start> and <end>". On standard output.

@@ -2,7 +2,6 @@
 
 #include <fmt/core.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "base/text.hpp"
@@ -63,10 +62,16 @@ void print_report(const std::vector<db::Node>& nodes, const std::string& path, c
   }
   const size_t lines = file_lines(absolute);
   const size_t shown = parser::line_count(body);
-  const double percent = lines == 0 ? 0.0 : std::max(0.0, (1.0 - double(shown) / double(lines)) * 100.0);
-  write_out(stdout, fmt::format("// zarn skeleton — {} ({} symbols, {} of {} lines, {:.0f}% fewer)\n"
+  // Each entry adds its line range and a blank line, so a file of many short statements (SQL) can have a
+  // skeleton longer than itself: "n of m lines" would not be true then.
+  const std::string size =
+      shown > lines && lines > 0
+          ? fmt::format("{} lines: longer than the file's {}", shown, lines)
+          : fmt::format("{} of {} lines, {:.0f}% fewer", shown, lines,
+                        lines == 0 ? 0.0 : (1.0 - double(shown) / double(lines)) * 100.0);
+  write_out(stdout, fmt::format("// zarn skeleton — {} ({} symbols, {})\n"
                                 "// Bodies are hidden. To read one: sed -n 'START,ENDp' {}\n\n{}\n",
-                                path, nodes.size(), shown, lines, percent, path, body));
+                                path, nodes.size(), size, path, body));
 }
 
 bool has_recorded_hash(const db::GraphDb& index, const std::string& path) {

@@ -57,7 +57,7 @@ std::vector<const ServedRepo*> candidates(const ConnectionState& state, const Fi
     throw Error::format(
         "get_skeleton: repo alias '{}' is not served by this daemon (serving: [{}]). The MCP session likely "
         "targeted the wrong workspace — check for a global ZARN_WORKSPACE env var pinning all agent sessions "
-        "to one repo. Run `zarn doctor`.",
+        "to one repo. Run `zarn daemons` to see which workspace each daemon serves.",
         *request.repo, served_aliases(state));
   }
   for (const ServedRepo& repo : state.repos)

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "platform/fd.hpp"
@@ -35,6 +36,8 @@ public:
   ~FakeDaemon() {
     thread_.request_stop();
     waker_.wake();
+    std::error_code ignored;
+    std::filesystem::remove(socket_, ignored);  // a daemon's own folder: leave nothing in it
   }
   const std::filesystem::path& socket() const { return socket_; }
 
