@@ -206,10 +206,6 @@ bool is_lowercase(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
 }
 
-bool is_punctuation(char32_t c) {
-  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_P_MASK) != 0;
-}
-
 bool is_decimal_digit(char32_t c) {
   if (c < 0x80) return is_ascii_digit(c);
   return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;

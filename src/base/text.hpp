@@ -43,7 +43,6 @@ bool is_alphanumeric(char32_t c);
 bool is_whitespace(char32_t c);  // the White_Space property
 bool is_uppercase(char32_t c);
 bool is_lowercase(char32_t c);
-bool is_punctuation(char32_t c);    // general categories P*
 bool is_decimal_digit(char32_t c);  // Nd, the `\d` of patterns
 // The `\w` of patterns: Alphabetic, marks, Nd, connector punctuation and the joiners.
 bool is_word_char(char32_t c);
