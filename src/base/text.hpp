@@ -81,8 +81,13 @@ std::string_view trim_end(std::string_view s);
 std::vector<std::string_view> split(std::string_view s, char separator);
 // Runs of Unicode white space separate; no empty pieces.
 std::vector<std::string_view> split_whitespace(std::string_view s);
+// Those pieces joined by single blanks: no white space at the ends, every run of it one blank.
+std::string collapse_whitespace(std::string_view s);
 std::string join(const std::vector<std::string>& parts, std::string_view separator);
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
+// The text in double quotes on one line: backslash, quote, line feed, carriage return and tab escaped as
+// \\, \", \n, \r and \t, any other control character as \u{hex}.
+std::string escaped_quoted(std::string_view s);
 
 // An unsigned decimal number of 64 bits, with at most one leading "+" and nothing else but digits; none
 // for anything else (empty text, blanks, a sign alone, "-", an overflow).

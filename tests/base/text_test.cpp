@@ -34,6 +34,17 @@ TEST(Text, UnicodeClassesAndCase) {
   EXPECT_EQ(split("a,,b", ','), (std::vector<std::string_view>{"a", "", "b"}));
 }
 
+TEST(Text, CollapsesWhiteSpace) {
+  EXPECT_EQ(collapse_whitespace("  a\t\n b\u00a0c  "), "a b c");
+  EXPECT_EQ(collapse_whitespace(" \n "), "");
+}
+
+TEST(Text, EscapedQuotedStaysOnOneLine) {
+  EXPECT_EQ(escaped_quoted(""), "\"\"");
+  EXPECT_EQ(escaped_quoted("a \"b\"\\\n\r\tc é"), "\"a \\\"b\\\"\\\\\\n\\r\\tc é\"");
+  EXPECT_EQ(escaped_quoted(std::string("\x1b[31m\0\x1f", 7)), "\"\\u{1b}[31m\\u{0}\\u{1f}\"");
+}
+
 TEST(UnsignedDecimal, TakesDigitsWithOneOptionalPlus) {
   EXPECT_EQ(parse_unsigned_decimal("500"), 500u);
   EXPECT_EQ(parse_unsigned_decimal("+500"), 500u);
