@@ -211,6 +211,11 @@ bool is_decimal_digit(char32_t c) {
   return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
 }
 
+bool is_name_char(char32_t c) {
+  if (c < 0x80) return is_ascii_alnum(c) || c == '_';
+  return is_alphanumeric(c);
+}
+
 bool is_word_char(char32_t c) {
   if (c < 0x80) return is_ascii_alnum(c) || c == '_';
   constexpr uint32_t kWordCategories = U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK;

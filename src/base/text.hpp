@@ -46,6 +46,8 @@ bool is_lowercase(char32_t c);
 bool is_decimal_digit(char32_t c);  // Nd, the `\d` of patterns
 // The `\w` of patterns: Alphabetic, marks, Nd, connector punctuation and the joiners.
 bool is_word_char(char32_t c);
+// '_' or alphanumeric: a character of a name as people type one in a question or search for it in a line.
+bool is_name_char(char32_t c);
 inline bool is_ascii_digit(char32_t c) {
   return c >= '0' && c <= '9';
 }

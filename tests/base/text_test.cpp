@@ -27,6 +27,8 @@ TEST(Text, UnicodeClassesAndCase) {
   EXPECT_TRUE(is_numeric(U'٣'));
   EXPECT_TRUE(is_whitespace(U'\u3000'));
   EXPECT_FALSE(is_whitespace(U'\u200B'));
+  for (char32_t c : {U'_', U'a', U'Z', U'7', U'é', U'٣', U'ª'}) EXPECT_TRUE(is_name_char(c)) << uint32_t(c);
+  for (char32_t c : {U'-', U'.', U' ', U'\u00a9', U'\u0301'}) EXPECT_FALSE(is_name_char(c)) << uint32_t(c);
   EXPECT_EQ(to_lower("ÀB"), "àb");
   EXPECT_EQ(to_upper("straße"), "STRASSE");
   EXPECT_EQ(trim("\u3000 x y \n"), "x y");
