@@ -84,4 +84,10 @@ const Json& required(const Json& object, std::string_view key) {
   return *it;
 }
 
+std::string text_or(const Json& object, std::string_view key, std::string_view fallback) {
+  if (!object.is_object()) return std::string(fallback);
+  const auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
+}
+
 }  // namespace zarn::json

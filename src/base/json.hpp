@@ -32,5 +32,8 @@ std::string pretty(const OrderedJson& value);
 
 // Record field access with the errors records report: a missing required key names the key.
 const Json& required(const Json& object, std::string_view key);
+// The member `key` of `object` when it is a text; `fallback` when `object` is no object, lacks the member
+// or holds another kind of value there.
+std::string text_or(const Json& object, std::string_view key, std::string_view fallback = {});
 
 }  // namespace zarn::json

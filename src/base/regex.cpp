@@ -147,8 +147,4 @@ std::vector<Regex::Match> Regex::find_all(std::string_view subject) const {
   return found;
 }
 
-size_t Regex::group_count() const {
-  return compiled_->groups;
-}
-
 }  // namespace zarn

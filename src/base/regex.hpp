@@ -55,8 +55,6 @@ public:
   // same place, so the scan always moves on by at least one character.
   std::vector<Match> find_all(std::string_view subject) const;
 
-  size_t group_count() const;
-
 private:
   struct Compiled;
   std::unique_ptr<const Compiled> compiled_;

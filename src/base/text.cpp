@@ -206,13 +206,14 @@ bool is_lowercase(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
 }
 
-bool is_punctuation(char32_t c) {
-  return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_P_MASK) != 0;
-}
-
 bool is_decimal_digit(char32_t c) {
   if (c < 0x80) return is_ascii_digit(c);
   return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+bool is_name_char(char32_t c) {
+  if (c < 0x80) return is_ascii_alnum(c) || c == '_';
+  return is_alphanumeric(c);
 }
 
 bool is_word_char(char32_t c) {
@@ -313,6 +314,15 @@ std::vector<std::string_view> split_whitespace(std::string_view s) {
   return out;
 }
 
+std::string collapse_whitespace(std::string_view s) {
+  std::string out;
+  for (std::string_view word : split_whitespace(s)) {
+    if (!out.empty()) out += ' ';
+    out += word;
+  }
+  return out;
+}
+
 std::string join(const std::vector<std::string>& parts, std::string_view separator) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
@@ -320,6 +330,40 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
     out += parts[i];
   }
   return out;
+}
+
+std::string escaped_quoted(std::string_view s) {
+  static constexpr std::string_view kHex = "0123456789abcdef";
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (const auto byte = static_cast<unsigned char>(c); byte < 0x20) {
+          out += "\\u{";
+          if (byte >= 0x10) out += kHex[byte >> 4];
+          out += kHex[byte & 0xF];
+          out += '}';
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
 }
 
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {

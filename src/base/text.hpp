@@ -43,10 +43,11 @@ bool is_alphanumeric(char32_t c);
 bool is_whitespace(char32_t c);  // the White_Space property
 bool is_uppercase(char32_t c);
 bool is_lowercase(char32_t c);
-bool is_punctuation(char32_t c);    // general categories P*
 bool is_decimal_digit(char32_t c);  // Nd, the `\d` of patterns
 // The `\w` of patterns: Alphabetic, marks, Nd, connector punctuation and the joiners.
 bool is_word_char(char32_t c);
+// '_' or alphanumeric: a character of a name as people type one in a question or search for it in a line.
+bool is_name_char(char32_t c);
 inline bool is_ascii_digit(char32_t c) {
   return c >= '0' && c <= '9';
 }
@@ -82,8 +83,13 @@ std::string_view trim_end(std::string_view s);
 std::vector<std::string_view> split(std::string_view s, char separator);
 // Runs of Unicode white space separate; no empty pieces.
 std::vector<std::string_view> split_whitespace(std::string_view s);
+// Those pieces joined by single blanks: no white space at the ends, every run of it one blank.
+std::string collapse_whitespace(std::string_view s);
 std::string join(const std::vector<std::string>& parts, std::string_view separator);
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
+// The text in double quotes on one line: backslash, quote, line feed, carriage return and tab escaped as
+// \\, \", \n, \r and \t, any other control character as \u{hex}.
+std::string escaped_quoted(std::string_view s);
 
 // An unsigned decimal number of 64 bits, with at most one leading "+" and nothing else but digits; none
 // for anything else (empty text, blanks, a sign alone, "-", an overflow).

@@ -43,16 +43,8 @@ int64_t unix_seconds(SystemTime at) {
   return chrono::floor<chrono::seconds>(at.time_since_epoch()).count();
 }
 
-int64_t unix_millis(SystemTime at) {
-  return chrono::floor<chrono::milliseconds>(at.time_since_epoch()).count();
-}
-
 SystemTime from_unix_seconds(int64_t seconds) {
   return SystemTime(chrono::seconds(seconds));
-}
-
-SystemTime from_unix_millis(int64_t millis) {
-  return SystemTime(chrono::duration_cast<SystemClock::duration>(chrono::milliseconds(millis)));
 }
 
 bool sleep_unless_stopped(const std::stop_token& stop, SteadyClock::duration duration) {

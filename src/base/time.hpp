@@ -21,11 +21,9 @@ std::string format_utc_micros(SystemTime at);
 // stamps of the index's own records.
 std::string format_rfc3339_utc(SystemTime at);
 
-// Whole seconds and milliseconds since 1970-01-01 UTC, rounded towards the past.
+// Whole seconds since 1970-01-01 UTC, rounded towards the past.
 int64_t unix_seconds(SystemTime at);
-int64_t unix_millis(SystemTime at);
 SystemTime from_unix_seconds(int64_t seconds);
-SystemTime from_unix_millis(int64_t millis);
 
 // Sleeps for `duration` or until `stop` is requested; false when the stop came first.
 bool sleep_unless_stopped(const std::stop_token& stop, SteadyClock::duration duration);

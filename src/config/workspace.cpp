@@ -22,37 +22,6 @@ constexpr size_t kIdDigits = 16;
 constexpr size_t kAliasMinComponents = 2;
 constexpr size_t kAliasMaxComponents = 6;
 
-// The text in double quotes with backslashes, quotes and control characters escaped.
-std::string escaped_quoted(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
 // An existing folder that is the root or not one of the root's ancestors.
 bool usable(const fs::path& candidate, const fs::path& root) {
   std::error_code ec;
@@ -87,7 +56,7 @@ std::optional<fs::path> resolve(const RepoConfig& repo, const Layout& layout, co
           "workspace.json: repo '{}' path {} resolved to {} via the legacy .zarn-relative convention. Update "
           "{}: paths are relative to the workspace root — use \".\" for the root itself. The legacy fallback "
           "will be removed in a future release.",
-          repo.alias, escaped_quoted(repo.path), legacy.native(), config_path.native());
+          repo.alias, text::escaped_quoted(repo.path), legacy.native(), config_path.native());
       return legacy;
     }
   }
@@ -96,7 +65,7 @@ std::optional<fs::path> resolve(const RepoConfig& repo, const Layout& layout, co
       "workspace.json: repo '{}' path {} does not resolve to a usable directory under {} — skipping it. A "
       "path that resolves outside and ABOVE the workspace root is rejected: indexing it would pull in every "
       "sibling project.",
-      repo.alias, escaped_quoted(repo.path), layout.root.native());
+      repo.alias, text::escaped_quoted(repo.path), layout.root.native());
   return std::nullopt;
 }
 

@@ -3,7 +3,6 @@
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "parser/language.hpp"
-#include "platform/fs.hpp"
 #include "utils/git.hpp"
 
 namespace zarn::indexer::incremental {
@@ -59,12 +58,6 @@ std::vector<fs::path> paths_changed_since(const fs::path& root, std::string_view
   std::vector<fs::path> paths;
   for (const std::string& relative : diff_names(root, base, kHead)) paths.push_back(root / relative);
   return paths;
-}
-
-std::vector<fs::path> files_changed_since(const fs::path& root, std::string_view base) {
-  std::vector<fs::path> files = paths_changed_since(root, base);
-  std::erase_if(files, [](const fs::path& file) { return !platform::file_info(file); });
-  return files;
 }
 
 std::vector<std::string> git_changed_files(const fs::path& root, std::string_view from, std::string_view to) {

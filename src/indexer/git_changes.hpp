@@ -20,9 +20,6 @@ namespace fs = std::filesystem;
 // {root}: {stderr}" for any other failure, such as an unknown revision.
 std::vector<fs::path> paths_changed_since(const fs::path& root, std::string_view base);
 
-// The same, without the paths that no longer exist.
-std::vector<fs::path> files_changed_since(const fs::path& root, std::string_view base);
-
 // The root-relative paths ("/" separators) of a known language that differ between the two revisions,
 // deleted ones included. Empty outside a git repository; other failures throw "git diff {from}..{to}
 // failed in {root}: {stderr}".

@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "ir/dictionary.hpp"
+
 namespace zarn::ir::normalize {
 namespace {
 
@@ -141,8 +143,7 @@ DeclaredNames collect_declared_names(const FlatTree& tree, std::string_view sour
     const std::string_view name =
         source.substr(name_node->start_byte, name_node->end_byte - name_node->start_byte);
     if (is_builtin_name(name, language)) return;
-    const auto number = static_cast<uint32_t>(declared.size());
-    if (declared.try_emplace(name, number).second) table.registers.emplace(number, std::string(name));
+    if (!declared.contains(name)) declared.emplace(name, dictionary::intern_string(table, name));
   };
   const Kinds declarations = declaration_kinds(language);
   // The nodes are stored in pre-order, which is the order names are numbered in.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "base/overloaded.hpp"
 #include "main/cli/parse.hpp"
 #include "main/commands/answer.hpp"
 #include "main/commands/bulk_index.hpp"
@@ -43,13 +44,6 @@
 namespace zarn::main {
 namespace {
 
-template <typename... F>
-struct Cases : F... {
-  using F::operator()...;
-};
-template <typename... F>
-Cases(F...) -> Cases<F...>;
-
 void write_all(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
@@ -61,7 +55,7 @@ void report(std::string_view report) {
 }  // namespace
 
 int run_command(const Command& command) {
-  return std::visit(Cases{
+  return std::visit(Overloaded{
                         [](const Setup& c) { return commands::setup(c); },
                         [](const Compress& c) {
                           commands::compress(c.file.string(), c.level, c.llm);

@@ -18,15 +18,6 @@ constexpr uint32_t kKeyframesNameDepth = 3;
 // The at-rules that define something, each by the prefix of its first line.
 constexpr std::array<std::string_view, 2> kDefiningAtRules{"@mixin", "@function"};
 
-std::string collapse_whitespace(std::string_view s) {
-  std::string out;
-  for (std::string_view word : text::split_whitespace(s)) {
-    if (!out.empty()) out += ' ';
-    out += word;
-  }
-  return out;
-}
-
 void push_css_node(std::string_view type, std::string name, TSNode node, const SourceFile& file,
                    ParseResult& out) {
   if (!is_bounded_name(name, kMaxNameBytes) || out.nodes.size() >= kMaxCssNodes) return;
@@ -62,7 +53,7 @@ void extract_css(const SourceFile& file, ParseResult& out) {
       std::optional<TSNode> selectors = field(node, "selectors");
       if (!selectors) selectors = child_at(node, 0);
       if (selectors)
-        push_css_node("rule", collapse_whitespace(node_text(*selectors, file.text)), node, file, out);
+        push_css_node("rule", text::collapse_whitespace(node_text(*selectors, file.text)), node, file, out);
       return Visit::descend;
     }
     if (k == "declaration") {

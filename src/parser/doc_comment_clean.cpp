@@ -44,15 +44,6 @@ std::string_view markers_of(DocCommentStyle style) {
   return {};
 }
 
-std::string collapse_whitespace(std::string_view s) {
-  std::string out;
-  for (std::string_view word : text::split_whitespace(s)) {
-    if (!out.empty()) out += ' ';
-    out += word;
-  }
-  return out;
-}
-
 std::string_view strip_markers(std::string_view line, std::string_view markers) {
   for (char marker : markers)
     while (line.starts_with(marker)) line.remove_prefix(1);
@@ -78,7 +69,7 @@ std::string clean_line(std::string_view line, DocCommentStyle style) {
     while (!line.empty() && line.front() >= 'A' && line.front() <= 'Z') line.remove_prefix(1);
     line = text::trim(line);
   }
-  return collapse_whitespace(line);
+  return text::collapse_whitespace(line);
 }
 
 // The value of a `cref="..."` (else `name="..."`) attribute of a tag, cut before its parameter list.
@@ -134,7 +125,7 @@ std::string resolve_xml_doc(std::string_view text) {
     at = close + 1;
   }
   for (const auto& [entity, character] : kXmlEntities) out = text::replace_all(out, entity, character);
-  return collapse_whitespace(out);
+  return text::collapse_whitespace(out);
 }
 
 bool is_licence(const std::vector<std::string>& lines) {

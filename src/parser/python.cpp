@@ -7,6 +7,7 @@
 #include "base/text.hpp"
 #include "parser/extractors.hpp"
 #include "parser/lines.hpp"
+#include "parser/skeleton.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -55,11 +56,7 @@ std::optional<std::string> python_docstring(TSNode definition, std::string_view 
   while (s.ends_with('"')) s.remove_suffix(1);
   while (s.starts_with('\'')) s.remove_prefix(1);
   while (s.ends_with('\'')) s.remove_suffix(1);
-  std::vector<std::string_view> lines = split_lines(s);
-  lines.resize(std::min(lines.size(), kDocstringLines));
-  std::string joined;
-  for (size_t i = 0; i < lines.size(); ++i) (joined += i ? " " : "") += lines[i];
-  return std::string(text::trim(joined));
+  return std::string(text::trim(skeleton::join_lines(s, kDocstringLines, " ")));
 }
 
 void push_python_import(std::vector<ImportRecord>& out, std::string_view path, uint32_t line,

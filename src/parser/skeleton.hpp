@@ -44,6 +44,8 @@ std::string outline_type_body(std::string_view source);
 
 // The first `count` lines of the text, as views into it; fewer when it has fewer.
 std::vector<std::string_view> take_lines(size_t count, std::string_view text);
+// Those lines joined with `separator`.
+std::string join_lines(std::string_view text, size_t count, std::string_view separator);
 // The first line; none when the text has no lines (an empty first line is a line).
 std::optional<std::string_view> first_line(std::string_view text);
 // "/**\n * " + the first three lines joined with spaces + "\n */\n".

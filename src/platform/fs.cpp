@@ -58,14 +58,6 @@ bool is_null_device(const struct stat& st) {
 
 }  // namespace
 
-bool create_folder(const fs::path& path, unsigned mode) {
-  if (mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0) return true;
-  int err = errno;
-  struct stat st {};
-  if (err == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
-  throw system_error("cannot create the folder " + path.string(), err);
-}
-
 void ensure_private_folder(const fs::path& folder) {
   fs::path path = without_trailing_separator(folder);
   if (mkdir(path.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST) {

@@ -15,9 +15,6 @@ namespace zarn::platform {
 
 namespace fs = std::filesystem;
 
-// Creates the folder with `mode` (less the umask). False when it already was a folder.
-bool create_folder(const fs::path& path, unsigned mode);
-
 // Makes sure that `path` is a real folder (no link), owned by us, that no one else may enter or change.
 // Throws otherwise, naming the fault: someone else could read or plant what we keep there.
 void check_private_folder(const fs::path& path);

@@ -74,14 +74,6 @@ std::optional<std::string> get_env(const std::string& name) {
   return value;
 }
 
-void set_env(const std::string& name, const std::string& value) {
-  if (setenv(name.c_str(), value.c_str(), 1) != 0) throw system_error("cannot set " + name, errno);
-}
-
-void unset_env(const std::string& name) {
-  if (unsetenv(name.c_str()) != 0) throw system_error("cannot unset " + name, errno);
-}
-
 void ignore_sigpipe() {
   signal(SIGPIPE, SIG_IGN);
 }

@@ -37,8 +37,6 @@ std::optional<MemoryInfo> memory_info();
 int current_pid();
 
 std::optional<std::string> get_env(const std::string& name);
-void set_env(const std::string& name, const std::string& value);
-void unset_env(const std::string& name);
 
 // The descriptor is a terminal (for progress shown only to a person).
 bool is_terminal(int fd);

@@ -88,21 +88,6 @@ void serve(const platform::Fd& listener, const ServerState& state, Transport tra
   clients.clear();  // joins each thread before its socket closes
 }
 
-int run_pipe_listener(const fs::path& socket_path, const ServerState& state, std::stop_token stop) {
-  platform::Fd listener;
-  try {
-    listener = bind_local_endpoint(socket_path);
-  } catch (const BindError& error) {
-    log::error(kLogTarget,
-               "Socket server could not bind ({}) — another zarn daemon likely owns this workspace; exiting.",
-               error.message());
-    return error.already_served ? 0 : 1;
-  }
-  log::info(kLogTarget, "Socket server listening on {}", socket_path.string());
-  serve(listener, state, Transport::local, std::move(stop));
-  return 0;
-}
-
 TcpAddress parse_bind_address(std::string_view text) {
   std::string_view host;
   std::string_view port;

@@ -32,10 +32,6 @@ platform::Fd bind_local_endpoint(const fs::path& socket_path);
 // Accepts until `stop` is requested, then ends every connection and waits for their threads.
 void serve(const platform::Fd& listener, const ServerState& state, Transport transport, std::stop_token stop);
 
-// Binds and serves until `stop`. Returns the process's exit code when binding fails: 0 when another server
-// already serves the endpoint, else 1; the failure is logged.
-int run_pipe_listener(const fs::path& socket_path, const ServerState& state, std::stop_token stop = {});
-
 // A TCP bind text split into host and port: "127.0.0.1:7800", "[::1]:7800" or "localhost:7800". Throws
 // `Error` for a text without a port or with a port out of range.
 struct TcpAddress {

@@ -69,14 +69,19 @@ fs::path index_db_path(const fs::path& root) {
   return root / ".zarn" / "index.db";
 }
 
-std::optional<fs::path> find_repo_root(const fs::path& path) {
-  std::error_code ec;
-  std::optional<fs::path> candidate = fs::canonical(path, ec);
-  if (ec) return std::nullopt;
-  for (; candidate; candidate = parent_of(*candidate)) {
-    if (path_exists(*candidate / ".git")) return candidate;
+std::optional<fs::path> nearest_folder(const fs::path& start,
+                                       const std::function<bool(const fs::path&)>& marks) {
+  for (std::optional<fs::path> folder = start; folder; folder = parent_of(*folder)) {
+    if (marks(*folder)) return folder;
   }
   return std::nullopt;
+}
+
+std::optional<fs::path> find_repo_root(const fs::path& path) {
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(path, ec);
+  if (ec) return std::nullopt;
+  return nearest_folder(canonical, [](const fs::path& folder) { return path_exists(folder / ".git"); });
 }
 
 fs::path resolve_worktree_main_root(const fs::path& folder) {

@@ -4,6 +4,7 @@
 // takes effect at the next call. Any thread may call.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,11 @@ std::optional<fs::path> app_data_dir();
 
 // `<root>/.zarn/index.db`.
 fs::path index_db_path(const fs::path& root);
+
+// `start` or the nearest folder above it for which `marks` is true, up to the root folder; none when no
+// such folder. The walk is on the path as given: canonicalise first to walk the real folders.
+std::optional<fs::path> nearest_folder(const fs::path& start,
+                                       const std::function<bool(const fs::path&)>& marks);
 
 // The nearest folder, from `path` itself upwards, that holds a `.git` of any kind; canonical.
 // None when `path` cannot be resolved or no folder above it holds one.

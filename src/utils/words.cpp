@@ -17,11 +17,6 @@ constexpr std::array<std::string_view, 12> kTestFolders = {
 constexpr std::array<std::string_view, 4> kTestNameInfixes = {".test.", ".spec.", "_test.", "_spec."};
 constexpr std::array<std::string_view, 2> kTestNamePrefixes = {"test_", "spec_"};
 
-bool is_word_char(char32_t c) {
-  constexpr char32_t kFirstNonAsciiLetter = 0xAA;
-  return text::is_ascii_alnum(c) || c == '_' || (c >= kFirstNonAsciiLetter && text::is_alphanumeric(c));
-}
-
 template <size_t N>
 bool any_of(const std::array<std::string_view, N>& table, auto test) {
   for (std::string_view entry : table)
@@ -59,7 +54,7 @@ bool contains_word(std::string_view word, std::string_view text) {
   size_t run_start = 0;
   for (size_t pos = 0; pos <= text.size();) {
     size_t here = pos;
-    bool word_char = pos < text.size() && is_word_char(text::decode(text, pos));
+    bool word_char = pos < text.size() && text::is_name_char(text::decode(text, pos));
     if (word_char) continue;
     if (text::equals_ignore_ascii_case(text.substr(run_start, here - run_start), word)) return true;
     if (here == text.size()) break;

@@ -11,11 +11,14 @@
 #include "parser/language.hpp"
 #include "parser/parse.hpp"
 #include "platform/fs.hpp"
+#include "verify/head_versions.hpp"
 
 namespace zarn::verify {
 namespace {
 
 using parser::Language;
+
+constexpr size_t kMinRemovedSymbol = 4;
 
 // Their grammars report errors in code that compiles, so an error node there proves nothing.
 constexpr std::array kLenientGrammars = {Language::C,      Language::Cpp, Language::ObjC, Language::Groovy,
@@ -124,6 +127,19 @@ std::set<std::string> removed_names(const ChangedSource& source) {
   if (!source.current_names) return removed;
   std::set_difference(source.head_names.begin(), source.head_names.end(), source.current_names->begin(),
                       source.current_names->end(), std::inserter(removed, removed.end()));
+  return removed;
+}
+
+RemovedSymbols removed_symbols(const std::vector<ChangedSource>& sources) {
+  std::vector<const ChangedSource*> by_path;
+  for (const ChangedSource& source : sources) by_path.push_back(&source);
+  std::sort(by_path.begin(), by_path.end(), [](auto* a, auto* b) { return a->path < b->path; });
+  RemovedSymbols removed;
+  for (const ChangedSource* source : by_path) {
+    for (const std::string& name : removed_names(*source)) {
+      if (name.size() >= kMinRemovedSymbol) removed.emplace(name, source->path);
+    }
+  }
   return removed;
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "verify/changed_files.hpp"
-#include "verify/head_versions.hpp"
+#include "verify/doc_drift.hpp"
 #include "verify/report.hpp"
 
 namespace zarn::verify {
@@ -36,5 +36,9 @@ bool still_names(const fs::path& root, ChangedSource& source, std::string_view n
 
 // Names its committed version defined and its working tree no longer does; empty unless it parsed.
 std::set<std::string> removed_names(const ChangedSource& source);
+
+// The removed names of all the sources, each with the first file in path order that removed it. Names
+// under 4 bytes are left out: too common to tell anything.
+RemovedSymbols removed_symbols(const std::vector<ChangedSource>& sources);
 
 }  // namespace zarn::verify

@@ -4,15 +4,12 @@
 #include <thread>
 
 #include "base/error.hpp"
-#include "parser/parse.hpp"
 #include "platform/line_reader.hpp"
 #include "platform/process.hpp"
 #include "utils/git.hpp"
 
 namespace zarn::verify {
 namespace {
-
-constexpr size_t kMinRemovedName = 4;
 
 std::optional<size_t> object_size(std::string_view header) {
   const size_t blank = header.rfind(' ');
@@ -70,32 +67,6 @@ HeadVersions read_head_versions(const fs::path& root, const std::vector<std::str
     return {};
   }
   return head;
-}
-
-RemovedSymbols removed_symbols(const fs::path& root, const CurrentNames& current, const HeadVersions& head) {
-  RemovedSymbols removed;
-  for (const auto& [path, names] : current) {
-    const auto committed = head.find(path);
-    if (committed == head.end()) continue;
-    try {
-      for (const db::Node& node : parser::parse_source(committed->second, root / path, root).nodes) {
-        if (node.name.size() < kMinRemovedName || names.contains(node.name)) continue;
-        removed.emplace(node.name, path);
-      }
-    } catch (const Error&) {
-      // a committed version that does not parse removes nothing
-    }
-  }
-  return removed;
-}
-
-RemovedSymbols git_cat_file_reader(const fs::path& root, const CurrentNames& current,
-                                   const std::set<std::string>& untracked) {
-  std::vector<std::string> paths;
-  for (const auto& [path, names] : current) {
-    if (!untracked.contains(path)) paths.push_back(path);
-  }
-  return removed_symbols(root, current, read_head_versions(root, paths));
 }
 
 }  // namespace zarn::verify

@@ -19,7 +19,6 @@ namespace {
 constexpr std::string_view kLogTarget = "zarn_core_lib::verify";
 constexpr size_t kPendingListed = 12;
 constexpr uint64_t kSlowCheckMs = 5000;
-constexpr size_t kMinRemovedSymbol = 4;
 constexpr std::string_view kUnavailable =
     "verification unavailable: not a git repository (no mechanical change set to verify against)";
 constexpr std::string_view kClean = "working tree clean: nothing to verify";
@@ -74,19 +73,6 @@ void list_pending(const std::map<std::string, Pending>& pending, VerifyReport& r
   for (size_t i = 0; i < others.size() && i < kPendingListed; ++i)
     report.dependents_pending.push_back(others[i]);
   report.dependents_pending_omitted = all.size() - report.dependents_pending.size();
-}
-
-RemovedSymbols symbols_removed(const std::vector<ChangedSource>& sources) {
-  std::vector<const ChangedSource*> by_path;
-  for (const ChangedSource& source : sources) by_path.push_back(&source);
-  std::sort(by_path.begin(), by_path.end(), [](auto* a, auto* b) { return a->path < b->path; });
-  RemovedSymbols removed;
-  for (const ChangedSource* source : by_path) {
-    for (const std::string& name : removed_names(*source)) {
-      if (name.size() >= kMinRemovedSymbol) removed.emplace(name, source->path);
-    }
-  }
-  return removed;
 }
 
 class PhaseClock {
@@ -149,7 +135,7 @@ VerifyReport run_verify_done(const std::optional<ChangedFiles>& changes, const d
         {root, report.dependents_pending, report.dependents_updated, report.changed_files, touched});
   }
   clock.lap("tests");
-  if (phases.docs_drift) report.docs_drift = phases.docs_drift(root, symbols_removed(sources));
+  if (phases.docs_drift) report.docs_drift = phases.docs_drift(root, removed_symbols(sources));
   clock.lap("docs");
 
   const uint64_t total = elapsed_ms(start);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "verify/changed_files.hpp"
-#include "verify/head_versions.hpp"
+#include "verify/doc_drift.hpp"
 #include "verify/report.hpp"
 
 namespace zarn::db {

@@ -26,5 +26,14 @@ TEST(Json, WritesSortedKeysAndSurvivesBadUtf8) {
   EXPECT_TRUE(json::parse("3.0").is_number_float());
 }
 
+TEST(Json, TextOrFallsBackForAnythingButAText) {
+  const Json object = {{"name", "a"}, {"count", 3}};
+  EXPECT_EQ(json::text_or(object, "name", "?"), "a");
+  EXPECT_EQ(json::text_or(object, "count", "?"), "?");
+  EXPECT_EQ(json::text_or(object, "missing", "?"), "?");
+  EXPECT_EQ(json::text_or(Json::array({"name"}), "name", "?"), "?");
+  EXPECT_EQ(json::text_or(Json(), "name"), "");
+}
+
 }  // namespace
 }  // namespace zarn

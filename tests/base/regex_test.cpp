@@ -27,7 +27,6 @@ TEST(Regex, OffsetsAreBytesAndGroupsReportAbsence) {
   ASSERT_EQ(m->groups.size(), 2u);
   EXPECT_EQ(m->groups[0]->in(subject), "42");
   EXPECT_FALSE(m->groups[1]);
-  EXPECT_EQ(re.group_count(), 2u);
 }
 
 TEST(Regex, ClassesAndCaseFollowUnicode) {

@@ -6,7 +6,9 @@ namespace zarn::time {
 namespace {
 
 using std::chrono::microseconds;
+using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
+using std::chrono::seconds;
 
 TEST(Time, FormatsUtcWithMicroseconds) {
   EXPECT_EQ(format_utc_micros(SystemTime{}), "1970-01-01T00:00:00.000000Z");
@@ -18,9 +20,9 @@ TEST(Time, FormatsUtcWithMicroseconds) {
 }
 
 TEST(Time, UnixStampsRoundTowardsThePast) {
-  EXPECT_EQ(unix_seconds(from_unix_millis(1'500)), 1);
-  EXPECT_EQ(unix_seconds(from_unix_millis(-1)), -1);
-  EXPECT_EQ(unix_millis(from_unix_seconds(-2)), -2'000);
+  EXPECT_EQ(unix_seconds(SystemTime(milliseconds(1'500))), 1);
+  EXPECT_EQ(unix_seconds(SystemTime(milliseconds(-1))), -1);
+  EXPECT_EQ(from_unix_seconds(-2), SystemTime(seconds(-2)));
 }
 
 }  // namespace

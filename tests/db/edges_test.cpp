@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <tuple>
+
 #include "db/graph_db/stats.hpp"
 #include "fixture.hpp"
 
@@ -141,7 +144,13 @@ TEST_F(EdgeTest, AFolderImportReadsAsAnEdgeToEachExportedNodeDirectlyInTheFolder
   for (const char* other : {"p2", "s1", "q1"}) EXPECT_TRUE(get_incoming_edges(db, other).empty()) << other;
   EXPECT_EQ(get_degree(db, "c1"), std::make_pair(int64_t{0}, int64_t{1}));
   EXPECT_EQ(get_stats(db).edge_count, 1);
-  EXPECT_EQ(load_import_targets(db).size(), 1u);
+  int folder_imports = 0;
+  for_each_folder_import(db, [&](const FolderImportView& import) {
+    EXPECT_EQ(import.caller_file, "c.rs");
+    EXPECT_EQ(import.folder, "pkg/");
+    ++folder_imports;
+  });
+  EXPECT_EQ(folder_imports, 1);
 
   Node added = make_node("p3", "Seek", "pkg/more.rs", 1);
   added.is_exported = true;
@@ -169,12 +178,14 @@ TEST_F(EdgeTest, ImportTargetsAndStaleDependents) {
   Edge unsure = make_edge("c1", "b1", "IMPORTS");
   unsure.confidence = 0.5f;
   insert_edges(db, {unsure, sure, make_edge("a2", "a1")});
-  auto targets = load_import_targets(db);
+  std::map<std::string, std::tuple<std::string, std::string, std::string, double>> targets;
+  for_each_import_target(db, [&](const ImportTargetView& edge) {
+    targets[std::string(edge.target_id)] = {std::string(edge.caller_file), std::string(edge.imported_name),
+                                            std::string(edge.target_fqn), edge.confidence};
+  });
   ASSERT_EQ(targets.size(), 2u);
-  EXPECT_EQ(targets[0].target_id, "a1");
-  EXPECT_EQ(targets[0].caller_file, "c.rs");
-  EXPECT_EQ(targets[0].imported_name, "handler");
-  EXPECT_EQ(targets[0].target_fqn, "a.rs::handler");
+  EXPECT_EQ(targets["a1"], std::make_tuple("c.rs", "handler", "a.rs::handler", 1.0));
+  EXPECT_DOUBLE_EQ(std::get<3>(targets["b1"]), 0.5);
   db.connection()->execute("INSERT INTO stale_refs VALUES ('a2', 5, 'dependency_changed')");
   mark_dependents_stale(db, {"a1", "b1"});
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM stale_refs"), 2);

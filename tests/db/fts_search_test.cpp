@@ -37,8 +37,6 @@ TEST_F(FtsTest, RankedSearchesPutTheBestMatchFirst) {
   ASSERT_EQ(hits.size(), 4u);
   for (size_t i = 1; i < hits.size(); ++i) EXPECT_GE(hits[i - 1].score, hits[i].score);
   EXPECT_EQ(hits.back().node.id, "s");  // found only through the signature and search text
-  EXPECT_EQ(hit_ids(search_fts_ranked_code(db, "parse*", 10)), (std::vector<std::string>{"p", "t", "s"}));
-  EXPECT_EQ(hit_ids(search_fts_ranked_non_test(db, "parse*", 10)), (std::vector<std::string>{"d", "p", "s"}));
   EXPECT_EQ(search_fts_ranked(db, "parse*", 1).size(), 1u);
 }
 

@@ -56,23 +56,33 @@ TEST_F(RepeatBm25, WritesEachTermOnceAndRemembersTheRepeats) {
 // The shorter text must rank every row exactly as bm25 ranks the text with its repeats, or the search's
 // scores would move.
 TEST_F(RepeatBm25, ScoresEqualBuiltinBm25OfTheTextWithRepeats) {
-  const std::pair<std::string_view, bool> questions[] = {
-      {"parse config parse parse", false},
-      {"parsing errors parsing config errors", true},
-      {"load", false},
-      {"config error error parser error", false},
+  struct Case {
+    std::string_view question;
+    bool stemming;
+    bool any_word;
+    std::string with_repeats;  // the match text with each repeat written out
   };
-  for (const auto& [question, stemming] : questions) {
-    for (bool any_word : {false, true}) {
-      const std::string with_repeats =
-          any_word ? build_fts_or_query_stemmed(question, stemming) : build_fts_and_query(question, stemming);
-      const FtsMatch once =
-          any_word ? fts_or_match_stemmed(question, stemming) : fts_and_match(question, stemming);
-      const auto expected = builtin_scores(db, with_repeats);
-      EXPECT_EQ(repeat_scores(db, once), expected) << with_repeats;
-      if (any_word) {
-        EXPECT_FALSE(expected.empty()) << with_repeats;
-      }
+  const std::string parsing = "(parsing* OR pars*)", errors = "(errors* OR error*)";
+  const Case cases[] = {
+      {"parse config parse parse", false, false, "parse* AND config* AND parse* AND parse*"},
+      {"parse config parse parse", false, true, "parse* OR config* OR parse* OR parse*"},
+      {"parsing errors parsing config errors", true, false,
+       parsing + " AND " + errors + " AND " + parsing + " AND config* AND " + errors},
+      {"parsing errors parsing config errors", true, true,
+       parsing + " OR " + errors + " OR " + parsing + " OR config* OR " + errors},
+      {"load", false, false, "load*"},
+      {"load", false, true, "load*"},
+      {"config error error parser error", false, false,
+       "config* AND error* AND error* AND parser* AND error*"},
+      {"config error error parser error", false, true, "config* OR error* OR error* OR parser* OR error*"},
+  };
+  for (const Case& c : cases) {
+    const FtsMatch once =
+        c.any_word ? fts_or_match_stemmed(c.question, c.stemming) : fts_and_match(c.question, c.stemming);
+    const auto expected = builtin_scores(db, c.with_repeats);
+    EXPECT_EQ(repeat_scores(db, once), expected) << c.with_repeats;
+    if (c.any_word) {
+      EXPECT_FALSE(expected.empty()) << c.with_repeats;
     }
   }
   const FtsMatch unordered{.text = "config* OR load*", .phrase_order = {}};

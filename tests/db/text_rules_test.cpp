@@ -63,16 +63,16 @@ TEST(BuildFtsQueries, JoinWordsAsPrefixes) {
   EXPECT_EQ(build_fts_or_query("parse parse"), "parse* AND parse*");
   EXPECT_EQ(build_fts_or_query("How does parse_file work?"), "parse_file* AND work*");
   EXPECT_EQ(build_fts_or_query("what is the"), "what* OR is* OR the*");
-  EXPECT_EQ(build_fts_or_query_stemmed("what is the", true), "*");
-  EXPECT_EQ(build_fts_and_query("what is the", true), "what* OR is* OR the*");
+  EXPECT_EQ(fts_or_match_stemmed("what is the", true).text, "*");
+  EXPECT_EQ(fts_and_match("what is the", true).text, "what* OR is* OR the*");
   EXPECT_EQ(build_fts_or_query(""), "*");
   EXPECT_EQ(build_fts_or_query(" ... "), "*");
-  EXPECT_EQ(build_fts_and_query("parsing queries", true), "(parsing* OR pars*) AND (queries* OR query*)");
-  EXPECT_EQ(build_fts_and_query("parsing queries", false), "parsing* AND queries*");
-  EXPECT_EQ(build_fts_or_query_stemmed("handler errors", true), "handler* OR (errors* OR error*)");
+  EXPECT_EQ(fts_and_match("parsing queries", true).text, "(parsing* OR pars*) AND (queries* OR query*)");
+  EXPECT_EQ(fts_and_match("parsing queries", false).text, "parsing* AND queries*");
+  EXPECT_EQ(fts_or_match_stemmed("handler errors", true).text, "handler* OR (errors* OR error*)");
   std::string long_query;
   for (int i = 0; i < 26; ++i) long_query += "errors ";
-  EXPECT_EQ(build_fts_and_query(long_query, true).substr(0, 15), "errors* AND err");
+  EXPECT_EQ(fts_and_match(long_query + "parsing", true).text, "errors* AND parsing*");
 }
 
 TEST_F(IndexTest, StemmingFollowsTheEnvironmentBeforeTheHandle) {

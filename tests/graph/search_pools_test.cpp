@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graph/query_engine/search/index_reads.hpp"
 #include "search_fixture.hpp"
 
 namespace zarn::graph::query_engine::testing {
@@ -123,7 +124,7 @@ TEST_F(SearchIndex, FullTextHitWeighsEverySignal) {
 
   const std::string query = "frobnicate widget";
   const float text = static_cast<float>(
-      db::search_fts_ranked(*index, db::build_fts_and_query(query, db::stemming_enabled(*index)), 5)
+      db::search_fts_ranked(*index, db::fts_and_match(query, db::stemming_enabled(*index)).text, 5)
           .at(0)
           .score);
   // The question's vector: tf 1/2 each, idf ln(10/1) + 1 and ln(10/2) + 1, scaled to unit length.
@@ -225,6 +226,23 @@ TEST_F(SearchIndex, DocumentsThatQuoteTheQuestionAreDemoted) {
   const SearchResult result = run("How does the parser recover from syntax errors inside nested blocks?");
   ASSERT_EQ(result.hits.size(), 1u);
   EXPECT_TRUE(result.hits[0].reason.ends_with(" - quotes the question")) << result.hits[0].reason;
+}
+
+TEST_F(SearchIndex, FullTextFiltersLeaveOutTestsOrDocuments) {
+  db::Node test = symbol("t", "parse_config_test", "tests/config.py", 1, 2);
+  test.is_test = true;
+  add({symbol("p", "parse_config", "src/config.py", 4, 5),
+       symbol("d", "parse_config", "README.md", 1, 2, "section", "markdown"), test});
+  const auto ids = [&](FtsFilter filter) {
+    std::vector<std::string> out;
+    for (const FtsRow& row : ranked_fts_rows(*index, filter, db::fts_and_match("parse", false), 10))
+      out.push_back(row.node.id);
+    std::ranges::sort(out);
+    return out;
+  };
+  EXPECT_EQ(ids(FtsFilter::all), (std::vector<std::string>{"d", "p", "t"}));
+  EXPECT_EQ(ids(FtsFilter::code), (std::vector<std::string>{"p", "t"}));
+  EXPECT_EQ(ids(FtsFilter::non_test), (std::vector<std::string>{"d", "p"}));
 }
 
 }  // namespace

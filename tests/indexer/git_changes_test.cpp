@@ -39,9 +39,6 @@ protected:
 
 TEST_F(GitChangesTest, NamesEveryChangedFileOfAKnownLanguageAsItLiesOnDisk) {
   const fs::path& root = repo.path();
-  EXPECT_THAT(files_changed_since(root, base),
-              UnorderedElementsAre(root / "café.py", root / "say \"hi\".py", root / "sub/deep/edit.py",
-                                   root / "with space.py"));
   EXPECT_THAT(paths_changed_since(root, base),
               UnorderedElementsAre(root / "café.py", root / "gone.py", root / "say \"hi\".py",
                                    root / "sub/deep/edit.py", root / "with space.py"));
@@ -52,14 +49,14 @@ TEST_F(GitChangesTest, NamesEveryChangedFileOfAKnownLanguageAsItLiesOnDisk) {
 
 TEST_F(GitChangesTest, FromASubFolderThePathsAreItsOwn) {
   const fs::path sub = repo.path() / "sub";
-  EXPECT_EQ(files_changed_since(sub, base), std::vector<fs::path>{sub / "deep/edit.py"});
+  EXPECT_EQ(paths_changed_since(sub, base), std::vector<fs::path>{sub / "deep/edit.py"});
   EXPECT_EQ(git_changed_files(sub, base, "HEAD"), std::vector<std::string>{"deep/edit.py"});
 }
 
 TEST_F(GitChangesTest, ARevisionIsNeverAnOption) {
   const fs::path trap = repo.path() / "trap.txt";
   for (const std::string& hostile : {"--output=" + trap.string(), std::string("-p")}) {
-    EXPECT_THROW(files_changed_since(repo.path(), hostile), Error) << hostile;
+    EXPECT_THROW(paths_changed_since(repo.path(), hostile), Error) << hostile;
     EXPECT_THROW(git_changed_files(repo.path(), base, hostile), Error) << hostile;
     EXPECT_THROW(git_changed_files(repo.path(), hostile, "HEAD"), Error) << hostile;
   }
@@ -68,7 +65,7 @@ TEST_F(GitChangesTest, ARevisionIsNeverAnOption) {
 
 TEST_F(GitChangesTest, AnUnknownBaseFailsWithGitsOwnMessage) {
   try {
-    files_changed_since(repo.path(), "0123456789abcdef");
+    paths_changed_since(repo.path(), "0123456789abcdef");
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_THAT(e.what(),
@@ -82,11 +79,11 @@ TEST(GitChanges, AnEmptyBaseOrAFolderOutsideGitGivesNothing) {
   repo.write("a.py", "a = 1\n");
   repo.commit("one");
   // Git itself would refuse an empty revision, so nothing was asked.
-  EXPECT_EQ(files_changed_since(repo.path(), ""), std::vector<fs::path>{});
+  EXPECT_EQ(paths_changed_since(repo.path(), ""), std::vector<fs::path>{});
 
   TempDir plain;
   plain.write("a.py", "a = 1\n");
-  EXPECT_EQ(files_changed_since(plain.path(), "HEAD~1"), std::vector<fs::path>{});
+  EXPECT_EQ(paths_changed_since(plain.path(), "HEAD~1"), std::vector<fs::path>{});
   EXPECT_EQ(git_changed_files(plain.path(), "HEAD~1", "HEAD"), std::vector<std::string>{});
 }
 

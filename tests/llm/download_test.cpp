@@ -6,13 +6,13 @@
 #include <sstream>
 
 #include "base/error.hpp"
-#include "support/file_server.hpp"
+#include "support/loopback_http.hpp"
 #include "support/sandbox.hpp"
 
 namespace zarn::progress {
 namespace {
 
-using testing::FileServer;
+using testing::LoopbackHttp;
 using namespace std::chrono_literals;
 
 const DownloadTiming kQuick{.backoff = {10ms, 10ms, 10ms}, .connect_timeout = 5s, .stall_timeout = 1s};
@@ -45,7 +45,8 @@ std::string error_of(const std::function<void()>& body) {
 
 TEST(DownloadResumable, ResumesFromThePartialFileWithItsTag) {
   const std::string content = payload();
-  FileServer server([&](const FileServer::Request& r) { return FileServer::serve(content, r, "\"v1\""); });
+  LoopbackHttp server(
+      [&](const LoopbackHttp::Request& r) { return LoopbackHttp::file_reply(content, r, "\"v1\""); });
   testing::TempDir dir;
   const fs::path target = dir.path() / "model.gguf";
   write_file(partial_path(target), content.substr(0, 1200));
@@ -66,8 +67,8 @@ TEST(DownloadResumable, ACutOrStalledBodyIsResumedByTheNextAttempt) {
   const std::string content = payload();
   for (const auto hold : {0ms, 2500ms}) {
     int calls = 0;
-    FileServer server([&](const FileServer::Request& r) {
-      FileServer::Reply reply = FileServer::serve(content, r, "\"v1\"");
+    LoopbackHttp server([&](const LoopbackHttp::Request& r) {
+      LoopbackHttp::Response reply = LoopbackHttp::file_reply(content, r, "\"v1\"");
       if (calls++ == 0) {
         reply.cut_after = 2000;
         reply.hold = hold;
@@ -88,10 +89,10 @@ TEST(DownloadResumable, ACutOrStalledBodyIsResumedByTheNextAttempt) {
 
 TEST(DownloadResumable, APartialBodyThatStartsElsewhereRestartsFromScratch) {
   const std::string content = payload();
-  FileServer server([&](const FileServer::Request& r) {
-    if (!r.header("range")) return FileServer::serve(content, r);
+  LoopbackHttp server([&](const LoopbackHttp::Request& r) {
+    if (!r.header("range")) return LoopbackHttp::file_reply(content, r);
     // Claims to resume, but sends the file from its start.
-    return FileServer::Reply{
+    return LoopbackHttp::Response{
         .status = 206,
         .headers = {{"Content-Range", fmt::format("bytes 0-{}/{}", content.size() - 1, content.size())}},
         .body = content};
@@ -108,8 +109,8 @@ TEST(DownloadResumable, APartialBodyThatStartsElsewhereRestartsFromScratch) {
 
 TEST(DownloadResumable, AnOkAnswerToAResumeStartsOverAndKeepsTheNewTag) {
   const std::string content = payload();
-  FileServer server([&](const FileServer::Request&) {
-    return FileServer::Reply{.status = 200, .headers = {{"ETag", "\"v2\""}}, .body = content};
+  LoopbackHttp server([&](const LoopbackHttp::Request&) {
+    return LoopbackHttp::Response{.status = 200, .headers = {{"ETag", "\"v2\""}}, .body = content};
   });
   testing::TempDir dir;
   const fs::path target = dir.path() / "m.bin";
@@ -121,7 +122,7 @@ TEST(DownloadResumable, AnOkAnswerToAResumeStartsOverAndKeepsTheNewTag) {
 
 TEST(DownloadResumable, ClientErrorsFailAtOnceAndServerErrorsAfterFourAttempts) {
   int status = 404;
-  FileServer server([&](const FileServer::Request&) { return FileServer::Reply{.status = status}; });
+  LoopbackHttp server([&](const LoopbackHttp::Request&) { return LoopbackHttp::Response{.status = status}; });
   testing::TempDir dir;
   const fs::path target = dir.path() / "m.gguf";
   const std::string url = server.url() + "/missing";
@@ -146,8 +147,8 @@ TEST(DownloadResumable, ClientErrorsFailAtOnceAndServerErrorsAfterFourAttempts) 
 }
 
 TEST(DownloadResumable, ABodyWithoutALengthSucceedsWhenItEnds) {
-  FileServer server([](const FileServer::Request&) {
-    return FileServer::Reply{.status = 200, .headers = {}, .body = "abc", .declare_length = false};
+  LoopbackHttp server([](const LoopbackHttp::Request&) {
+    return LoopbackHttp::Response{.status = 200, .headers = {}, .body = "abc", .declare_length = false};
   });
   testing::TempDir dir;
   EXPECT_EQ(download_resumable(server.url() + "/x", dir.path() / "x", "model", "x", kQuick), 0U);

@@ -63,7 +63,7 @@ TEST(HttpBackend, AConfiguredModelNeedsNoListing) {
   const GenerateOptions no_stop{.stop = {}, .timeout = 5s, .max_tokens = 1024};
   EXPECT_EQ(backend->generate("p", no_stop), "t");  // a null content falls back to the text
   const auto requests = server.requests();
-  EXPECT_FALSE(requests[0].has_header("Authorization"));
+  EXPECT_FALSE(requests[0].header("Authorization"));
   EXPECT_EQ(requests[1].body.find("\"stop\""), std::string::npos);
   EXPECT_NE(requests[1].body.find(R"("model":"mine")"), std::string::npos);
   backend->health_check();

@@ -232,8 +232,6 @@ TEST(Permits, ServeWaitersInArrivalOrder) {
   held.reset();
   waiters.clear();
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
-  permits.close();
-  EXPECT_EQ(permits.acquire(std::nullopt), std::nullopt);
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(LogSetup, ChoosesTheFormat) {
 
 TEST(LogLine, TextAndJson) {
   log::Event event{Level::warn, kIndexer, "Watcher lagging", {{"path", "a \"b\"\nc"}, {"count", "3", false}}};
-  time::SystemTime at = time::from_unix_millis(1'700'000'000'123);
+  const time::SystemTime at{std::chrono::milliseconds(1'700'000'000'123)};
   EXPECT_EQ(format_line(event, at, {}),
             "2023-11-14T22:13:20.123000Z  WARN Watcher lagging path=\"a \\\"b\\\"\\nc\" count=3\n");
   EXPECT_EQ(

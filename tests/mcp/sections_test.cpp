@@ -205,10 +205,6 @@ TEST(Sections, LineAndNameHelpers) {
   EXPECT_EQ(first_line_preview(wide), wide.substr(0, 120));  // characters, not bytes
   EXPECT_EQ(first_line_preview(""), "");
 
-  EXPECT_EQ(first_code_line("\n  // one\r\n// two\n  int x = 1;  \n"), "int x = 1;");
-  EXPECT_EQ(first_code_line("\n  /* a\n   * b */\n"), "/* a");
-  EXPECT_EQ(first_code_line(" \n\n"), "");
-
   for (const auto& [name, last] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
            {"src/a.rs::Foo::bar", "bar"}, {"src/util/io.ts", "io.ts"}, {"README", "README"}, {"a::", ""}}) {
     EXPECT_EQ(short_name(name), last) << name;

@@ -35,7 +35,7 @@ TEST(PrivateFolder, RefusesAFolderOfAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to hand a folder to another user";
   testing::TempDir dir;
   fs::path other = dir.path() / "other";
-  ASSERT_TRUE(create_folder(other, 0700));
+  ASSERT_TRUE(fs::create_directory(other));
   ASSERT_EQ(chown(other.c_str(), 65534, 65534), 0);
   EXPECT_THROW(ensure_private_folder(other), Error);
 }
@@ -118,10 +118,6 @@ TEST(Files, ListsAFolderSortedByBytes) {
   EXPECT_EQ(entries[1].type, FileType::symlink);
   EXPECT_EQ(entries[3].type, FileType::folder);
   EXPECT_THROW(list_folder(dir.path() / "missing"), Error);
-
-  EXPECT_TRUE(create_folder(dir.path() / "new", 0755));
-  EXPECT_FALSE(create_folder(dir.path() / "new", 0755));
-  EXPECT_THROW(create_folder(dir.path() / "b", 0755), Error);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "base/error.hpp"
 #include "platform/dynamic_library.hpp"
+#include "support/env_override.hpp"
 
 namespace zarn::platform {
 namespace {
@@ -37,9 +38,10 @@ TEST(System, AProcessorShareHoldsForItsThreadWhileItLives) {
 }
 
 TEST(System, Environment) {
-  set_env("ZARN_TEST_SYSTEM", "a b");
-  EXPECT_EQ(get_env("ZARN_TEST_SYSTEM"), "a b");
-  unset_env("ZARN_TEST_SYSTEM");
+  {
+    zarn::testing::EnvOverride set("ZARN_TEST_SYSTEM", "a b");
+    EXPECT_EQ(get_env("ZARN_TEST_SYSTEM"), "a b");
+  }
   EXPECT_FALSE(get_env("ZARN_TEST_SYSTEM"));
 }
 

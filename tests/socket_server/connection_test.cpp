@@ -156,7 +156,6 @@ TEST_F(ServerTest, ASecondServerAtTheSameSocketStandsAside) {
     EXPECT_FALSE(error.already_served);
   }
   EXPECT_EQ(other.read("run/zarn.sock"), "mine");
-  EXPECT_EQ(run_pipe_listener(socket_path, workspace.state), 0);
 }
 
 }  // namespace

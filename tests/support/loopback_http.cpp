@@ -1,11 +1,13 @@
 #include "support/loopback_http.hpp"
 
 #include <arpa/inet.h>
+#include <fmt/core.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <stdexcept>
 
 #include "base/text.hpp"
@@ -48,18 +50,11 @@ bool read_until(int fd, std::string& buffer, const std::atomic<bool>& stopping, 
 
 }  // namespace
 
-std::string LoopbackHttp::Request::header(std::string_view name) const {
+std::optional<std::string> LoopbackHttp::Request::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
     if (text::equals_ignore_ascii_case(key, name)) return value;
   }
-  return "";
-}
-
-bool LoopbackHttp::Request::has_header(std::string_view name) const {
-  for (const auto& header : headers) {
-    if (text::equals_ignore_ascii_case(header.first, name)) return true;
-  }
-  return false;
+  return std::nullopt;
 }
 
 LoopbackHttp::LoopbackHttp(Handler handler) : handler_(std::move(handler)) {
@@ -84,12 +79,30 @@ LoopbackHttp::~LoopbackHttp() {
 }
 
 std::string LoopbackHttp::url() const {
-  return "http://127.0.0.1:" + std::to_string(port_);
+  return fmt::format("http://127.0.0.1:{}", port_);
 }
 
 std::vector<LoopbackHttp::Request> LoopbackHttp::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
+}
+
+LoopbackHttp::Response LoopbackHttp::file_reply(const std::string& content, const Request& request,
+                                                const std::string& etag) {
+  Response reply{.content_type = "application/octet-stream"};
+  if (!etag.empty()) reply.headers.emplace_back("ETag", etag);
+  const std::optional<std::string> range = request.header("range");
+  size_t start = 0;
+  if (range && range->starts_with("bytes=")) {
+    std::from_chars(range->data() + 6, range->data() + range->size(), start);
+    if (start >= content.size()) return {.status = 416, .reason = "Range Not Satisfiable"};
+    reply.status = 206;
+    reply.reason = "Partial Content";
+    reply.headers.emplace_back("Content-Range",
+                               fmt::format("bytes {}-{}/{}", start, content.size() - 1, content.size()));
+  }
+  reply.body = content.substr(start);
+  return reply;
 }
 
 void LoopbackHttp::serve() {
@@ -124,9 +137,9 @@ void LoopbackHttp::answer(int connection) {
     request.headers.emplace_back(std::string(line.substr(0, colon)),
                                  std::string(text::trim(line.substr(colon + 1))));
   }
-  const std::string length_text = request.header("Content-Length");
+  const std::string length_text = request.header("Content-Length").value_or("");
   const size_t length = length_text.empty() ? 0 : std::stoul(length_text);
-  if (text::equals_ignore_ascii_case(request.header("Expect"), "100-continue")) {
+  if (text::equals_ignore_ascii_case(request.header("Expect").value_or(""), "100-continue")) {
     send_all(connection, "HTTP/1.1 100 Continue\r\n\r\n");
   }
   const size_t body_start = head_end + 4;
@@ -143,10 +156,17 @@ void LoopbackHttp::answer(int connection) {
   while (!stopping_ && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   if (stopping_ && response.delay.count() > 0) return;
-  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
-  if (!response.content_type.empty()) head += "Content-Type: " + response.content_type + "\r\n";
-  head += "Content-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n\r\n";
-  send_all(connection, head + response.body);
+  std::string head = fmt::format("HTTP/1.1 {} {}\r\nConnection: close\r\n", response.status, response.reason);
+  if (!response.content_type.empty()) head += fmt::format("Content-Type: {}\r\n", response.content_type);
+  for (const auto& [name, value] : response.headers) head += fmt::format("{}: {}\r\n", name, value);
+  if (response.declare_length) head += fmt::format("Content-Length: {}\r\n", response.body.size());
+  send_all(connection, head + "\r\n");
+  send_all(connection,
+           std::string_view(response.body).substr(0, response.cut_after.value_or(response.body.size())));
+  for (auto waited = std::chrono::milliseconds(0); waited < response.hold && !stopping_;
+       waited += std::chrono::milliseconds(kPollMs)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
 }
 
 }  // namespace zarn::testing

@@ -1,11 +1,13 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for tests of HTTP clients: it records each request and answers it
-// with what the test's handler returns, one connection at a time, closing each after its response.
+// with what the test's handler returns, one connection at a time, closing each after its response. A
+// response may be delayed, cut short or held open, so that slow, broken and stalled transfers can be staged.
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,15 +23,18 @@ public:
     std::string target;  // the path and query as sent
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    // The first header of that name, without regard to case; empty when absent.
-    std::string header(std::string_view name) const;
-    bool has_header(std::string_view name) const;
+    // The first header of that name, without regard to case.
+    std::optional<std::string> header(std::string_view name) const;
   };
   struct Response {
     int status = 200;
     std::string reason = "OK";
-    std::string content_type = "application/json";
+    std::string content_type = "application/json";  // none when empty
+    std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    bool declare_length = true;          // send Content-Length of the whole body
+    std::optional<size_t> cut_after;     // send only this many body bytes, then close
+    std::chrono::milliseconds hold{0};   // after sending, before closing (cut short when the server stops)
     std::chrono::milliseconds delay{0};  // before answering, cut short when the server stops
   };
   using Handler = std::function<Response(const Request&)>;
@@ -42,6 +47,10 @@ public:
   // "http://127.0.0.1:PORT"
   std::string url() const;
   std::vector<Request> requests() const;
+
+  // A response for `content` that honours a "bytes=N-" Range header with 206, as a file server does.
+  static Response file_reply(const std::string& content, const Request& request,
+                             const std::string& etag = "");
 
 private:
   void serve();

@@ -8,6 +8,7 @@
 #include "platform/process.hpp"
 #include "platform/system.hpp"
 #include "platform/user.hpp"
+#include "support/env_override.hpp"
 #include "support/sandbox.hpp"
 #include "test_runner/runner/test_run.hpp"
 #include "utils/read_file.hpp"
@@ -23,14 +24,12 @@ constexpr std::string_view kSystemPath = "/usr/bin:/bin";  // the packaged pytho
 // Puts `folder` (when given) before the system's folders on PATH for the test's lifetime.
 class PathScope {
 public:
-  explicit PathScope(const fs::path& folder = {}) : saved_(platform::get_env("PATH")) {
-    platform::set_env(
-        "PATH", folder.empty() ? std::string(kSystemPath) : folder.string() + ":" + std::string(kSystemPath));
-  }
-  ~PathScope() { saved_ ? platform::set_env("PATH", *saved_) : platform::unset_env("PATH"); }
+  explicit PathScope(const fs::path& folder = {})
+      : path_("PATH",
+              folder.empty() ? std::string(kSystemPath) : folder.string() + ":" + std::string(kSystemPath)) {}
 
 private:
-  std::optional<std::string> saved_;
+  zarn::testing::EnvOverride path_;
 };
 
 fs::path write_script(const testing::TempDir& dir, std::string_view relative, std::string_view body) {

@@ -23,17 +23,6 @@ TEST(HeadVersions, AnswersFollowTheRequestsPastMissingOnes) {
   EXPECT_THAT(head, ElementsAre(Pair("a.ts", "export function parse_header() {}\n"), Pair("c.ts", "")));
 }
 
-TEST(HeadVersions, RemovedSymbolsAreNamesGoneFromTheWorkingTree) {
-  testing::GitRepo repo;
-  repo.write("a.ts",
-             "export function parse_header() {}\nexport function formatRow() {}\nexport function run() {}\n");
-  repo.write("b.ts", "export function formatRow() {}\n");
-  repo.commit("first");
-  const CurrentNames current = {{"a.ts", {"parse_head"}}, {"b.ts", {}}, {"new.ts", {}}};
-  EXPECT_THAT(git_cat_file_reader(repo.path(), current, {"new.ts"}),
-              ElementsAre(Pair("formatRow", "a.ts"), Pair("parse_header", "a.ts")));
-}
-
 TEST(HeadVersions, NothingWithoutGit) {
   testing::TempDir dir;
   EXPECT_TRUE(read_head_versions(dir.path(), {"a.ts"}).empty());

@@ -147,23 +147,6 @@ std::vector<ExternalCallSite> get_external_call_sites(const GraphDb& db, std::st
   return sites;
 }
 
-std::vector<ImportTarget> load_import_targets(const GraphDb& db) {
-  auto lease = db.connection();
-  auto statement = lease->prepare(
-      "SELECT ns.file_path AS caller_file, nt.name AS imported_name,\n"
-      "nt.fqn AS target_fqn, nt.id AS target_id\n"
-      "FROM edge_links e\n"
-      "JOIN nodes ns ON e.source_id = ns.id\n"
-      "JOIN nodes nt ON e.target_id = nt.id\n"
-      "WHERE e.type = 'IMPORTS'\n"
-      "ORDER BY e.confidence DESC, caller_file, target_fqn, e.call_site_line");
-  std::vector<ImportTarget> targets;
-  while (statement.step()) {
-    targets.push_back({statement.text(0), statement.text(1), statement.text(2), statement.text(3)});
-  }
-  return targets;
-}
-
 void for_each_import_target(const GraphDb& db, const std::function<void(const ImportTargetView&)>& visit) {
   auto lease = db.connection();
   auto rows = lease->prepare(

@@ -39,13 +39,6 @@ struct ExternalCallSite {
   std::string target_name;
 };
 
-struct ImportTarget {
-  std::string caller_file;
-  std::string imported_name;
-  std::string target_fqn;
-  std::string target_id;
-};
-
 // A duplicate is a silent no-op; a missing end node fails with the foreign-key error.
 void insert_edge(const GraphDb& db, const Edge& edge);
 // In chunks of 500, each one transaction retried twice (after 200 and 400 ms); edges with a missing end node
@@ -72,10 +65,6 @@ std::vector<Neighbor> get_outgoing_links(const GraphDb& db, std::string_view nod
 std::vector<RelatedFile> get_related_files(const GraphDb& db, std::string_view file_path, int64_t limit);
 // Distinct (calling file, line, target name) of edges from other files into this one; at most 500.
 std::vector<ExternalCallSite> get_external_call_sites(const GraphDb& db, std::string_view file_path);
-// Every IMPORTS edge, folder imports spelled out, as (importing file, imported name, target fqn, target
-// id), surest first.
-std::vector<ImportTarget> load_import_targets(const GraphDb& db);
-
 // One IMPORTS edge as `for_each_import_target` hands it over; the views last until the call returns.
 struct ImportTargetView {
   std::string_view caller_file;

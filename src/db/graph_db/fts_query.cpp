@@ -117,15 +117,7 @@ std::string stem_term(std::string_view word, bool stemming) {
 }
 
 std::string build_fts_or_query(std::string_view text) {
-  return build_fts_and_query(text, false);
-}
-
-std::string build_fts_and_query(std::string_view text, bool stemming) {
-  return joined(and_terms(text, stemming));
-}
-
-std::string build_fts_or_query_stemmed(std::string_view text, bool stemming) {
-  return joined(or_terms_stemmed(text, stemming));
+  return joined(and_terms(text, false));
 }
 
 FtsMatch fts_and_match(std::string_view text, bool stemming) {

@@ -21,17 +21,15 @@ std::string stem_term(std::string_view word, bool stemming);
 // The words that are not stop words, each a prefix, joined with AND; only stop words: all of them joined with
 // OR; no word: "*".
 std::string build_fts_or_query(std::string_view text);
-// As `build_fts_or_query`, with stemmed terms; queries of 26 words or more are not stemmed.
-std::string build_fts_and_query(std::string_view text, bool stemming);
-// The stemmed terms of the words that are not stop words, joined with OR; none: "*".
-std::string build_fts_or_query_stemmed(std::string_view text, bool stemming);
 // A match text with each term written once, and how `repeat_bm25` ranks it as the text with its repeats.
 struct FtsMatch {
   std::string text;                   // "*": nothing to search
   std::vector<int32_t> phrase_order;  // for each phrase of the text with repeats, its phrase in `text`
 };
-// `build_fts_and_query` and `build_fts_or_query_stemmed`, each term written once: the same rows match.
+// As `build_fts_or_query`, with stemmed terms (queries of 26 words or more are not stemmed), each term
+// written once: the same rows match.
 FtsMatch fts_and_match(std::string_view text, bool stemming);
+// The stemmed terms of the words that are not stop words, joined with OR, each written once; none: "*".
 FtsMatch fts_or_match_stemmed(std::string_view text, bool stemming);
 
 // ZARN_QUERY_STEMMING when set ("0", "false" and "off" in any case turn stemming off, anything else on),

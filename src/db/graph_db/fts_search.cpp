@@ -24,23 +24,6 @@ bool names_no_word(std::string_view match) {
   return text::trim(match) == "*";
 }
 
-std::vector<SearchHit> ranked(const GraphDb& db, std::string_view filter, std::string_view match,
-                              int64_t limit) {
-  if (names_no_word(match)) return {};
-  auto lease = db.connection();
-  auto statement =
-      lease->prepare(std::string(kNodes).append(kScore).append(kFrom).append(filter).append(kRank))
-          .bind_all(match, limit);
-  std::vector<SearchHit> hits;
-  if (!statement.step()) return hits;
-  const NodeColumns columns(statement);
-  const int score = statement.column_index("score");
-  do {
-    hits.push_back({node_from_row(statement, columns), statement.real(score)});
-  } while (statement.step());
-  return hits;
-}
-
 }  // namespace
 
 std::vector<Node> search_fts(const GraphDb& db, std::string_view query, uint64_t limit) {
@@ -58,15 +41,18 @@ std::vector<Node> search_fts(const GraphDb& db, std::string_view query, uint64_t
 }
 
 std::vector<SearchHit> search_fts_ranked(const GraphDb& db, std::string_view match, int64_t limit) {
-  return ranked(db, "", match, limit);
-}
-
-std::vector<SearchHit> search_fts_ranked_code(const GraphDb& db, std::string_view match, int64_t limit) {
-  return ranked(db, "\nAND n.language NOT IN ('markdown', 'json_manifest')", match, limit);
-}
-
-std::vector<SearchHit> search_fts_ranked_non_test(const GraphDb& db, std::string_view match, int64_t limit) {
-  return ranked(db, " AND n.is_test = 0", match, limit);
+  if (names_no_word(match)) return {};
+  auto lease = db.connection();
+  auto statement =
+      lease->prepare(std::string(kNodes).append(kScore).append(kFrom).append(kRank)).bind_all(match, limit);
+  std::vector<SearchHit> hits;
+  if (!statement.step()) return hits;
+  const NodeColumns columns(statement);
+  const int score = statement.column_index("score");
+  do {
+    hits.push_back({node_from_row(statement, columns), statement.real(score)});
+  } while (statement.step());
+  return hits;
 }
 
 }  // namespace zarn::db

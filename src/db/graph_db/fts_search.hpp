@@ -22,9 +22,5 @@ std::vector<Node> search_fts(const GraphDb& db, std::string_view query, uint64_t
 // Ranked by bm25 with the column weights name 10, fqn 5, docstring 1, signature 2, search_text 0.5, best
 // first, equal scores by fqn. `match` is an FTS5 match text the caller built.
 std::vector<SearchHit> search_fts_ranked(const GraphDb& db, std::string_view match, int64_t limit);
-// The same, without Markdown sections and JSON manifests.
-std::vector<SearchHit> search_fts_ranked_code(const GraphDb& db, std::string_view match, int64_t limit);
-// The same, without test symbols.
-std::vector<SearchHit> search_fts_ranked_non_test(const GraphDb& db, std::string_view match, int64_t limit);
 
 }  // namespace zarn::db

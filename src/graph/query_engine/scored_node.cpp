@@ -78,16 +78,4 @@ Json to_json(const ScoredNode& hit) {
               {"score", shortest(hit.score)}};
 }
 
-ScoredNode scored_node_from_json(const Json& value) {
-  try {
-    return ScoredNode{.node = node_from_json(json::required(value, "node")),
-                      .reason = json::required(value, "reason").get<std::string>(),
-                      .dependents = json::required(value, "dependents").get<int64_t>(),
-                      .dependencies = json::required(value, "dependencies").get<int64_t>(),
-                      .score = json::required(value, "score").get<float>()};
-  } catch (const Json::exception& e) {
-    throw Error::format("not a search hit: {}", e.what());
-  }
-}
-
 }  // namespace zarn::graph::query_engine

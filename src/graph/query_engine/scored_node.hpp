@@ -40,7 +40,5 @@ db::Node node_from_json(const Json& object);
 // {"dependencies", "dependents", "node": {every field of the node, absent texts as null}, "reason",
 // "score"}. The score is written in its shortest decimal form as a 32-bit number.
 Json to_json(const ScoredNode& hit);
-// Reads what `to_json` writes; a missing or mistyped member is an `Error` naming it.
-ScoredNode scored_node_from_json(const Json& value);
 
 }  // namespace zarn::graph::query_engine

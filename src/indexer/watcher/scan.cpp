@@ -59,12 +59,6 @@ bool is_skip_dir(std::string_view name) {
   return std::find(std::begin(SKIP_DIR), std::end(SKIP_DIR), name) != std::end(SKIP_DIR);
 }
 
-std::vector<fs::path> collect_watch_dirs(const fs::path& start, std::span<const fs::path> excluded) {
-  std::vector<fs::path> result;
-  visit_watch_dirs(start, excluded, [&](const fs::path& folder) { result.push_back(folder); });
-  return result;
-}
-
 void visit_watch_dirs(const fs::path& start, std::span<const fs::path> excluded,
                       const std::function<void(const fs::path&)>& visit) {
   std::vector<fs::path> stack{start};

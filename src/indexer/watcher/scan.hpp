@@ -42,12 +42,10 @@ inline constexpr std::string_view SKIP_DIR[] = {
 
 bool is_skip_dir(std::string_view name);
 
-// `start` first, then the folders below it worth a watch, depth first. The start itself is tested only
-// against `excluded`: it is kept even when hidden, skip-listed or missing. Empty when it is excluded.
-// Unreadable folders are kept but not entered. Never fails.
-std::vector<fs::path> collect_watch_dirs(const fs::path& start, std::span<const fs::path> excluded);
-// The same walk, calling `visit` with each folder before it is listed: a watch put on it there misses
-// nothing made in it after the listing.
+// Calls `visit` with `start` first, then with the folders below it worth a watch, depth first, each before
+// it is listed: a watch put on it there misses nothing made in it after the listing. The start itself is
+// tested only against `excluded`: it is visited even when hidden, skip-listed or missing, and nothing is
+// when it is excluded. Unreadable folders are visited but not entered. Never fails.
 void visit_watch_dirs(const fs::path& start, std::span<const fs::path> excluded,
                       const std::function<void(const fs::path&)>& visit);
 

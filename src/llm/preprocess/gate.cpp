@@ -15,23 +15,19 @@ constexpr size_t kLongTaskBytes = 80;
 constexpr size_t kMaxClassifiedBytes = 30;
 constexpr size_t kMinGateWordBytes = 3;
 
-bool is_word_char(char32_t c) {
-  return c == '_' || text::is_alphanumeric(c);
-}
-
 // The piece without the leading and trailing characters that are neither alphanumeric nor "_".
 std::string_view trimmed_word(std::string_view piece) {
   size_t start = 0;
   while (start < piece.size()) {
     size_t next = start;
-    if (is_word_char(text::decode(piece, next))) break;
+    if (text::is_name_char(text::decode(piece, next))) break;
     start = next;
   }
   size_t end = piece.size();
   while (end > start) {
     const size_t last = text::floor_char_boundary(piece, end - 1);
     size_t next = last;
-    if (is_word_char(text::decode(piece, next))) break;
+    if (text::is_name_char(text::decode(piece, next))) break;
     end = last;
   }
   return piece.substr(start, end - start);

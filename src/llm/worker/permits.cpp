@@ -10,12 +10,11 @@ Permit::~Permit() {
 
 std::optional<Permit> Permits::acquire(std::optional<std::chrono::steady_clock::duration> limit) {
   std::unique_lock lock(mutex_);
-  if (closed_) return std::nullopt;
   const uint64_t ticket = next_ticket_++;
   waiters_.push_back(ticket);
-  const auto turn = [&] { return closed_ || (available_ > 0 && waiters_.front() == ticket); };
+  const auto turn = [&] { return available_ > 0 && waiters_.front() == ticket; };
   const bool granted = limit ? changed_.wait_for(lock, *limit, turn) : (changed_.wait(lock, turn), true);
-  if (!granted || closed_) {
+  if (!granted) {
     waiters_.erase(std::find(waiters_.begin(), waiters_.end(), ticket));
     lock.unlock();
     changed_.notify_all();  // the next waiter may be at the front now
@@ -34,19 +33,6 @@ void Permits::release() {
     ++available_;
   }
   changed_.notify_all();
-}
-
-void Permits::close() {
-  {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-  }
-  changed_.notify_all();
-}
-
-uint32_t Permits::available() const {
-  std::lock_guard lock(mutex_);
-  return available_;
 }
 
 }  // namespace zarn::prose_compress::llm::worker

@@ -36,22 +36,18 @@ public:
   Permits& operator=(const Permits&) = delete;
 
   // A permit once one is free and every earlier waiter has been served; none when `limit` elapses first
-  // (no limit: waits as long as it takes) or the semaphore is closed.
+  // (no limit: waits as long as it takes).
   std::optional<Permit> acquire(std::optional<std::chrono::steady_clock::duration> limit);
-  // Wakes every waiter empty-handed and refuses later acquisitions.
-  void close();
-  uint32_t available() const;
 
 private:
   friend class Permit;
   void release();
 
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable changed_;
   uint32_t available_;
   std::deque<uint64_t> waiters_;  // tickets in arrival order
   uint64_t next_ticket_ = 0;
-  bool closed_ = false;
 };
 
 // The shared semaphore of one worker, kept alive by every job that may wait on it.

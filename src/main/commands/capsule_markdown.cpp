@@ -12,11 +12,6 @@
 namespace zarn::main::commands {
 namespace {
 
-std::string text_of(const Json& value, const char* key) {
-  auto it = value.find(key);
-  return it != value.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 // A number as JSON writes it; "-" when absent.
 std::string number_of(const Json& value, const char* key) {
   auto it = value.find(key);
@@ -45,8 +40,9 @@ std::string code_block(std::string_view code, std::string_view path) {
 
 // "repo:" in front of the path when the capsule spans several repositories.
 std::string place(const Json& item, bool name_repo) {
-  const std::string repo = text_of(item, "repo");
-  return name_repo && !repo.empty() ? repo + ":" + text_of(item, "file_path") : text_of(item, "file_path");
+  const std::string repo = json::text_or(item, "repo");
+  return name_repo && !repo.empty() ? repo + ":" + json::text_or(item, "file_path")
+                                    : json::text_or(item, "file_path");
 }
 
 std::string summary(const Json& capsule) {
@@ -57,7 +53,7 @@ std::string summary(const Json& capsule) {
     pct = fmt::format("{:.0f}%", it->get<double>());
   }
   return fmt::format("intent: {} · {} of {} tokens · {} saved ({}) · {} nodes analyzed · {} ms\n",
-                     text_of(capsule, "intent"), number_of(budget, "used"), number_of(budget, "total"),
+                     json::text_or(capsule, "intent"), number_of(budget, "used"), number_of(budget, "total"),
                      number_of(budget, "saved"), pct, number_of(stats, "nodes_analyzed"),
                      number_of(stats, "query_time_ms"));
 }
@@ -72,9 +68,9 @@ void pivots(std::string& out, const Json& capsule, bool name_repo) {
   for (const Json& pivot : list) {
     if (!pivot.is_object()) continue;
     out += fmt::format("\n### `{}:{}-{}`\n{} (score {})\n", place(pivot, name_repo),
-                       number_of(pivot, "start_line"), number_of(pivot, "end_line"), text_of(pivot, "why"),
-                       number_of(pivot, "relevance_score"));
-    out += code_block(text_of(pivot, "content"), text_of(pivot, "file_path"));
+                       number_of(pivot, "start_line"), number_of(pivot, "end_line"),
+                       json::text_or(pivot, "why"), number_of(pivot, "relevance_score"));
+    out += code_block(json::text_or(pivot, "content"), json::text_or(pivot, "file_path"));
   }
 }
 
@@ -84,8 +80,8 @@ void supporting(std::string& out, const Json& capsule, bool name_repo) {
   out += "\n## Supporting\n";
   for (const Json& item : list) {
     if (!item.is_object()) continue;
-    out += fmt::format("\n- `{}` — {}\n", place(item, name_repo), text_of(item, "relationship"));
-    out += code_block(text_of(item, "skeleton"), "");
+    out += fmt::format("\n- `{}` — {}\n", place(item, name_repo), json::text_or(item, "relationship"));
+    out += code_block(json::text_or(item, "skeleton"), "");
   }
 }
 
@@ -98,7 +94,7 @@ void the_rest(std::string& out, const Json& capsule) {
       for (const Json& sample : list_of(ambiguity, "samples")) {
         if (sample.is_string()) samples += (samples.empty() ? "" : ", ") + sample.get<std::string>();
       }
-      out += fmt::format("- `{}`: {} definitions, {} shown: {}\n", text_of(ambiguity, "name"),
+      out += fmt::format("- `{}`: {} definitions, {} shown: {}\n", json::text_or(ambiguity, "name"),
                          number_of(ambiguity, "total"), number_of(ambiguity, "shown"), samples);
     }
   }
@@ -106,7 +102,7 @@ void the_rest(std::string& out, const Json& capsule) {
     out += "\n## Memory\n";
     for (const Json& hit : list) {
       if (hit.is_object())
-        out += fmt::format("- [{}] {}\n", text_of(hit, "obs_type"), text_of(hit, "content"));
+        out += fmt::format("- [{}] {}\n", json::text_or(hit, "obs_type"), json::text_or(hit, "content"));
     }
   }
   if (const Json& list = list_of(capsule, "rules"); !list.empty()) {
@@ -117,11 +113,11 @@ void the_rest(std::string& out, const Json& capsule) {
       if (auto it = rule.find("confidence"); it != rule.end() && it->is_number()) {
         confidence = fmt::format("{:.2f}", it->get<double>());
       }
-      out += fmt::format("- {} ({}, confidence {})\n", text_of(rule, "rule_text"), text_of(rule, "scope"),
-                         confidence);
+      out += fmt::format("- {} ({}, confidence {})\n", json::text_or(rule, "rule_text"),
+                         json::text_or(rule, "scope"), confidence);
     }
   }
-  if (const std::string hint = text_of(capsule, "feedback_hint"); !hint.empty())
+  if (const std::string hint = json::text_or(capsule, "feedback_hint"); !hint.empty())
     out += fmt::format("\n> {}\n", hint);
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/error.hpp"
+#include "base/json.hpp"
 #include "base/text.hpp"
 #include "main/cli/table.hpp"
 #include "main/commands/query_support.hpp"
@@ -55,11 +56,6 @@ size_t live_count(const std::vector<Json>& rows) {
   return static_cast<size_t>(std::count_if(rows.begin(), rows.end(), is_alive));
 }
 
-std::string text_or(const Json& row, std::string_view key, std::string_view fallback) {
-  auto it = row.find(key);
-  return it != row.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
-}
-
 int64_t integer_or_zero(const Json& row, std::string_view key) {
   auto it = row.find(key);
   return it != row.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
@@ -74,7 +70,7 @@ std::string uptime_text(int64_t seconds) {
 
 // Set only for a daemon that runs an older build than this program.
 std::string build_note(const Json& row, std::string_view workspace) {
-  const std::string version = text_or(row, "version", "");
+  const std::string version = json::text_or(row, "version", "");
   if (version.empty() || version == cli::kVersion) return {};
   std::optional<std::array<uint64_t, 3>> theirs = parse_version_parts(version);
   std::optional<std::array<uint64_t, 3>> ours = parse_version_parts(cli::kVersion);
@@ -85,14 +81,14 @@ std::string build_note(const Json& row, std::string_view workspace) {
 }
 
 std::string row_line(const Json& row) {
-  const std::string workspace = text_or(row, "workspace", "?");
+  const std::string workspace = json::text_or(row, "workspace", "?");
   if (!is_alive(row))
     return fmt::format("  ○ {}  (stale entry — not counted, cleaned on next start)\n", workspace);
   if (!row.value("stats_available", false)) {
     return fmt::format("  ● {}  (alive; stats unavailable — the daemon did not answer index_status)\n",
                        workspace);
   }
-  return fmt::format("  ● {}  (v{}, {} nodes, up {}){}\n", workspace, text_or(row, "version", "?"),
+  return fmt::format("  ● {}  (v{}, {} nodes, up {}){}\n", workspace, json::text_or(row, "version", "?"),
                      integer_or_zero(row, "nodes"), uptime_text(integer_or_zero(row, "uptime_s")),
                      build_note(row, workspace));
 }
@@ -133,7 +129,7 @@ std::vector<Json> probe_daemons(const Json& registry) {
   }
   std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
     if (is_alive(a) != is_alive(b)) return is_alive(a);
-    return text_or(a, "workspace", "") < text_or(b, "workspace", "");
+    return json::text_or(a, "workspace", "") < json::text_or(b, "workspace", "");
   });
   return rows;
 }

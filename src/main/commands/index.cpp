@@ -97,8 +97,11 @@ void check_one_mode(const Index& command) {
 // The repository a file belongs to: the nearest folder above it with an index, else with a `.git`, else its
 // own folder.
 fs::path root_of_file(const fs::path& file) {
-  for (std::optional<fs::path> folder = utils::parent_of(file); folder; folder = utils::parent_of(*folder)) {
-    if (platform::file_info(utils::index_db_path(*folder))) return *folder;
+  const auto holds_index = [](const fs::path& folder) {
+    return utils::path_exists(utils::index_db_path(folder));
+  };
+  if (std::optional<fs::path> folder = utils::parent_of(file)) {
+    if (std::optional<fs::path> root = utils::nearest_folder(*folder, holds_index)) return *root;
   }
   return utils::find_repo_root(file.parent_path()).value_or(file.parent_path());
 }

@@ -5,18 +5,15 @@
 #include "base/error.hpp"
 #include "main/commands/mcp.hpp"
 #include "platform/system.hpp"
+#include "utils/path_components.hpp"
 #include "utils/paths.hpp"
 
 namespace zarn::main::commands {
 namespace {
 
-bool entry_exists(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(path, error);
-}
-
 bool holds_index(const fs::path& folder) {
-  return entry_exists(folder / ".zarn" / "manifest.json") || entry_exists(folder / ".zarn" / "index.db");
+  return utils::path_exists(folder / ".zarn" / "manifest.json") ||
+         utils::path_exists(utils::index_db_path(folder));
 }
 
 std::optional<fs::path> resolved(const fs::path& path) {
@@ -30,15 +27,6 @@ bool is_home(const fs::path& folder) {
   std::optional<fs::path> home = utils::home_dir();
   if (!home) return false;
   return folder == resolved(*home).value_or(*home);
-}
-
-// `start` and every folder above it, nearest first.
-template <typename Test>
-std::optional<fs::path> nearest(const fs::path& start, Test test) {
-  for (fs::path folder = start;; folder = folder.parent_path()) {
-    if (test(folder)) return folder;
-    if (folder == folder.root_path() || folder.empty()) return std::nullopt;
-  }
 }
 
 std::optional<fs::path> from_environment() {
@@ -64,15 +52,17 @@ fs::path resolve_mcp_workspace(const std::optional<fs::path>& workspace) {
   const fs::path working = fs::current_path(error);
   const std::optional<fs::path> start = resolved(working);
   if (!start) return working;
-  if (auto root = nearest(*start, holds_index)) return *root;
-  if (auto root = nearest(*start, [](const fs::path& f) { return entry_exists(f / ".zarn") && !is_home(f); }))
-    return *root;
+  if (auto root = utils::nearest_folder(*start, holds_index)) return *root;
+  const auto holds_zarn_folder = [](const fs::path& f) {
+    return utils::path_exists(f / ".zarn") && !is_home(f);
+  };
+  if (auto root = utils::nearest_folder(*start, holds_zarn_folder)) return *root;
   if (auto root = utils::find_repo_root(*start)) return *root;
   return *start;
 }
 
 bool is_zarn_workspace(const fs::path& root) {
-  if (!entry_exists(root / ".zarn")) return false;
+  if (!utils::path_exists(root / ".zarn")) return false;
   return holds_index(root) || !is_home(root);
 }
 

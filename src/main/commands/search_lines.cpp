@@ -37,18 +37,14 @@ bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-bool is_word_char(char32_t c) {
-  return c == '_' || text::is_alphanumeric(c);
-}
-
 // `term` stands in the lower-cased line, as a whole word when asked.
 bool holds(std::string_view line, std::string_view term, bool whole_word) {
   for (size_t at = line.find(term); at != std::string_view::npos; at = line.find(term, at + 1)) {
     if (!whole_word) return true;
     size_t before = at == 0 ? 0 : text::floor_char_boundary(line, at - 1);
     size_t after = at + term.size();
-    if ((at == 0 || !is_word_char(text::decode(line, before))) &&
-        (after >= line.size() || !is_word_char(text::decode(line, after)))) {
+    if ((at == 0 || !text::is_name_char(text::decode(line, before))) &&
+        (after >= line.size() || !text::is_name_char(text::decode(line, after)))) {
       return true;
     }
   }

@@ -105,12 +105,16 @@ std::optional<std::string> decode_base64(std::string_view text) {
   return out;
 }
 
-Json get_json(const std::string& url) {
-  const platform::HttpClient client(kConnectTimeout);
-  const platform::HttpResponse response = client.send({.url = url});
-  Json value = Json::parse(response.body, nullptr, false);
-  if (value.is_discarded()) throw Error::format("the answer from {} is not JSON", url);
-  return value;
+// The body that a GET of `url` answers, as JSON; its status is not examined. A request that fails is wrapped
+// in "GET {what}", a body that is not JSON fails with "parse {what}".
+Json get_json(const std::string& url, std::string_view what) {
+  const platform::HttpResponse response = with_context(fmt::format("GET {}", what), [&] {
+    const platform::HttpClient client(kConnectTimeout);
+    return client.send({.url = url});
+  });
+  std::optional<Json> value = json::try_parse(response.body, {.reject_duplicate_keys = false});
+  if (!value) throw Error("the answer is not JSON").context(fmt::format("parse {}", what));
+  return std::move(*value);
 }
 
 // Copies one regular entry to `folder/name` under a temporary name first, so that a broken copy never
@@ -208,19 +212,9 @@ std::optional<Wheel> pick_wheel(const Json& releases) {
 }
 
 Wheel resolve_wheel(std::string_view package) {
-  Json answer;
-  try {
-    const std::string index = progress::service_address(kPackageIndexSetting);
-    const platform::HttpClient client(kConnectTimeout);
-    const platform::HttpResponse response =
-        client.send({.url = fmt::format("{}/pypi/{}/json", index, package)});
-    answer = Json::parse(response.body, nullptr, false);
-    if (answer.is_discarded())
-      throw Error("the answer is not JSON").context(fmt::format("parse pypi json for {}", package));
-  } catch (Error& e) {
-    if (e.message().starts_with("parse pypi json")) throw;
-    throw std::move(e).context(fmt::format("GET pypi json for {}", package));
-  }
+  const std::string index = progress::service_address(kPackageIndexSetting);
+  const Json answer =
+      get_json(fmt::format("{}/pypi/{}/json", index, package), fmt::format("pypi json for {}", package));
   auto releases = answer.find("releases");
   if (!answer.is_object() || releases == answer.end() || !releases->is_object()) {
     throw Error::format("{}: no releases in pypi json", package);
@@ -305,7 +299,7 @@ std::string plugin_package() {
 // The registry's sha512 integrity value of this version of the plug-in package, as raw bytes.
 std::string published_plugin_digest(const std::string& registry) {
   const std::string url = fmt::format("{}/{}/{}", registry, plugin_package(), ZARN_VERSION);
-  const Json metadata = get_json(url);
+  const Json metadata = get_json(url, fmt::format("the registry entry of {}", plugin_package()));
   const Json* integrity = nullptr;
   if (metadata.is_object()) {
     auto dist = metadata.find("dist");

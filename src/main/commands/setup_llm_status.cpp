@@ -124,12 +124,6 @@ void print_verdict() {
   }
 }
 
-std::string text_or(const Json& reply, const char* key, std::string_view fallback) {
-  if (!reply.is_object()) return std::string(fallback);
-  auto it = reply.find(key);
-  return it != reply.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
-}
-
 // What the workspace's daemon serves right now, beside what this machine could do.
 void print_daemon_now(bool cuda_loads) {
   std::error_code ec;
@@ -146,10 +140,10 @@ void print_daemon_now(bool cuda_loads) {
         workspace.native());
     return;
   }
-  const std::string version = text_or(*reply, "daemon_version", "?");
+  const std::string version = json::text_or(*reply, "daemon_version", "?");
   // The daemon names its compressor under `compression`.
-  const std::string compressor = text_or(*reply, "compression", "?");
-  const std::string inference = text_or(*reply, "llm_inference", "");
+  const std::string compressor = json::text_or(*reply, "compression", "?");
+  const std::string inference = json::text_or(*reply, "llm_inference", "");
   if (compressor == "llm" && !inference.empty()) {
     fmt::print("    Daemon now:   v{} running the model on {}\n", version, text::to_upper(inference));
     if (compare_cpu_word(inference) && cuda_loads) {

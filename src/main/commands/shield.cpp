@@ -9,6 +9,7 @@
 
 #include "base/error.hpp"
 #include "base/json.hpp"
+#include "main/commands/query_support.hpp"
 #include "utils/paths.hpp"
 #include "verify/shield_scan.hpp"
 
@@ -19,13 +20,6 @@ namespace fs = std::filesystem;
 
 constexpr size_t kTopFiles = 8;
 constexpr size_t kSamples = 12;
-
-fs::path scan_root() {
-  std::error_code ec;
-  const fs::path here = fs::current_path(ec);
-  if (ec) throw Error::format("Cannot tell the current folder: {}", ec.message());
-  return utils::find_repo_root(here).value_or(here);
-}
 
 std::string text_report(const verify::ShieldReport& report) {
   std::string out = "\n  zarn shield - what this codebase hands to any AI agent that reads it\n\n";
@@ -59,7 +53,7 @@ std::string text_report(const verify::ShieldReport& report) {
 
 int shield(const Shield& command) {
   const bool json = std::get<Shield::Scan>(command.command).json;
-  const verify::ShieldReport report = verify::scan_workspace(scan_root());
+  const verify::ShieldReport report = verify::scan_workspace(working_root());
   const std::string out = json ? json::pretty(verify::to_json(report)) : text_report(report);
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;

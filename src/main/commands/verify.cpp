@@ -8,6 +8,7 @@
 #include "base/error.hpp"
 #include "base/json.hpp"
 #include "db/graph_db/graph_db.hpp"
+#include "main/commands/query_support.hpp"
 #include "main/commands/verify_report.hpp"
 #include "platform/fs.hpp"
 #include "test_runner/discovery.hpp"
@@ -50,8 +51,7 @@ std::optional<verify::SpecReport> task_constraints(const Verify& command, const 
 }  // namespace
 
 int verify(const Verify& command) {
-  const fs::path cwd = with_context("Cannot read the working directory", [] { return fs::current_path(); });
-  const fs::path root = utils::find_repo_root(cwd).value_or(cwd);
+  const fs::path root = working_root();
   const fs::path db_path = utils::index_db_path(root);
   if (!platform::file_info(db_path)) {
     if (command.gate) throw Error(std::string(kNoIndex)).context("The gate has no index to verify against");

@@ -133,17 +133,6 @@ std::string fnv1a_name_hash(std::string_view text) {
   return fmt::format("{:x}", hash);
 }
 
-bool extension_matches_any(std::span<const std::string> patterns, std::string_view path) {
-  const size_t dot = path.rfind('.');
-  const std::string_view extension = dot == std::string_view::npos ? path : path.substr(dot + 1);
-  for (std::string_view pattern : patterns) {
-    while (pattern.starts_with('*')) pattern.remove_prefix(1);
-    while (pattern.starts_with('.')) pattern.remove_prefix(1);
-    if (text::equals_ignore_ascii_case(pattern, extension)) return true;
-  }
-  return false;
-}
-
 bool context_gate_exceeded(const Json& payload, uint64_t scale, const Environment& env) {
   uint64_t gate = scale;
   if (auto setting = env("ZARN_CONTEXT_GATE")) {

@@ -36,10 +36,6 @@ std::string sanitize_session_id(std::string_view session_id);
 // The 64-bit FNV-1a hash of the bytes, as lower-case hexadecimal without leading zeros.
 std::string fnv1a_name_hash(std::string_view text);
 
-// Some pattern, with its leading "*" and then its leading "." removed, equals the text after the path's
-// last "." (the whole path when it has none), ignoring ASCII case. False for no patterns.
-bool extension_matches_any(std::span<const std::string> patterns, std::string_view path);
-
 // The agent's context is already larger than the gate: `scale`, or `ZARN_CONTEXT_GATE` (N) × scale ÷
 // 100000 when that holds an unsigned number, N = 0 switching the gate off. The size is the last non-zero
 // usage sum of the transcript named by the payload's `transcript_path`, read from its end.

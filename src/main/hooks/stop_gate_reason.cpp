@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/json.hpp"
 #include "base/text.hpp"
 #include "main/hooks/stop_gate.hpp"
 #include "test_runner/test_files.hpp"
@@ -24,13 +25,6 @@ constexpr size_t kDependentItems = 3;
 constexpr size_t kOutOfScopeItems = 8;
 constexpr size_t kUnmentionedShown = 6;
 constexpr size_t kFailedOutputTail = 600;
-
-// The string at `key`, or `fallback` when there is none or it is no string.
-std::string text_member(const Json& object, const char* key, std::string_view fallback) {
-  if (!object.is_object()) return std::string(fallback);
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
-}
 
 std::vector<std::string> string_elements(const Json& object, const char* key) {
   std::vector<std::string> texts;
@@ -168,8 +162,8 @@ TestItems ran_test_items(const std::vector<UntouchedTest>& tests,
 std::vector<std::string> parse_error_items(const Json& parse_errors) {
   std::vector<std::string> items;
   for_first(parse_errors, kParseErrorItems, [&](const Json& entry) {
-    items.push_back(fmt::format("- {} no longer parses: {}", text_member(entry, "file", "?"),
-                                text_member(entry, "error", "syntax error")));
+    items.push_back(fmt::format("- {} no longer parses: {}", json::text_or(entry, "file", "?"),
+                                json::text_or(entry, "error", "syntax error")));
   });
   return items;
 }
@@ -178,9 +172,9 @@ std::vector<std::string> broken_import_items(const Json& broken_imports) {
   std::vector<std::string> items;
   for_first(broken_imports, kBrokenImportItems, [&](const Json& entry) {
     items.push_back(fmt::format("- {}:{} imports `{}` from {} but that name no longer exists there",
-                                text_member(entry, "file", "?"), line_member(entry),
-                                text_member(entry, "imports", "?"),
-                                text_member(entry, "from_changed_file", "?")));
+                                json::text_or(entry, "file", "?"), line_member(entry),
+                                json::text_or(entry, "imports", "?"),
+                                json::text_or(entry, "from_changed_file", "?")));
   });
   return items;
 }

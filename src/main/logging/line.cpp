@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include "base/json.hpp"
+#include "base/text.hpp"
 
 namespace zarn::main::logging {
 namespace {
@@ -32,33 +33,6 @@ LevelLook look(log::Level level) {
   return {"?", "    ?", ""};
 }
 
-// A text value in double quotes, escaped so that it stays on its line.
-void append_quoted(std::string& out, std::string_view value) {
-  out += '"';
-  for (char c : value) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += c;
-    }
-  }
-  out += '"';
-}
-
 std::string text_line(const log::Event& event, const std::string& stamp, bool colour) {
   LevelLook lv = look(event.level);
   std::string out = colour ? fmt::format("{}{}{} {}{}{} ", kDim, stamp, kReset, lv.colour, lv.aligned, kReset)
@@ -67,7 +41,7 @@ std::string text_line(const log::Event& event, const std::string& stamp, bool co
   for (const log::Field& field : event.fields) {
     out += fmt::format(" {}=", field.name);
     if (field.is_text) {
-      append_quoted(out, field.value);
+      out += text::escaped_quoted(field.value);  // stays on its line
     } else {
       out += field.value;
     }

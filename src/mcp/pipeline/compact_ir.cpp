@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <variant>
 
+#include "base/overloaded.hpp"
 #include "ir/codec/opcodes.hpp"
 #include "ir/dictionary.hpp"
 
@@ -12,13 +13,6 @@ namespace {
 using ir::IrInstruction;
 using ir::IrOpcode;
 using ir::IrOperand;
-
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-template <typename... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // One rendering: the output, its two maps, and the IR's register names.
 struct Renderer {

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "base/overloaded.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
 #include "db/graph_db/nodes.hpp"
@@ -22,13 +23,6 @@ namespace {
 
 // Words the answer without pivots names as unknown to the index, at most.
 constexpr size_t kUnmatchedWords = 8;
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 const QueryRepo* repo_named(const PipelineContext& context, std::string_view alias) {
   for (const QueryRepo& repo : context.repos)

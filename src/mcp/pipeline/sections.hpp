@@ -57,9 +57,6 @@ std::string apply_prose_level(std::string rendered, std::optional<std::string_vi
 // Line and name helpers; each result is a view into the given text.
 // The first line, trimmed, at most 60 characters.
 std::string_view first_line_preview(std::string_view text);
-// The first trimmed line that is neither empty nor a comment ("//", "/*", "*"), else the first that is
-// not empty, else an empty text.
-std::string_view first_code_line(std::string_view text);
 // The member after the last "::" of a qualified name, else the file name after the last "/".
 std::string_view short_name(std::string_view name);
 

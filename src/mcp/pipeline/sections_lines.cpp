@@ -8,27 +8,12 @@ namespace {
 
 constexpr size_t kPreviewChars = 60;
 
-bool is_comment(std::string_view line) {
-  return line.starts_with("//") || line.starts_with("/*") || line.starts_with("*");
-}
-
 }  // namespace
 
 std::string_view first_line_preview(std::string_view text) {
   std::string_view line = text.substr(0, text.find('\n'));
   if (line.ends_with('\r')) line.remove_suffix(1);
   return text::truncate_chars(text::trim(line), kPreviewChars);
-}
-
-std::string_view first_code_line(std::string_view text) {
-  std::string_view first_filled;
-  for (std::string_view line : text::split(text, '\n')) {
-    line = text::trim(line);  // takes a carriage return with it
-    if (line.empty()) continue;
-    if (!is_comment(line)) return line;
-    if (first_filled.empty()) first_filled = line;
-  }
-  return first_filled;
 }
 
 std::string_view short_name(std::string_view name) {

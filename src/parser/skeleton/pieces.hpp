@@ -12,9 +12,6 @@
 
 namespace zarn::parser::skeleton {
 
-// The first `count` lines of the text joined with `separator`.
-std::string join_lines(std::string_view text, size_t count, std::string_view separator);
-
 // What every template reads of one node.
 struct Subject {
   const db::Node& node;

@@ -40,13 +40,8 @@ GroupRule group_of(std::string_view language) {
 
 std::string join_lines(std::string_view text, size_t count, std::string_view separator) {
   std::string out;
-  size_t taken = 0;
-  for (std::string_view rest = text; taken < count;) {
-    const auto line = next_line(rest);
-    if (!line) break;
-    if (taken++ > 0) out += separator;
-    out += *line;
-  }
+  const std::vector<std::string_view> lines = take_lines(count, text);
+  for (size_t i = 0; i < lines.size(); ++i) (out += i ? separator : "") += lines[i];
   return out;
 }
 

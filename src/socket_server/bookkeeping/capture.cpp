@@ -23,11 +23,6 @@ const std::string* text_member(const Json& object, std::string_view key) {
   return it != object.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
 }
 
-std::string text_or(const Json& object, std::string_view key, std::string_view fallback) {
-  const std::string* text = text_member(object, key);
-  return text ? *text : std::string(fallback);
-}
-
 // An agent's own text, masked first so that a cut never leaves part of a secret in the clear.
 std::string masked_cut(const Json& params, std::string_view key, size_t bytes) {
   const std::string* text = text_member(params, key);
@@ -55,12 +50,12 @@ const Json& array_member(const Json& object, std::string_view key) {
 }
 
 std::string repo_of(const Json& element) {
-  return text_or(element, "repo", "primary");
+  return json::text_or(element, "repo", "primary");
 }
 
 Capture pipeline_capture(const Json& params, const Json& result) {
   Capture capture;
-  capture.content = fmt::format("pipeline[{}]: {}", text_or(result, "intent", "read"),
+  capture.content = fmt::format("pipeline[{}]: {}", json::text_or(result, "intent", "read"),
                                 masked_cut(params, "task", kQueryBytes));
   std::vector<std::string> labels;
   for (const Json& pivot : array_member(result, "pivots")) {
@@ -103,7 +98,7 @@ Capture capsule_capture(const Json& params, const Json& result) {
       capture.node_links.emplace_back(*file, repo_of(pivot));
     }
   }
-  capture.content = fmt::format("capsule[{}]: {} ({} pivots: {})", text_or(result, "intent", "read"),
+  capture.content = fmt::format("capsule[{}]: {} ({} pivots: {})", json::text_or(result, "intent", "read"),
                                 masked_cut(params, "query", kQueryBytes), pivots.size(), join(names));
   return capture;
 }

@@ -11,6 +11,13 @@ namespace {
 using testing::LogCapture;
 using testing::TempDir;
 
+// The folders the scan visits, in its order.
+std::vector<fs::path> scanned(const fs::path& start, std::span<const fs::path> excluded) {
+  std::vector<fs::path> folders;
+  visit_watch_dirs(start, excluded, [&](const fs::path& folder) { folders.push_back(folder); });
+  return folders;
+}
+
 // The scanned folders below `root`, "." for the root itself.
 std::vector<std::string> relative(const std::vector<fs::path>& folders, const fs::path& root) {
   std::vector<std::string> out;
@@ -18,7 +25,7 @@ std::vector<std::string> relative(const std::vector<fs::path>& folders, const fs
   return out;
 }
 
-TEST(CollectWatchDirs, KeepsSourceFoldersOnly) {
+TEST(VisitWatchDirs, KeepsSourceFoldersOnly) {
   TempDir dir;
   const fs::path& root = dir.path();
   for (std::string_view file :
@@ -30,7 +37,7 @@ TEST(CollectWatchDirs, KeepsSourceFoldersOnly) {
   fs::create_directory_symlink(root / "src", root / "linked");
   fs::create_symlink(root / "src/app/a.py", root / "file_link");
   LogCapture logs;
-  const std::vector<fs::path> folders = collect_watch_dirs(root, std::vector{root / "packages/lib"});
+  const std::vector<fs::path> folders = scanned(root, std::vector{root / "packages/lib"});
   ASSERT_FALSE(folders.empty());
   EXPECT_EQ(folders.front(), root);
   std::vector<std::string> found = relative(folders, root);
@@ -45,16 +52,16 @@ TEST(CollectWatchDirs, KeepsSourceFoldersOnly) {
                                   "Watcher: skipping excluded dir " + (root / "packages/lib").string()}) {
     EXPECT_NE(std::find(debug.begin(), debug.end(), line), debug.end()) << line;
   }
-  EXPECT_TRUE(collect_watch_dirs(root, std::vector{root}).empty());
+  EXPECT_TRUE(scanned(root, std::vector{root}).empty());
 }
 
-TEST(CollectWatchDirs, AStartFolderIsKeptWhateverItsName) {
+TEST(VisitWatchDirs, AStartFolderIsKeptWhateverItsName) {
   TempDir dir;
   dir.write(".hidden/new/.inner/x", "x");
   dir.write(".hidden/new/sub/.deeper/y", "y");
   const fs::path start = dir.path() / ".hidden/new";
-  EXPECT_EQ(relative(collect_watch_dirs(start, {}), start), (std::vector<std::string>{".", "sub", ".inner"}));
-  EXPECT_EQ(collect_watch_dirs(dir.path() / "missing", {}), std::vector<fs::path>{dir.path() / "missing"});
+  EXPECT_EQ(relative(scanned(start, {}), start), (std::vector<std::string>{".", "sub", ".inner"}));
+  EXPECT_EQ(scanned(dir.path() / "missing", {}), std::vector<fs::path>{dir.path() / "missing"});
 }
 
 TEST(IsSkipListed, JudgesTheComponentsBelowTheRoot) {

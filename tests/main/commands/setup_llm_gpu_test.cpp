@@ -14,14 +14,14 @@
 #include "main/commands/setup_llm_parts.hpp"
 #include "platform/digest.hpp"
 #include "support/env_override.hpp"
-#include "support/file_server.hpp"
+#include "support/loopback_http.hpp"
 #include "support/sandbox.hpp"
 
 namespace zarn::main::commands {
 namespace {
 
 using testing::EnvOverride;
-using testing::FileServer;
+using testing::LoopbackHttp;
 
 std::string content_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -80,12 +80,12 @@ protected:
   }
 
   // The package index: the JSON of each package, and its wheels.
-  FileServer::Reply index(const FileServer::Request& request) {
+  LoopbackHttp::Response index(const LoopbackHttp::Request& request) {
     for (const auto& [package, json] : json_) {
       if (request.target == "/pypi/" + package + "/json")
         return {.status = 200, .headers = {}, .body = json.dump()};
       if (request.target == "/files/" + package + ".whl")
-        return FileServer::serve(wheels_.at(package), request);
+        return LoopbackHttp::file_reply(wheels_.at(package), request);
     }
     return {.status = 404};
   }
@@ -107,7 +107,7 @@ protected:
   testing::TempDir dir_;
   std::map<std::string, Json> json_;
   std::map<std::string, std::string> wheels_;
-  FileServer server_{[this](const FileServer::Request& r) { return index(r); }};
+  LoopbackHttp server_{[this](const LoopbackHttp::Request& r) { return index(r); }};
   EnvOverride index_setting_{kPackageIndexSetting, server_.url()};
 };
 
@@ -203,13 +203,13 @@ protected:
     return out;
   }
 
-  FileServer::Reply registry(const FileServer::Request& request) {
+  LoopbackHttp::Response registry(const LoopbackHttp::Request& request) {
     const std::string package = "/@zarn/plugin-cuda-linux-x64";
     if (request.target == package + "/" + ZARN_VERSION) {
       return {.status = 200, .headers = {}, .body = Json{{"dist", {{"integrity", integrity_}}}}.dump()};
     }
     if (request.target == package + "/-/plugin-cuda-linux-x64-" + ZARN_VERSION + ".tgz") {
-      return FileServer::serve(tarball_, request);
+      return LoopbackHttp::file_reply(tarball_, request);
     }
     return {.status = 404};
   }
@@ -217,7 +217,7 @@ protected:
   testing::TempDir dir_;
   std::string tarball_;
   std::string integrity_;
-  FileServer server_{[this](const FileServer::Request& r) { return registry(r); }};
+  LoopbackHttp server_{[this](const LoopbackHttp::Request& r) { return registry(r); }};
   EnvOverride registry_setting_{kPluginRegistrySetting, server_.url()};
 };
 

@@ -12,7 +12,7 @@
 #include "llm/fetch_model.hpp"
 #include "llm/scripted_model.hpp"
 #include "support/env_override.hpp"
-#include "support/file_server.hpp"
+#include "support/loopback_http.hpp"
 #include "support/sandbox.hpp"
 #include "support/zarn_run.hpp"
 
@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using prose_compress::llm::loader::kBuiltinModel;
-using testing::FileServer;
+using testing::LoopbackHttp;
 
 std::string content_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -40,7 +40,7 @@ protected:
   }
 
   // The hub: the repository's commit and digests, and the model file, cut short the first time.
-  FileServer::Reply hub(const FileServer::Request& request) {
+  LoopbackHttp::Response hub(const LoopbackHttp::Request& request) {
     const std::string info = fmt::format("/api/models/{}", kBuiltinModel.repo);
     const std::string file = fmt::format("/{}/resolve/main/{}", kBuiltinModel.repo, kBuiltinModel.file);
     if (request.target == info) {
@@ -50,7 +50,7 @@ protected:
       return {.status = 200, .headers = {}, .body = body.dump()};
     }
     if (request.target != file || missing_) return {.status = 404};
-    FileServer::Reply reply = FileServer::serve(model_, request, "\"" + commit_ + "\"");
+    LoopbackHttp::Response reply = LoopbackHttp::file_reply(model_, request, "\"" + commit_ + "\"");
     if (cut_next_) {
       cut_next_ = false;
       reply.cut_after = model_.size() / 3;
@@ -70,7 +70,7 @@ protected:
 
   size_t file_requests() const {
     size_t count = 0;
-    for (const FileServer::Request& r : server_.requests())
+    for (const LoopbackHttp::Request& r : server_.requests())
       count += r.target.find("/resolve/") != std::string::npos;
     return count;
   }
@@ -84,7 +84,7 @@ protected:
   std::string commit_ = "1111111122222222";
   bool cut_next_ = true;
   bool missing_ = false;
-  FileServer server_{[this](const FileServer::Request& r) { return hub(r); }};
+  LoopbackHttp server_{[this](const LoopbackHttp::Request& r) { return hub(r); }};
 };
 
 TEST_F(SetupLlm, InstallResumesACutDownloadPassesTheSmokeTestAndRecordsTheCommit) {
@@ -93,7 +93,7 @@ TEST_F(SetupLlm, InstallResumesACutDownloadPassesTheSmokeTestAndRecordsTheCommit
   EXPECT_NE(first.out.find("interrupted, retrying"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("  ✓ Smoke test passed (CPU)\n"), std::string::npos) << first.out;
   EXPECT_NE(first.out.find("  ✓ Setup complete."), std::string::npos);
-  const std::vector<FileServer::Request> requests = server_.requests();
+  const std::vector<LoopbackHttp::Request> requests = server_.requests();
   ASSERT_EQ(file_requests(), 2U);
   EXPECT_EQ(requests.back().header("range"), fmt::format("bytes={}-", model_.size() / 3));
 

@@ -25,14 +25,9 @@ TEST(HookSupport, SessionIdsCannotLeaveTheMarkerFolder) {
   EXPECT_EQ(sanitize_session_id("é"), "__");
 }
 
-TEST(HookSupport, HashesAndExtensions) {
+TEST(HookSupport, Hashes) {
   EXPECT_EQ(fnv1a_name_hash(""), "cbf29ce484222325");
   EXPECT_EQ(fnv1a_name_hash("a"), "af63dc4c8601ec8c");
-  const std::vector<std::string> patterns = {"*.TS", "py"};
-  EXPECT_TRUE(extension_matches_any(patterns, "src/a.ts"));
-  EXPECT_TRUE(extension_matches_any(patterns, "x.PY"));
-  EXPECT_FALSE(extension_matches_any(patterns, "a.tsx"));
-  EXPECT_FALSE(extension_matches_any({}, "a.ts"));
 }
 
 TEST(HookSupport, ContextGateReadsTheLastUsageFromTheEnd) {

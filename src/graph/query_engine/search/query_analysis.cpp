@@ -17,15 +17,11 @@ constexpr size_t kMinPartBytes = 2;
 constexpr size_t kMinLongWordBytes = 8;
 constexpr size_t kMinQueryWordBytes = 3;
 
-bool is_word_char(char32_t c) {
-  return c == '_' || text::is_alphanumeric(c);
-}
-
 std::string keep_word_chars(std::string_view part) {
   std::string kept;
   for (size_t pos = 0; pos < part.size();) {
     const size_t at = pos;
-    if (is_word_char(text::decode(part, pos))) kept.append(part.substr(at, pos - at));
+    if (text::is_name_char(text::decode(part, pos))) kept.append(part.substr(at, pos - at));
   }
   return kept;
 }
@@ -108,7 +104,7 @@ std::vector<std::string> query_words(std::string_view query) {
   };
   while (pos < query.size()) {
     const size_t at = pos;
-    if (is_word_char(text::decode(query, pos))) {
+    if (text::is_name_char(text::decode(query, pos))) {
       if (run == std::string_view::npos) run = at;
     } else if (run != std::string_view::npos) {
       flush(at);

@@ -14,10 +14,6 @@ constexpr size_t kMinQuestionTokenBytes = 3;
 constexpr std::string_view kPathTrim = "\"'`(),:;<>[]{}";
 constexpr std::string_view kQualifierSeparators = ">#:.";
 
-bool is_word_char(char32_t c) {
-  return c == '_' || text::is_alphanumeric(c);
-}
-
 // The character that ends at `end`, and where it starts.
 char32_t char_before(std::string_view s, size_t end, size_t& start) {
   start = end;
@@ -92,7 +88,7 @@ std::vector<std::string> qualified_name_parts(std::string_view word) {
     const char32_t c = text::decode(word, pos);
     if (c < 0x80 && kQualifierSeparators.find(static_cast<char>(c)) != std::string_view::npos) {
       flush();
-    } else if (is_word_char(c)) {
+    } else if (text::is_name_char(c)) {
       piece.append(word.substr(at, pos - at));
     }
   }
@@ -141,7 +137,7 @@ std::vector<std::string> query_terms_with_kind(std::string_view text) {
 std::vector<std::string> query_tokens_iter(std::string_view text) {
   std::vector<std::string> tokens;
   for (std::string_view word : text::split_whitespace(text)) {
-    word = trim_by(word, is_word_char);
+    word = trim_by(word, text::is_name_char);
     if (word.size() < kMinTokenBytes) continue;
     const bool capitals = is_ascii_upper(word[0]) &&
                           std::any_of(word.begin() + 1, word.end(), [](char c) { return is_ascii_upper(c); });
@@ -162,7 +158,7 @@ std::vector<std::string> non_stop_tokens_iter(std::string_view lowered) {
 
 std::vector<std::string> lower_non_stop_tokens(std::string_view text) {
   std::vector<std::string> tokens;
-  for_each_run(text, is_word_char, [&](std::string_view run) {
+  for_each_run(text, text::is_name_char, [&](std::string_view run) {
     if (run.size() < kMinTokenBytes) return;
     std::string lowered = text::to_lower(run);
     if (!utils::is_stop_word(lowered)) tokens.push_back(std::move(lowered));

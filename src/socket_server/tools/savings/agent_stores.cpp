@@ -38,11 +38,6 @@ std::optional<std::vector<platform::FolderEntry>> entries_of(const fs::path& fol
   }
 }
 
-std::string text_member(const Json& object, std::string_view key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 }  // namespace
 
 std::optional<SessionOutcome> read_opencode_session(const SessionStores& stores,
@@ -77,13 +72,13 @@ std::optional<SessionOutcome> read_kilo_session(const SessionStores& stores, std
     if (record) break;
   }
   if (!record || !record->is_object()) return std::nullopt;
-  if (text_member(*record, "directory") != stores.workspace_root.generic_string()) return std::nullopt;
+  if (json::text_or(*record, "directory") != stores.workspace_root.generic_string()) return std::nullopt;
   SessionOutcome outcome{.settled = true};
   const fs::path messages = *stores.kilo_dir / "message" / std::string(session_id);
   for (const platform::FolderEntry& entry :
        entries_of(messages).value_or(std::vector<platform::FolderEntry>{})) {
     const std::optional<Json> message = read_json_file(messages / entry.name);
-    if (!message || !message->is_object() || text_member(*message, "role") != "assistant") continue;
+    if (!message || !message->is_object() || json::text_or(*message, "role") != "assistant") continue;
     ++outcome.turns;
     outcome.output_tokens += unsigned_at(*message, {"tokens", "output"});
     outcome.cache_read += unsigned_at(*message, {"tokens", "cache", "read"});
