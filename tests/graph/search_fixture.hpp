@@ -40,6 +40,20 @@ inline db::Node symbol(std::string id, std::string name, std::string file, uint3
   return node;
 }
 
+// `count` Markdown sections "gizmo WORD i" in docs/g<i>.md, each with `docstring`: documents that outrank
+// code on the word "gizmo".
+inline std::vector<db::Node> gizmo_documents(int count, const std::string& word,
+                                             const std::string& docstring) {
+  std::vector<db::Node> nodes;
+  for (int i = 0; i < count; ++i) {
+    db::Node doc = symbol("d" + std::to_string(i), "gizmo " + word + " " + std::to_string(i),
+                          "docs/g" + std::to_string(i) + ".md", 1, 2, "markdown_section", "markdown");
+    doc.docstring = docstring;
+    nodes.push_back(std::move(doc));
+  }
+  return nodes;
+}
+
 class SearchIndex : public ::testing::Test {
 protected:
   zarn::testing::TempDir dir;

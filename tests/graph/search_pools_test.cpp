@@ -162,13 +162,7 @@ TEST_F(SearchIndex, FullTextNameClassAndPlainReason) {
 }
 
 TEST_F(SearchIndex, FullTextPoolGetsCodeWhenMostlyDocumentsAndRowsOfTheExpansionTerms) {
-  std::vector<db::Node> nodes;
-  for (int i = 0; i < 3; ++i) {
-    db::Node doc = symbol("d" + std::to_string(i), "gizmo notes " + std::to_string(i),
-                          "docs/g" + std::to_string(i) + ".md", 1, 2, "markdown_section", "markdown");
-    doc.docstring = "gizmo gizmo gizmo";
-    nodes.push_back(doc);
-  }
+  std::vector<db::Node> nodes = gizmo_documents(3, "notes", "gizmo gizmo gizmo");
   db::Node code = symbol("c", "run", "src/run.py", 1, 2);
   code.docstring = "a long text that names the gizmo once among many other words of no interest here";
   db::Node wired = symbol("w", "connect", "src/wire.py", 1, 2);

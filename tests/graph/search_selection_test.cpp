@@ -66,13 +66,7 @@ TEST_F(SearchIndex, ANamedFileWithoutSymbolsIsRaisedAboveEveryHit) {
 }
 
 TEST_F(SearchIndex, RoomForCodeAmongTheFirstResults) {
-  std::vector<db::Node> nodes;
-  for (int i = 0; i < 6; ++i) {
-    db::Node doc = symbol("d" + std::to_string(i), "gizmo part " + std::to_string(i),
-                          "docs/g" + std::to_string(i) + ".md", 1, 2, "markdown_section", "markdown");
-    doc.docstring = "gizmo gizmo";
-    nodes.push_back(doc);
-  }
+  std::vector<db::Node> nodes = gizmo_documents(6, "part", "gizmo gizmo");
   for (int i = 0; i < 2; ++i) {
     db::Node code =
         symbol("c" + std::to_string(i), "run" + std::to_string(i), "src/c" + std::to_string(i) + ".py", 1, 2);
