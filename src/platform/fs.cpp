@@ -56,6 +56,45 @@ bool is_null_device(const struct stat& st) {
          st.st_rdev == null_device.st_rdev;
 }
 
+// What the file opened holds, tested on that one open file: `regular_only` refuses all but a regular file.
+std::optional<std::string> read_opened(const fs::path& path, size_t max_bytes, bool regular_only) {
+  // Opened without blocking, so that a pipe planted under a file's name cannot hang us; it is refused.
+  Fd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    throw system_error("cannot open " + path.string(), errno);
+  }
+  std::string text;
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) throw system_error("cannot read the metadata of " + path.string(), errno);
+  if (regular_only && !S_ISREG(st.st_mode)) {
+    throw Error::format("cannot read {}: it is not a regular file", path.string());
+  }
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    throw Error::format("cannot read {}: it is a pipe or a socket, not a file", path.string());
+  }
+  if ((S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) && !is_null_device(st)) {
+    throw Error::format("cannot read {}: it is a device, not a file", path.string());
+  }
+  if (int flags = fcntl(fd.get(), F_GETFL); flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    throw system_error("cannot read " + path.string(), errno);
+  }
+  if (S_ISREG(st.st_mode)) text.reserve(std::min<size_t>(st.st_size, max_bytes));
+  char buffer[kReadChunk];
+  for (;;) {
+    ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    if (n == 0) return text;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw system_error("cannot read " + path.string(), errno);
+    }
+    if (static_cast<size_t>(n) > max_bytes - text.size()) {
+      throw Error::format("{} is larger than {} bytes", path.string(), max_bytes);
+    }
+    text.append(buffer, static_cast<size_t>(n));
+  }
+}
+
 }  // namespace
 
 void ensure_private_folder(const fs::path& folder) {
@@ -85,45 +124,11 @@ void check_private_folder(const fs::path& folder) {
 }
 
 std::optional<std::string> read_file(const fs::path& path, size_t max_bytes) {
-  // Opened without blocking, so that a pipe planted under a file's name cannot hang us; it is refused.
-  Fd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    throw system_error("cannot open " + path.string(), errno);
-  }
-  std::string text;
-  struct stat st {};
-  if (fstat(fd.get(), &st) != 0) throw system_error("cannot read the metadata of " + path.string(), errno);
-  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
-    throw Error::format("cannot read {}: it is a pipe or a socket, not a file", path.string());
-  }
-  if ((S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) && !is_null_device(st)) {
-    throw Error::format("cannot read {}: it is a device, not a file", path.string());
-  }
-  if (int flags = fcntl(fd.get(), F_GETFL); flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
-    throw system_error("cannot read " + path.string(), errno);
-  }
-  if (S_ISREG(st.st_mode)) text.reserve(std::min<size_t>(st.st_size, max_bytes));
-  char buffer[kReadChunk];
-  for (;;) {
-    ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n == 0) return text;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw system_error("cannot read " + path.string(), errno);
-    }
-    if (static_cast<size_t>(n) > max_bytes - text.size()) {
-      throw Error::format("{} is larger than {} bytes", path.string(), max_bytes);
-    }
-    text.append(buffer, static_cast<size_t>(n));
-  }
+  return read_opened(path, max_bytes, false);
 }
 
 std::optional<std::string> read_regular_file(const fs::path& path, size_t max_bytes) {
-  const std::optional<FileInfo> info = file_info(path);
-  if (!info) return std::nullopt;
-  if (!info->is_regular()) throw Error::format("cannot read {}: it is not a regular file", path.string());
-  return read_file(path, max_bytes);
+  return read_opened(path, max_bytes, true);
 }
 
 Fd create_new_file(const fs::path& path, unsigned mode) {
