@@ -12,8 +12,6 @@ namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
 
-}  // namespace
-
 bool is_under_excluded_path(const PathRules& rules, const fs::path& path) {
   return std::any_of(
       rules.excluded_paths.begin(), rules.excluded_paths.end(),
@@ -24,6 +22,8 @@ bool is_secret_path(const PathRules& rules, const fs::path& path) {
   return rules.security_filter && rules.security_filter->is_excluded(parser::relative_path(path, rules.root));
 }
 
+}  // namespace
+
 bool is_excluded_by_patterns(const PathRules& rules, const fs::path& path) {
   if (!rules.exclude_globs) return false;
   const std::string relative = parser::relative_path(path, rules.root);
@@ -32,19 +32,18 @@ bool is_excluded_by_patterns(const PathRules& rules, const fs::path& path) {
   return true;
 }
 
+bool is_indexable(const PathRules& rules, const fs::path& path, std::string_view road) {
+  if (is_under_excluded_path(rules, path) || is_excluded_by_patterns(rules, path)) return false;
+  if (!is_secret_path(rules, path)) return true;
+  log::debug(kLogTarget, "SecurityFilter excluded{}: {}", road, parser::relative_path(path, rules.root));
+  return false;
+}
+
 std::vector<fs::path> filter_indexable_files(const PathRules& rules, std::vector<fs::path> paths) {
   if (rules.excluded_paths.empty() && !rules.exclude_globs && !rules.security_filter) return paths;
   // The patterns are many and the paths of a large tree too: the tests run on every processor.
   std::vector<char> excluded(paths.size());
-  parallel_for(paths.size(), [&](size_t i) {
-    const fs::path& path = paths[i];
-    if (is_under_excluded_path(rules, path) || is_excluded_by_patterns(rules, path)) {
-      excluded[i] = true;
-    } else if (is_secret_path(rules, path)) {
-      log::debug(kLogTarget, "SecurityFilter excluded: {}", parser::relative_path(path, rules.root));
-      excluded[i] = true;
-    }
-  });
+  parallel_for(paths.size(), [&](size_t i) { excluded[i] = !is_indexable(rules, paths[i]); });
   size_t kept = 0;
   for (size_t i = 0; i < paths.size(); ++i) {
     if (!excluded[i]) paths[kept++] = std::move(paths[i]);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "config/path_filters.hpp"
@@ -25,12 +26,11 @@ struct PathRules {
 // The paths that pass, in the order given; the list itself when there is no rule at all.
 std::vector<fs::path> filter_indexable_files(const PathRules& rules, std::vector<fs::path> paths);
 
+// Whether one path passes every rule. A secret file's debug line is "SecurityFilter excluded{road}: {path}",
+// so that a caller other than the walk's list can name itself (" (single-file sync)").
+bool is_indexable(const PathRules& rules, const fs::path& path, std::string_view road = "");
+
 // `exclude_patterns` matches the root-relative path (a path outside the root is matched whole).
 bool is_excluded_by_patterns(const PathRules& rules, const fs::path& path);
-
-// At or below one of the excluded sub-paths, compared component by component.
-bool is_under_excluded_path(const PathRules& rules, const fs::path& path);
-// The secret-file filter refuses the root-relative path; false without a filter. Logs nothing.
-bool is_secret_path(const PathRules& rules, const fs::path& path);
 
 }  // namespace zarn::indexer::incremental

@@ -34,14 +34,7 @@ bool passes_path_rules(const IncrementalIndexer& indexer, const fs::path& path) 
     log::debug(kLogTarget, "index skip (outside the workspace root, single-file sync): {}", path.string());
     return false;
   }
-  const PathRules& rules = indexer.rules();
-  if (is_under_excluded_path(rules, path) || is_excluded_by_patterns(rules, path)) return false;
-  if (is_secret_path(rules, path)) {
-    log::debug(kLogTarget, "SecurityFilter excluded (single-file sync): {}",
-               parser::relative_path(path, indexer.root()));
-    return false;
-  }
-  return true;
+  return is_indexable(indexer.rules(), path, " (single-file sync)");
 }
 
 // The checkout nested below the root that holds the path, for the message of its skip.
