@@ -42,6 +42,12 @@ std::vector<ByteRange> detector_secrets(std::string_view text, bool skip_entropy
   return ranges;
 }
 
+// A secret holds no blank or quote. A match over code that does (credentials read from "http://%s:" up to
+// a decorator's "@" lines below) is made of code; a literal that holds a secret is searched on its own.
+bool is_one_token(std::string_view found) {
+  return found.find_first_of(" \t\r\n\f\v\"'`") == std::string_view::npos;
+}
+
 // A private key block found in code ends with its END boundary: the detector's reach past it would take in
 // the code that follows (a closing quote, the next statement).
 ByteRange up_to_key_end(std::string_view code, ByteRange block) {
@@ -122,7 +128,7 @@ std::string mask_code_secrets(std::string_view code, std::vector<ByteRange> lite
   for (const RawFinding& f : detect_secrets(code, true)) {
     if (f.kind == FindingKind::PrivateKey) {
       ranges.push_back(up_to_key_end(code, {f.start, f.end()}));
-    } else if (is_secret(f.kind)) {
+    } else if (is_secret(f.kind) && is_one_token(code.substr(f.start, f.len))) {
       ranges.push_back({f.start, f.end()});
     }
   }

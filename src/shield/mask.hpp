@@ -18,9 +18,9 @@ namespace zarn::shield {
 std::string mask_secrets(std::string_view text);
 
 // The same for source code, whose comments and string literals span `literals` (in any order). The
-// detector's shapes count anywhere; the high-entropy rule judges each literal on its own; a value after a
-// sensitive key name counts when it starts inside a literal, so that `password = "..."` is masked and
-// `password = read_password()` stays the code it is.
+// detector's shapes count anywhere they form one token; the high-entropy rule judges each literal on its own;
+// a value after a sensitive key name counts when it starts inside a literal, so that `password = "..."` is
+// masked and `password = read_password()` stays the code it is.
 std::string mask_code_secrets(std::string_view code, std::vector<ByteRange> literals);
 
 }  // namespace zarn::shield

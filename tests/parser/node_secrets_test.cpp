@@ -34,6 +34,10 @@ TEST(NodeSecrets, CodeIsMaskedAsCode) {
       {"rust",
        "let k = \"-----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEA\n-----END RSA PRIVATE KEY-----\";\nf();",
        "let k = \"---***--\n\n\";\nf();"},
+      // Credentials must be one token: these are the code around a URL template.
+      {"python", "return 'http://%s:%s' % (host, port)\n\n@classproperty",
+       "return 'http://%s:%s' % (host, port)\n\n@classproperty"},
+      {"go", "u := \"postgres://admin:s3cr3tpw@db\"", "u := \"postgres://adm***pw@db\""},
       // Without a language's comment rules the text is masked whole, as prose.
       {"markdown", "password: hunter2hunter2", "password: hun***r2"},
   };
