@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "db/records.hpp"
+#include "shield/key_values.hpp"
 
 namespace zarn::parser::code_mask {
 
@@ -53,6 +55,12 @@ struct MaskedNodeIndex {
 // text); unchanged for a language without such rules. Same length in bytes, same line feeds.
 std::string mask_comments_and_strings(std::string_view text, std::string_view language);
 
+// Where the text's comments and strings hold their content by the same rules, in text order: the bytes that
+// `mask_comments_and_strings` blanks, a range running on over the lines of a block comment or a multi-line
+// string. None for a language without such rules.
+std::optional<std::vector<shield::ByteRange>> literal_ranges(std::string_view text,
+                                                             std::string_view language);
+
 // Masks every node's `raw_body` by its language and indexes the results. Takes the nodes over.
 MaskedNodeIndex mask_node_bodies(std::vector<db::Node> nodes);
 
@@ -61,8 +69,8 @@ MaskedNodeIndex mask_node_bodies(std::vector<db::Node> nodes);
 std::string_view string_prefix(std::string_view text, size_t quote);
 
 // Blanks `out` over the content range [start, end) of `text` (clamped to the text), except interpolations
-// of the style; `prefix` is the string's prefix, which decides the two prefixed styles.
+// of the style, with `fill`; `prefix` is the string's prefix, which decides the two prefixed styles.
 void blank_string_content(std::string& out, std::string_view text, size_t start, size_t end,
-                          InterpolationStyle style, std::string_view prefix);
+                          InterpolationStyle style, std::string_view prefix, char fill = ' ');
 
 }  // namespace zarn::parser::code_mask

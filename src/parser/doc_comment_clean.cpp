@@ -154,7 +154,8 @@ std::optional<std::string> clean_doc_comments(const std::vector<std::string_view
   }
   if (lines.empty() || is_licence(lines)) return std::nullopt;
   const std::string joined = text::join(lines, " ");
-  return shield::mask_secrets(text::trim_end(text::truncate_bytes(joined, kMaxDocstringBytes)));
+  // Masked before the cut: a secret cut in two no longer has its shape, and would be kept in part.
+  return std::string(text::trim_end(text::truncate_bytes(shield::mask_secrets(joined), kMaxDocstringBytes)));
 }
 
 }  // namespace zarn::parser

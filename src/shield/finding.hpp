@@ -24,6 +24,9 @@ enum class FindingKind : uint8_t {
   UrlCredentials = 9,
   HighEntropySecret = 10,
   PublicIp = 11,
+  // A value written after a sensitive key name ("password: ..."): found by the key-name rule
+  // (`find_key_values`), not by the detector.
+  SensitiveValue = 12,
 };
 
 struct FindingKindInfo {
@@ -32,7 +35,7 @@ struct FindingKindInfo {
   std::string_view report_key;  // as counted in reports
 };
 
-inline constexpr std::array<FindingKindInfo, 12> kFindingKinds = {{
+inline constexpr std::array<FindingKindInfo, 13> kFindingKinds = {{
     {FindingKind::Email, "Email", "email"},
     {FindingKind::Phone, "Phone", "phone"},
     {FindingKind::Iban, "Iban", "iban"},
@@ -45,6 +48,7 @@ inline constexpr std::array<FindingKindInfo, 12> kFindingKinds = {{
     {FindingKind::UrlCredentials, "UrlCredentials", "url-credentials"},
     {FindingKind::HighEntropySecret, "HighEntropySecret", "high-entropy-secret"},
     {FindingKind::PublicIp, "PublicIp", "public-ip"},
+    {FindingKind::SensitiveValue, "SensitiveValue", "sensitive-value"},
 }};
 
 static_assert(
@@ -61,7 +65,8 @@ constexpr const FindingKindInfo& kind_info(FindingKind kind) {
 
 // Secrets are masked wherever text is stored or shown; the other kinds are personal data, only reported.
 constexpr bool is_secret(FindingKind kind) {
-  return kind >= FindingKind::AwsKey && kind <= FindingKind::HighEntropySecret;
+  return (kind >= FindingKind::AwsKey && kind <= FindingKind::HighEntropySecret) ||
+         kind == FindingKind::SensitiveValue;
 }
 
 // One hit of one rule: `len` bytes from `start`. Both ends fall on character boundaries.

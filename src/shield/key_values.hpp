@@ -1,5 +1,6 @@
 #pragma once
-// The values written after sensitive key names, found without the detector. Internal to the shield's masking.
+// The values written after sensitive key names, found without the detector: masked by the shield's masking
+// and reported by the workspace scan. Pure; any thread.
 
 #include <cstddef>
 #include <string_view>

@@ -1,6 +1,7 @@
 #include "shield/mask.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "base/text.hpp"
@@ -33,6 +34,70 @@ std::vector<ByteRange> merge(std::vector<ByteRange> ranges) {
   return merged;
 }
 
+std::vector<ByteRange> detector_secrets(std::string_view text, bool skip_entropy) {
+  std::vector<ByteRange> ranges;
+  for (const RawFinding& f : detect_secrets(text, skip_entropy)) {
+    if (is_secret(f.kind)) ranges.push_back(ByteRange{f.start, f.end()});
+  }
+  return ranges;
+}
+
+// A secret holds no blank or quote. A match over code that does (credentials read from "http://%s:" up to
+// a decorator's "@" lines below) is made of code; a literal that holds a secret is searched on its own.
+bool is_one_token(std::string_view found) {
+  return found.find_first_of(" \t\r\n\f\v\"'`") == std::string_view::npos;
+}
+
+// A private key block found in code ends with its END boundary: the detector's reach past it would take in
+// the code that follows (a closing quote, the next statement).
+ByteRange up_to_key_end(std::string_view code, ByteRange block) {
+  constexpr std::string_view kEnd = "-----END ";
+  constexpr std::string_view kDashes = "-----";
+  const std::string_view text = code.substr(0, block.end);
+  const size_t end_word = text.find(kEnd, block.start);
+  if (end_word == text.npos) return block;
+  const size_t dashes = text.find(kDashes, end_word + kEnd.size());
+  if (dashes != text.npos) block.end = dashes + kDashes.size();
+  return block;
+}
+
+// Whether `at` lies in one of `sorted`, ordered by start; ranges of one text's literals never overlap.
+bool starts_inside(const std::vector<ByteRange>& sorted, size_t at) {
+  auto after = std::upper_bound(sorted.begin(), sorted.end(), at,
+                                [](size_t pos, const ByteRange& r) { return pos < r.start; });
+  return after != sorted.begin() && at < std::prev(after)->end;
+}
+
+// The mask of the secret without its line feeds, then the line feeds.
+void append_mask(std::string& out, std::string_view secret) {
+  std::string flat;
+  flat.reserve(secret.size());
+  size_t feeds = 0;
+  for (char c : secret) {
+    if (c == '\n') {
+      ++feeds;
+    } else {
+      flat += c;
+    }
+  }
+  out += mask_text(flat);
+  out.append(feeds, '\n');
+}
+
+std::string mask_ranges(std::string_view text, std::vector<ByteRange> ranges) {
+  if (ranges.empty()) return std::string(text);
+  std::string masked;
+  masked.reserve(text.size());
+  size_t cursor = 0;
+  for (const ByteRange& r : merge(std::move(ranges))) {
+    masked += text.substr(cursor, r.start - cursor);
+    append_mask(masked, text.substr(r.start, r.end - r.start));
+    cursor = r.end;
+  }
+  masked += text.substr(cursor);
+  return masked;
+}
+
 }  // namespace
 
 std::string mask_text(std::string_view text) {
@@ -53,23 +118,34 @@ std::string mask_text(std::string_view text) {
 }
 
 std::string mask_secrets(std::string_view text) {
-  std::vector<ByteRange> ranges;
-  for (const RawFinding& f : detect_secrets(text, false)) {
-    if (is_secret(f.kind)) ranges.push_back(ByteRange{f.start, f.end()});
-  }
+  std::vector<ByteRange> ranges = detector_secrets(text, false);
   find_key_values(text, ranges);
-  if (ranges.empty()) return std::string(text);
+  return mask_ranges(text, std::move(ranges));
+}
 
-  std::string masked;
-  masked.reserve(text.size());
-  size_t cursor = 0;
-  for (const ByteRange& r : merge(std::move(ranges))) {
-    masked += text.substr(cursor, r.start - cursor);
-    masked += mask_text(text.substr(r.start, r.end - r.start));
-    cursor = r.end;
+std::string mask_code_secrets(std::string_view code, std::vector<ByteRange> literals) {
+  std::vector<ByteRange> ranges;
+  for (const RawFinding& f : detect_secrets(code, true)) {
+    if (f.kind == FindingKind::PrivateKey) {
+      ranges.push_back(up_to_key_end(code, {f.start, f.end()}));
+    } else if (is_secret(f.kind) && is_one_token(code.substr(f.start, f.len))) {
+      ranges.push_back({f.start, f.end()});
+    }
   }
-  masked += text.substr(cursor);
-  return masked;
+  for (const ByteRange& literal : literals) {
+    if (literal.start >= literal.end || literal.end > code.size()) continue;
+    for (ByteRange found : detector_secrets(code.substr(literal.start, literal.end - literal.start), false)) {
+      ranges.push_back({literal.start + found.start, literal.start + found.end});
+    }
+  }
+  std::vector<ByteRange> values;
+  find_key_values(code, values);
+  std::sort(literals.begin(), literals.end(),
+            [](const ByteRange& a, const ByteRange& b) { return a.start < b.start; });
+  for (const ByteRange& value : values) {
+    if (starts_inside(literals, value.start)) ranges.push_back(value);
+  }
+  return mask_ranges(code, std::move(ranges));
 }
 
 }  // namespace zarn::shield

@@ -1,4 +1,4 @@
-// One file's comments and string literals through the detector.
+// One file's comments and string literals through the detector and the sensitive-key rule.
 
 #include <algorithm>
 #include <vector>
@@ -7,6 +7,7 @@
 #include "parser/flat_tree.hpp"
 #include "parser/language.hpp"
 #include "shield/detect.hpp"
+#include "shield/key_values.hpp"
 #include "verify/shield_scan.hpp"
 
 namespace zarn::verify {
@@ -47,11 +48,23 @@ std::vector<Literal> collect_literals(const parser::FlatTree& tree) {
   return literals;
 }
 
+// The detector's findings, then the values after sensitive key names that the masking would hide.
+std::vector<shield::RawFinding> raw_findings(std::string_view body, bool is_comment) {
+  std::vector<shield::RawFinding> found = shield::detect_secrets(body, /*skip_entropy=*/is_comment);
+  std::vector<shield::ByteRange> values;
+  shield::find_key_values(body, values);
+  for (const shield::ByteRange& value : values) {
+    found.push_back(
+        {.start = value.start, .len = value.end - value.start, .kind = shield::FindingKind::SensitiveValue});
+  }
+  return found;
+}
+
 void add_findings(const Literal& literal, std::string_view text, std::vector<Finding>& out) {
   const size_t end = std::min<size_t>(literal.end_byte, text.size());
   if (literal.start_byte >= end) return;
   const std::string_view body = text.substr(literal.start_byte, end - literal.start_byte);
-  for (const shield::RawFinding& raw : shield::detect_secrets(body, /*skip_entropy=*/literal.is_comment)) {
+  for (const shield::RawFinding& raw : raw_findings(body, literal.is_comment)) {
     const auto lines_before =
         std::count(body.begin(), body.begin() + static_cast<ptrdiff_t>(raw.start), '\n');
     out.push_back({.kind = raw.kind,

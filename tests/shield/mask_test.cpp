@@ -80,7 +80,7 @@ TEST(Mask, OverlappingSecretsAreMaskedAsOne) {
   // Each pair starts at one place; masking only the shorter would leave the rest of the longer in the clear.
   std::string key = "secret=" + pem("RSA PRIVATE KEY");
   std::string masked = mask_secrets(key);
-  EXPECT_EQ(masked, "secret=---***-\n");
+  EXPECT_EQ(masked, "secret=---***--\n\n\n\n");  // the block's line feeds stay, after its mask
   EXPECT_EQ(mask_secrets("https://AKIAIOSFODNN7EXAMPLE:hunter2hunter2@host"), "https://AKI***r2@host");
   // Ranges that only touch stay apart.
   EXPECT_EQ(mask_secrets("AKIAIOSFODNN7EXAMPLE AKIAIOSFODNN7EXAMPLF"), "AKI***LE AKI***LF");
@@ -97,7 +97,7 @@ TEST(Mask, EveryPrivateKeyBlockCounts) {
   ASSERT_EQ(keys.size(), 2u);
   EXPECT_TRUE(keys[0].starts_with("-----BEGIN CERTIFICATE"));
   EXPECT_TRUE(keys[1].starts_with("-----BEGIN EC PRIVATE KEY"));
-  EXPECT_EQ(mask_secrets(cert_then_key), "---***-\n");
+  EXPECT_EQ(mask_secrets(cert_then_key), "---***--" + std::string(8, '\n'));
 
   EXPECT_TRUE(private_keys(pem("CERTIFICATE")).empty());
   EXPECT_EQ(private_keys(pem("PRIVATE KEY") + pem("CERTIFICATE")).size(), 1u);
@@ -113,7 +113,7 @@ TEST(Mask, PrivateKeyEndsOnACharacterBoundary) {
   EXPECT_EQ(private_keys(text), std::vector<std::string>{text.substr(0, text.find(" tail"))});
   std::string masked = mask_secrets(text);
   EXPECT_TRUE(text::is_valid_utf8(masked));
-  EXPECT_EQ(masked, "---***n€ tail");
+  EXPECT_EQ(masked, "---***n€\n\n\n\n tail");
 }
 
 TEST(Mask, StaysLinearOnRepeatedKeys) {

@@ -75,6 +75,18 @@ TEST(ScanFileLiterals, OverlapKeepsTheEarlierFinding) {
   EXPECT_EQ(found[0].kind, FindingKind::UrlCredentials);
 }
 
+TEST(ScanFileLiterals, ValuesAfterSensitiveKeysInDocstringsAndComments) {
+  // What the masking hides is reported too: a docstring's password, a comment's token.
+  const std::string python = "def f():\n    \"\"\"Log in.\n\n    password: hunter2hunter2\n    \"\"\"\n";
+  const size_t at = python.find("hunter2");
+  EXPECT_THAT(briefs("m.py", python),
+              ElementsAre(Brief{FindingKind::SensitiveValue, 4, at, at + 14, false, "hun***r2"}));
+  EXPECT_THAT(briefs("m.go", "package m\n// api_key=abcdefgh12\n"),
+              ElementsAre(Brief{FindingKind::SensitiveValue, 2, 21, 31, true, "abc***12"}));
+  // A value that is code, or too short, is no finding.
+  EXPECT_THAT(briefs("m.go", "package m\n// password: ${PW} token=short\n"), IsEmpty());
+}
+
 TEST(ScanFileLiterals, NothingWithoutAGrammarOrALiteral) {
   EXPECT_THAT(briefs("README.md", "mail bob@acme.io now\n"), IsEmpty());
   EXPECT_THAT(briefs("notes.txt", "// mail bob@acme.io now\n"), IsEmpty());

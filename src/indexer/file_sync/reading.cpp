@@ -10,6 +10,7 @@
 #include "indexer/sync_file.hpp"
 #include "indexer/walk.hpp"
 #include "parser/language.hpp"
+#include "parser/node_secrets.hpp"
 #include "parser/parse.hpp"
 #include "parser/relative_path.hpp"
 #include "parser/skeleton.hpp"
@@ -91,6 +92,8 @@ void read_and_parse(const IncrementalIndexer& indexer, FileReading& reading,
   log::debug(kLogTarget, "Syncing file: {}", reading.relative_path);
   try {
     parser::ParseResult parsed = parser::parse_source(bytes, reading.path, indexer.root());
+    // Masked here, before anything is rendered from them: every text below is stored and shown as masked.
+    parser::mask_node_secrets(parsed.nodes);
     parsed.nodes = skeleton_lines(std::move(parsed.nodes));
     reading.parsed = std::move(parsed);
     reading.outcome = Outcome::parsed;

@@ -1,7 +1,7 @@
 #pragma once
 // The half of a file's sync that needs no index writes: skip tests, one read of the content for both the
-// hash and the parse, and the rendered skeletons. Batches run it in a pool, ahead of the one writer. Any
-// thread; the indexer and the stored-hash lookup must be safe to share.
+// hash and the parse, the nodes' secrets masked and the rendered skeletons. Batches run it in a pool, ahead
+// of the one writer. Any thread; the indexer and the stored-hash lookup must be safe to share.
 
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +26,7 @@ struct FileReading {
   std::string relative_path;
   Outcome outcome = Outcome::skipped;
   std::string hash;
-  std::optional<parser::ParseResult> parsed;  // with skeletons
+  std::optional<parser::ParseResult> parsed;  // secrets masked, with skeletons
   std::optional<Error> error;                 // why it failed to parse, or could not be read
   time::Instant started;
 };

@@ -6,7 +6,7 @@
 
 namespace zarn::parser::code_mask {
 
-// Every byte of [start, end) (clamped to the buffer) that is not a line feed becomes a space.
-void blank_range(std::string& out, size_t start, size_t end);
+// Every byte of [start, end) (clamped to the buffer) that is not a line feed becomes `fill`.
+void blank_range(std::string& out, size_t start, size_t end, char fill = ' ');
 
 }  // namespace zarn::parser::code_mask

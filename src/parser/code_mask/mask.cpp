@@ -15,7 +15,8 @@ constexpr auto npos = std::string_view::npos;
 
 class Masker {
 public:
-  Masker(std::string_view text, const MaskProfile& profile) : text_(text), out_(text), profile_(profile) {}
+  Masker(std::string_view text, const MaskProfile& profile, char fill)
+      : text_(text), out_(text), profile_(profile), fill_(fill) {}
 
   std::string run() && {
     for (size_t i = 0; i < text_.size();) i = step(i);
@@ -48,14 +49,14 @@ private:
     const size_t from = i + profile_.block_open.size();
     const size_t close = text_.find(profile_.block_close, from);
     if (close == npos) return blank_to_end(from);
-    blank_range(out_, from, close);
+    blank_range(out_, from, close, fill_);
     return close + profile_.block_close.size();
   }
 
   size_t line_comment(size_t from) {
     const size_t feed = text_.find('\n', from);
     if (feed == npos) return blank_to_end(from);
-    blank_range(out_, from, feed);
+    blank_range(out_, from, feed, fill_);
     return feed;
   }
 
@@ -63,7 +64,7 @@ private:
     const std::string_view delimiter = text_.substr(i, 3);
     const size_t close = text_.find(delimiter, i + 3);
     const size_t end = close == npos ? text_.size() : close;
-    blank_string_content(out_, text_, i + 3, end, profile_.interpolation, string_prefix(text_, i));
+    blank_string_content(out_, text_, i + 3, end, profile_.interpolation, string_prefix(text_, i), fill_);
     return close == npos ? text_.size() : close + 3;
   }
 
@@ -85,7 +86,7 @@ private:
     const std::string closer = "\"" + std::string(hashes, '#');
     const size_t close = text_.find(closer, i + 1);
     if (close == npos) return blank_to_end(i + 1);
-    blank_range(out_, i + 1, close);
+    blank_range(out_, i + 1, close, fill_);
     return close + closer.size();
   }
 
@@ -95,7 +96,7 @@ private:
     const InterpolationStyle style = profile_.backticks == Backticks::Interpolated
                                          ? InterpolationStyle::DollarBrace
                                          : InterpolationStyle::None;
-    blank_string_content(out_, text_, i + 1, end, style, {});
+    blank_string_content(out_, text_, i + 1, end, style, {}, fill_);
     return close == npos ? text_.size() : close + 1;
   }
 
@@ -109,7 +110,7 @@ private:
     if (close == npos) return i + 1;
     const InterpolationStyle style =
         quote == '\'' && profile_.single_quotes_plain ? InterpolationStyle::None : profile_.interpolation;
-    blank_string_content(out_, text_, i + 1, close, style, prefix);
+    blank_string_content(out_, text_, i + 1, close, style, prefix, fill_);
     return close + 1;
   }
 
@@ -146,13 +147,14 @@ private:
   }
 
   size_t blank_to_end(size_t from) {
-    blank_range(out_, from, text_.size());
+    blank_range(out_, from, text_.size(), fill_);
     return text_.size();
   }
 
   std::string_view text_;
   std::string out_;
   const MaskProfile& profile_;
+  char fill_;
   std::array<size_t, 2> unclosed_until_{};  // double, single quotes
 };
 
@@ -161,7 +163,32 @@ private:
 std::string mask_comments_and_strings(std::string_view text, std::string_view language) {
   const std::optional<MaskProfile> profile = mask_profile(language);
   if (!profile) return std::string(text);
-  return Masker(text, *profile).run();
+  return Masker(text, *profile, ' ').run();
+}
+
+std::optional<std::vector<shield::ByteRange>> literal_ranges(std::string_view text,
+                                                             std::string_view language) {
+  const std::optional<MaskProfile> profile = mask_profile(language);
+  if (!profile) return std::nullopt;
+  // Blanked with a byte that code never holds, so that the blanked bytes can be told from the rest.
+  constexpr char kMark = '\0';
+  const std::string marked = Masker(text, *profile, kMark).run();
+  auto is_mark = [&](size_t i) { return marked[i] == kMark && text[i] != kMark; };
+  std::vector<shield::ByteRange> ranges;
+  for (size_t i = 0; i < text.size();) {
+    if (!is_mark(i)) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    // A line feed between marked bytes lies inside the same comment or string.
+    for (size_t j = end; j < text.size() && (is_mark(j) || marked[j] == '\n'); ++j) {
+      if (is_mark(j)) end = j + 1;
+    }
+    ranges.push_back({i, end});
+    i = end;
+  }
+  return ranges;
 }
 
 }  // namespace zarn::parser::code_mask

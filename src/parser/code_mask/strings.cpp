@@ -65,10 +65,10 @@ bool interpolates(InterpolationStyle style, std::string_view prefix) {
 
 }  // namespace
 
-void blank_range(std::string& out, size_t start, size_t end) {
+void blank_range(std::string& out, size_t start, size_t end, char fill) {
   end = std::min(end, out.size());
   for (size_t i = start; i < end; ++i) {
-    if (out[i] != '\n') out[i] = ' ';
+    if (out[i] != '\n') out[i] = fill;
   }
 }
 
@@ -81,27 +81,27 @@ std::string_view string_prefix(std::string_view text, size_t quote) {
 }
 
 void blank_string_content(std::string& out, std::string_view text, size_t start, size_t end,
-                          InterpolationStyle style, std::string_view prefix) {
+                          InterpolationStyle style, std::string_view prefix, char fill) {
   end = std::min(end, text.size());
   if (!interpolates(style, prefix)) {
-    blank_range(out, start, end);
+    blank_range(out, start, end, fill);
     return;
   }
   const bool doubled_braces_escape =
       style == InterpolationStyle::FormatBrace || style == InterpolationStyle::DollarPrefixBrace;
   for (size_t j = start; j < end;) {
     if (doubled_braces_escape && j + 1 < end && text[j] == '{' && text[j + 1] == '{') {
-      blank_range(out, j, j + 2);
+      blank_range(out, j, j + 2, fill);
       j += 2;
     } else if (const auto open = interpolation_at(text, j, end, style)) {
       const auto close = interpolation_end(text, *open, end);
       if (!close) {
-        blank_range(out, j, end);
+        blank_range(out, j, end, fill);
         return;
       }
       j = *close + 1;
     } else {
-      blank_range(out, j, j + 1);
+      blank_range(out, j, j + 1, fill);
       ++j;
     }
   }

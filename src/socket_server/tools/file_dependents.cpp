@@ -7,6 +7,7 @@
 #include "base/text.hpp"
 #include "db/graph_db/edges.hpp"
 #include "db/graph_db/lineage.hpp"
+#include "parser/node_secrets.hpp"
 #include "platform/fs.hpp"
 #include "socket_server/tools/tools.hpp"
 #include "utils/words.hpp"
@@ -20,8 +21,9 @@ constexpr size_t kSnippetBytes = 90;
 constexpr size_t kCoChangePosition = 3;
 constexpr std::string_view kEllipsis = "…";
 
-// The lines of each related file, read once per call; empty for a file that cannot be read as UTF-8, and for
-// anything but a regular file, which a pipe or a device planted under an indexed name would hang or flood.
+// The lines of each related file, read once per call and masked as the index masks its texts; empty for a
+// file that cannot be read as UTF-8, and for anything but a regular file, which a pipe or a device planted
+// under an indexed name would hang or flood.
 class LineCache {
 public:
   explicit LineCache(fs::path root) : root_(std::move(root)) {}
@@ -41,8 +43,9 @@ private:
       return {};
     }
     if (!text || !text::is_valid_utf8(*text)) return {};
+    const std::string masked = parser::mask_file_secrets(*text, file.string());
     std::vector<std::string> lines;
-    for (std::string_view line : text::split(*text, '\n')) lines.emplace_back(line);
+    for (std::string_view line : text::split(masked, '\n')) lines.emplace_back(line);
     return lines;
   }
 
