@@ -91,6 +91,7 @@ std::optional<std::string> reindex_required(const db::GraphDb& db) {
 
 std::string schema_rebuild_note(std::string_view reason) {
   if (reason == db::kReindexReason) return "index rebuilt: parser 3.2.0 adds doc comments and C# properties";
+  if (reason == db::kUnmaskedTextsReason) return "index rebuilt: its stored texts are now masked for secrets";
   return fmt::format("index rebuilt: schema migration requested it ({})", reason);
 }
 

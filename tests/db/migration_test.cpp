@@ -158,5 +158,25 @@ TEST(Migrations, DuplicateEdgesCollapseToTheirSmallestId) {
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_edges_unique'"), 1);
 }
 
+// An index whose texts were stored before they were masked is rebuilt once; a new one, or one that a rebuild
+// already awaits, is not scheduled again.
+TEST(Migrations, AnIndexOfUnmaskedTextsIsRebuiltOnce) {
+  TempDir dir;
+  const fs::path path = dir.path() / "index.db";
+  {
+    GraphDb db = GraphDb::open(path);
+    EXPECT_EQ(get_meta(db, "reindex_required"), std::nullopt);
+    fill(db);
+    exec(db, "DELETE FROM meta WHERE key = 'texts_masked'");
+  }
+  {
+    GraphDb db = GraphDb::open(path);
+    EXPECT_EQ(get_meta(db, "reindex_required"), "unmasked-texts");
+    set_meta(db, "reindex_required", "");
+  }
+  GraphDb db = GraphDb::open(path);
+  EXPECT_EQ(get_meta(db, "reindex_required"), "");
+}
+
 }  // namespace
 }  // namespace zarn::db::testing

@@ -178,6 +178,29 @@ void rebuild_suspended_full_text(Pool& pool) {
   tx.commit();
 }
 
+// An index that holds nodes but no mark of masked texts was written by a version that stored secrets as it
+// read them: it is rebuilt once, unless a rebuild is pending already. A file that cannot be written (opened
+// read-only) keeps its texts until a writer opens it.
+void require_masked_texts(Pool& pool) {
+  try {
+    auto lease = pool.acquire();
+    if (lease->prepare("SELECT 1 FROM meta WHERE key = ?").bind_all(kTextsMaskedKey).step()) return;
+    const bool has_nodes = lease->prepare("SELECT 1 FROM nodes LIMIT 1").step();
+    const std::optional<std::string> flag = read_reindex_flag(pool);
+    Transaction tx(pool);
+    if (has_nodes && (!flag || flag->empty())) {
+      tx->prepare("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)")
+          .bind_all(kReindexRequiredKey, kUnmaskedTextsReason)
+          .run();
+      log::info(kLogTarget, "stored texts predate secret masking: full reindex scheduled");
+    }
+    tx->prepare("INSERT OR REPLACE INTO meta (key, value) VALUES (?, '1')").bind_all(kTextsMaskedKey).run();
+    tx.commit();
+  } catch (const Error& e) {
+    log::warn(kLogTarget, "Could not check whether stored texts are masked: {}", e.what());
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> read_schema_version(Pool& pool) {
@@ -202,6 +225,7 @@ void ensure_schema(Pool& pool) {
   enforce_edge_uniqueness(pool);
   add_lsp_resolution_column(pool);
   if (suspended) rebuild_suspended_full_text(pool);
+  require_masked_texts(pool);
 }
 
 }  // namespace zarn::db

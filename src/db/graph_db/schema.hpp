@@ -17,6 +17,10 @@ inline constexpr std::string_view kSchemaVersion = "7";
 // Written when the version-7 step schedules a full re-index; the full index writes the empty text.
 inline constexpr std::string_view kReindexRequiredKey = "reindex_required";
 inline constexpr std::string_view kReindexReason = "parser-3.2.0";
+// Present once every stored node text has passed the shield's masking. An index without it, written by a
+// version that stored texts as read, is rebuilt once, with `kUnmaskedTextsReason`.
+inline constexpr std::string_view kTextsMaskedKey = "texts_masked";
+inline constexpr std::string_view kUnmaskedTextsReason = "unmasked-texts";
 
 extern const std::string_view kSchemaSql;
 
@@ -26,7 +30,8 @@ extern const std::string_view kSchemaSql;
 std::vector<std::string> split_sql_statements(std::string_view script);
 
 // Creates the schema, migrates an older file up to version 7, enforces the uniqueness of edges and adds the
-// provenance column of language-server edges. Throws the database's error when a step that must succeed
+// provenance column of language-server edges, and schedules the rebuild of an index whose texts were stored
+// unmasked. Throws the database's error when a step that must succeed
 // fails; the statements before it stay applied, and the next connect tries again.
 void ensure_schema(Pool& pool);
 // The "schema_version" stamp, or nothing when it is absent or cannot be read.
