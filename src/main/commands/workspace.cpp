@@ -125,7 +125,8 @@ void ask_to_accept_members(const fs::path& root) {
   Acceptances acceptances = acceptances_of(root);
   bool changed = false;
   for (const Member& member : acceptances.outside) {
-    if (member.accepted) continue;
+    // Two aliases may name one folder; one answer covers both.
+    if (acceptances.trust.accepts(acceptances.workspace_file, member.folder)) continue;
     print(
         fmt::format("  .zarn/workspace.json lists '{}' at {}, outside this repository.\n"
                     "  Accept it? It will be indexed, and its code served to your agents from here. (y/N): ",
