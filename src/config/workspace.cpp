@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <set>
+#include <tuple>
 
 #include "base/error.hpp"
 #include "base/hash.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
+#include "config/member_trust.hpp"
 #include "utils/path_components.hpp"
 #include "utils/paths.hpp"
 #include "utils/read_file.hpp"
+#include "utils/words.hpp"
 
 namespace zarn::config {
 namespace {
@@ -99,6 +104,15 @@ void widen_aliases(std::vector<ResolvedRepo>& repos) {
   }
 }
 
+// A member outside the root needs the user's acceptance, which a workspace file reached through a link from
+// elsewhere never carries: it would speak for the file it leads to.
+bool attachable(const fs::path& member, const Layout& layout, const fs::path& config_path,
+                const MemberTrust& trust) {
+  if (utils::starts_with_components(member, layout.root)) return true;
+  const fs::path file = utils::canonical_or_self(config_path);
+  return utils::starts_with_components(file, layout.root) && trust.accepts(file, member);
+}
+
 std::string workspace_id(const fs::path& config_path) {
   std::string canonical = text::to_valid_utf8(utils::canonical_or_self(config_path).native());
   return "ws-" + hash::blake3_hex(canonical).substr(0, kIdDigits);
@@ -107,18 +121,43 @@ std::string workspace_id(const fs::path& config_path) {
 }  // namespace
 
 LoadedWorkspace load_workspace(const fs::path& config_path) {
+  LoadedWorkspace workspace = load_workspace(config_path, MemberTrust::of_user());
+  report_unaccepted(workspace);
+  return workspace;
+}
+
+LoadedWorkspace load_workspace(const fs::path& config_path, const MemberTrust& trust) {
   WorkspaceConfig config = parse_workspace_config(utils::read_utf8_file(config_path));
   const Layout layout = layout_of(config_path);
   LoadedWorkspace workspace{
-      workspace_id(config_path), config.name, text::to_valid_utf8(config_path.native()), {}};
+      workspace_id(config_path), config.name, text::to_valid_utf8(config_path.native()), {}, {}, layout.root};
   for (RepoConfig& repo : config.repos) {
     std::optional<fs::path> path = resolve(repo, layout, config_path);
     if (!path) continue;
-    workspace.repos.push_back(
-        {repo.alias, *path, utils::index_db_path(*path), std::move(repo.languages), std::move(repo.role)});
+    const bool accepted = attachable(*path, layout, config_path, trust);
+    (accepted ? workspace.repos : workspace.unaccepted)
+        .push_back({repo.alias, *path, utils::index_db_path(*path), std::move(repo.languages),
+                    std::move(repo.role)});
   }
   widen_aliases(workspace.repos);
   return workspace;
+}
+
+// Once a process for each member: the daemon and its poller load the workspace again and again.
+void report_unaccepted(const LoadedWorkspace& workspace) {
+  static std::mutex mutex;
+  static std::set<std::tuple<std::string, std::string, std::string>> reported;
+  for (const ResolvedRepo& repo : workspace.unaccepted) {
+    {
+      const std::lock_guard lock(mutex);
+      if (!reported.emplace(workspace.config_path, repo.alias, repo.repo_path.native()).second) continue;
+    }
+    log::warn(kLogTarget,
+              "workspace.json: repo '{}' at {} is outside the workspace root {} — left out until you accept "
+              "it: run `zarn workspace trust {}` in {}",
+              repo.alias, repo.repo_path.native(), workspace.root.native(), utils::shell_quote(repo.alias),
+              workspace.root.native());
+  }
 }
 
 }  // namespace zarn::config

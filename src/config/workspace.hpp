@@ -50,10 +50,21 @@ struct LoadedWorkspace {
   std::string name;
   std::string config_path;          // as the caller gave it
   std::vector<ResolvedRepo> repos;  // in file order, without those that did not resolve
+  // Members outside the root that the user has not accepted, in file order with the file's aliases: left
+  // out of `repos`, so that nothing reads, indexes or writes there.
+  std::vector<ResolvedRepo> unaccepted;
+  fs::path root;  // canonical: the folder that holds `.zarn`, else the file's folder
 };
 
+class MemberTrust;
+
 // Throws `Error` when the file cannot be read or parsed. A repository that does not resolve to a folder is
-// left out with an error in the log.
+// left out with an error in the log; one outside the root that `trust` does not accept is left out into
+// `unaccepted`. The first form takes the user's acceptances and reports what it left out.
 LoadedWorkspace load_workspace(const fs::path& config_path);
+LoadedWorkspace load_workspace(const fs::path& config_path, const MemberTrust& trust);
+
+// A warning for each member left out, once a process, that says how to accept it.
+void report_unaccepted(const LoadedWorkspace& workspace);
 
 }  // namespace zarn::config

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/log.hpp"
+#include "config/member_trust.hpp"
 #include "config/workspace.hpp"
 #include "indexer/reconcile.hpp"
 #include "platform/fs.hpp"
@@ -44,7 +45,9 @@ RulePoller::RulePoller(fs::path root, fs::path workspace_file, socket_server::Sh
       rule_files_{root_ / ".zarn" / "zarn.toml", root_ / "zarn.toml", root_ / ".zarnignore",
                   root_ / ".zarn_ignore", root_ / ".gitignore"},
       rule_stamps_(stamps_of(rule_files_)),
-      workspace_stamp_(stamp_of(workspace_file_)) {}
+      workspace_stamp_(stamp_of(workspace_file_)),
+      trust_file_(config::MemberTrust::user_file().value_or(fs::path())),
+      trust_stamp_(stamp_of(trust_file_)) {}
 
 void RulePoller::tick() {
   ++ticks_;
@@ -57,6 +60,10 @@ void RulePoller::tick() {
   if (FileStamp stamp = stamp_of(workspace_file_); stamp != workspace_stamp_) {
     workspace_stamp_ = stamp;
     log::info(kLogTarget, "workspace.json changed — applying workspace update without restart");
+    hot_add_();
+  } else if (FileStamp trust = stamp_of(trust_file_); trust != trust_stamp_) {
+    trust_stamp_ = trust;
+    log::info(kLogTarget, "accepted workspace members changed — applying workspace update without restart");
     hot_add_();
   } else if (ticks_ % kAttachRetryTicks == 0 && workspace_repo_missing()) {
     log::info(kLogTarget, "workspace repo(s) missing from served set — retrying attach");

@@ -2,8 +2,9 @@
 // Follows what changes around the served repositories while the daemon runs, by file metadata alone: an
 // edit of the workspace root's indexing rules (its `zarn.toml`, old or new place, and its ignore files)
 // reconciles every served repository under its rules as they now stand, and an edit of the workspace file
-// hands the workspace to the hot-add, which also gets another try about once a minute while the file lists
-// a repository that is not served. Neither needs a restart. One periodic thread runs the ticks.
+// hands the workspace to the hot-add, as does a change of the members the user has accepted, and the hot-add
+// also gets another try about once a minute while the file lists a repository that is not served. Neither
+// needs a restart. One periodic thread runs the ticks.
 
 #include <array>
 #include <cstdint>
@@ -51,6 +52,8 @@ private:
   std::array<fs::path, kRuleFiles> rule_files_;
   std::array<FileStamp, kRuleFiles> rule_stamps_;
   FileStamp workspace_stamp_;
+  fs::path trust_file_;  // the user's accepted members; empty without a home folder
+  FileStamp trust_stamp_;
   uint64_t ticks_ = 0;
 };
 

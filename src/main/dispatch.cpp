@@ -31,6 +31,7 @@
 #include "main/commands/skeleton.hpp"
 #include "main/commands/usage_report.hpp"
 #include "main/commands/verify.hpp"
+#include "main/commands/workspace.hpp"
 #include "main/hooks/bash_cap.hpp"
 #include "main/hooks/edit_hint.hpp"
 #include "main/hooks/prompt_hint.hpp"
@@ -114,6 +115,7 @@ int run_command(const Command& command) {
                         [](const SessionContext& c) { return hooks::session_context(c); },
                         [](const SearchHook&) { return hooks::search_hook(); },
                         [](const Shard& c) { return commands::shard(c); },
+                        [](const Workspace& c) { return commands::workspace(c); },
                     },
                     command);
 }

@@ -63,4 +63,14 @@ bool contains_word(std::string_view word, std::string_view text) {
   return false;
 }
 
+std::string shell_quote(std::string_view word) {
+  const auto plain = [](char32_t c) {
+    return c == U'.' || c == U'_' || c == U'-' || c == U'/' || text::is_alphanumeric(c);
+  };
+  bool quote_free = true;
+  for (size_t pos = 0; pos < word.size() && quote_free;) quote_free = plain(text::decode(word, pos));
+  if (quote_free) return std::string(word);
+  return "'" + text::replace_all(word, "'", "'\\''") + "'";
+}
+
 }  // namespace zarn::utils

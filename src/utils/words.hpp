@@ -3,6 +3,7 @@
 // share: whether a query is short, whether a path is test code, whether a word occurs whole in a text. Pure
 // functions of their arguments; any thread may call them.
 
+#include <string>
 #include <string_view>
 
 namespace zarn::utils {
@@ -17,5 +18,10 @@ bool is_test_file(std::string_view path);
 // Whether `word` equals, regardless of ASCII case, a whole run of word characters in `text`: ASCII letters
 // and digits, '_', and Unicode letters and numbers. An empty word, or one that holds a separator, never does.
 bool contains_word(std::string_view word, std::string_view text);
+
+// `word` unchanged when it is empty or every character is a Unicode letter or digit or one of ".", "_",
+// "-", "/"; otherwise between single quotes, each "'" inside written as "'\''". Safe to paste into a shell
+// whatever `word` holds.
+std::string shell_quote(std::string_view word);
 
 }  // namespace zarn::utils

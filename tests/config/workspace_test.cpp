@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error.hpp"
+#include "config/member_trust.hpp"
 #include "config/parent_ref.hpp"
 #include "support/log_capture.hpp"
 #include "support/sandbox.hpp"
@@ -61,8 +62,10 @@ TEST(LoadWorkspace, ResolvesRepositoriesFromTheRootAndRefusesItsAncestors) {
       {"alias": "root", "path": "."}, {"alias": "api", "path": "api", "languages": ["go"]},
       {"alias": "sib", "path": "../sibling"}, {"alias": "up", "path": ".."},
       {"alias": "file", "path": "file.txt"}, {"alias": "gone", "path": "missing"}]})");
+  MemberTrust trust;
+  trust.accept(config, dir.path() / "sibling");
   LogCapture logs;
-  LoadedWorkspace workspace = load_workspace(config);
+  LoadedWorkspace workspace = load_workspace(config, trust);
   EXPECT_EQ(workspace.name, "demo");
   EXPECT_EQ(workspace.config_path, config.native());
   ASSERT_EQ(workspace.repos.size(), 4u);
@@ -92,6 +95,86 @@ TEST(LoadWorkspace, ResolvesRepositoriesFromTheRootAndRefusesItsAncestors) {
   EXPECT_TRUE(workspace.id.starts_with("ws-"));
   EXPECT_EQ(workspace.id.size(), 19u);
   EXPECT_EQ(load_workspace(ws / "api/../.zarn/workspace.json").id, workspace.id);
+}
+
+Strings aliases_of(const std::vector<ResolvedRepo>& repos) {
+  Strings aliases;
+  for (const ResolvedRepo& repo : repos) aliases.push_back(repo.alias);
+  return aliases;
+}
+
+// A member outside the root, however the file reaches it, waits for the user's acceptance of that folder
+// for that workspace file: a clone cannot borrow one by moving, copying or relinking.
+TEST(LoadWorkspace, LeavesOutMembersOutsideTheRootUntilTheUserAcceptsThem) {
+  TempDir dir;
+  const fs::path top = fs::canonical(dir.path());
+  for (const char* folder : {"ws/api", "sibling", "elsewhere", "moved"}) fs::create_directories(top / folder);
+  fs::create_symlink(top / "elsewhere", top / "ws/vendor");
+  const std::string repos = R"({"name": "w", "repos": [{"alias": "api", "path": "api"},
+      {"alias": "sib", "path": "../sibling"}, {"alias": "abs", "path": ")" +
+                            (top / "elsewhere").native() + R"("}, {"alias": "link", "path": "vendor"}]})";
+  const fs::path config = dir.write("ws/.zarn/workspace.json", repos);
+
+  LogCapture logs;
+  LoadedWorkspace workspace = load_workspace(config);
+  EXPECT_EQ(aliases_of(workspace.repos), Strings{"api"});
+  EXPECT_EQ(aliases_of(workspace.unaccepted), (Strings{"sib", "abs", "link"}));
+  EXPECT_EQ(workspace.unaccepted[2].repo_path, top / "elsewhere");
+  ASSERT_EQ(logs.messages(log::Level::warn).size(), 3u);
+  EXPECT_EQ(logs.messages(log::Level::warn)[0],
+            "workspace.json: repo 'sib' at " + (top / "sibling").native() +
+                " is outside the workspace root " + (top / "ws").native() +
+                " — left out until you accept it: run `zarn workspace trust sib` in " +
+                (top / "ws").native());
+  load_workspace(config);
+  EXPECT_EQ(logs.messages(log::Level::warn).size(), 3u) << "reported once a process";
+
+  MemberTrust trust;
+  trust.accept(config, top / "sibling");
+  trust.accept(config, top / "elsewhere");
+  trust.save(*MemberTrust::user_file());
+  EXPECT_EQ(aliases_of(load_workspace(config).repos), (Strings{"api", "sib", "abs", "link"}));
+
+  // The same file copied to another workspace, or reached from one through a linked `.zarn`.
+  dir.write("copy/.zarn/workspace.json", repos);
+  fs::create_symlink(top / "ws/vendor", top / "copy/vendor");
+  fs::create_directories(top / "linked");
+  fs::create_symlink(top / "ws/.zarn", top / "linked/.zarn");
+  fs::create_symlink(top / "elsewhere", top / "linked/vendor");
+  for (const char* other : {"copy", "linked"}) {
+    EXPECT_EQ(aliases_of(load_workspace(top / other / ".zarn/workspace.json").unaccepted),
+              (Strings{"sib", "abs", "link"}))
+        << other;
+  }
+  // A member path, or the link it goes through, that now leads elsewhere.
+  fs::remove(top / "ws/vendor");
+  fs::create_symlink(top / "moved", top / "ws/vendor");
+  dir.write("ws/.zarn/workspace.json", R"({"name": "w", "repos": [{"alias": "sib", "path": "../moved"},
+      {"alias": "link", "path": "vendor"}]})");
+  EXPECT_EQ(aliases_of(load_workspace(config).unaccepted), (Strings{"sib", "link"}));
+}
+
+TEST(MemberTrust, KeepsAcceptancesForItsOwnerAndNeverReplacesADamagedFile) {
+  TempDir dir;
+  const fs::path file = dir.path() / "home/.zarn/trusted_members.json";
+  MemberTrust trust;
+  trust.accept(dir.path() / "ws/.zarn/workspace.json", dir.path() / "a");
+  trust.accept(dir.path() / "ws/.zarn/workspace.json", dir.path() / "b");
+  EXPECT_TRUE(trust.revoke(dir.path() / "ws/.zarn/workspace.json", dir.path() / "b"));
+  EXPECT_FALSE(trust.revoke(dir.path() / "ws/.zarn/workspace.json", dir.path() / "b"));
+  trust.save(file);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  const MemberTrust loaded = MemberTrust::load(file);
+  EXPECT_TRUE(loaded.accepts(dir.path() / "ws/.zarn/workspace.json", dir.path() / "a"));
+  EXPECT_FALSE(loaded.accepts(dir.path() / "ws/.zarn/workspace.json", dir.path() / "b"));
+  EXPECT_FALSE(loaded.accepts(dir.path() / "other/.zarn/workspace.json", dir.path() / "a"));
+  EXPECT_THROW(trust.accept(dir.path() / "ws", dir.path() / "not\xff utf-8"), Error);
+
+  for (const char* damaged : {"{", R"({"accepted": {"w": "a"}})", R"({"other": 1})"}) {
+    dir.write("home/.zarn/trusted_members.json", damaged);
+    EXPECT_THROW(MemberTrust::load(file), Error) << damaged;
+  }
+  EXPECT_FALSE(MemberTrust::load(dir.path() / "missing.json").accepts("/x", "/x"));
 }
 
 TEST(LoadWorkspace, WithoutAZarnFolderRefusesAncestorsAtOnce) {

@@ -31,6 +31,9 @@ TEST(WorkspaceIndex, IndexesTheOtherRepositoriesAndPointsThemToTheWorkspace) {
       fmt::format(R"({{"workspace_config": "{}"}})", (top / "other/.zarn/workspace.json").string());
   dir.write("common/.zarn/parent_workspace.json", other_ref);
 
+  // `common` lies outside both workspace roots: it is attached once accepted, and counts as listed then.
+  ASSERT_EQ(testing::zarn_run({.args = {"workspace", "trust", "common"}, .cwd = top / "ws"}).status, 0);
+  ASSERT_EQ(testing::zarn_run({.args = {"workspace", "trust", "s"}, .cwd = top / "other"}).status, 0);
   testing::ZarnResult result = testing::zarn_run({.args = {"index"}, .cwd = top / "ws"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_THAT(result.out, HasSubstr("Index complete (api): 1 nodes"));

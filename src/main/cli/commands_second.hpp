@@ -235,4 +235,23 @@ inline constexpr CommandSpec kShard =
                                   "`--shard-addr`. Lets the orchestrator (k8s/systemd) own shard lifecycle"},
                         kShardArgs);
 
+// 35. workspace
+inline constexpr ArgSpec kWorkspaceTrustArgs[] = {
+    positional<&Workspace::Trust::alias>(
+        "alias", "The member to accept, by its alias in workspace.json (default: list the members)"),
+    flag<&Workspace::Trust::all>("all", "Accept every member outside the repository"),
+    flag<&Workspace::Trust::revoke>("revoke", "Withdraw the acceptance instead"),
+};
+inline constexpr CommandSpec kWorkspaceCommands[] = {
+    command<Workspace, Workspace::Trust>(
+        {.about =
+             "Accept members of this repository's .zarn/workspace.json that lie outside it, so that they "
+             "are indexed and served. The acceptance is yours, kept in your home folder, and holds for "
+             "that folder of this workspace only"},
+        kWorkspaceTrustArgs),
+};
+inline constexpr CommandSpec kWorkspace = command<Cli, Workspace>(
+    {.about = "Multi-repository workspace: which members outside the repository may be attached"}, {},
+    kWorkspaceCommands);
+
 }  // namespace zarn::main::cli

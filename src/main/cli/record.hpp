@@ -16,7 +16,7 @@ using Command =
     std::variant<Daemon, PromptHint, SessionContext, Index, Skeleton, Capsule, Impact, Flow, Hooks,
                  MergeDriver, DaemonCmd, Init, Mcp, Setup, SetupAgents, Compress, SetupLlm, Verify, Daemons,
                  SearchHook, SearchHint, ReadHint, Cap, BashCap, EditHint, Answer, Search, StopGate, Shield,
-                 UsageReport, Savings, BulkIndex, LspIndex, Shard>;
+                 UsageReport, Savings, BulkIndex, LspIndex, Shard, Workspace>;
 
 struct Cli {
   std::string log_level;  // the option, else ZARN_LOG_LEVEL, else "warn"

@@ -108,5 +108,18 @@ struct Shard {
   std::string bind;
   uint64_t max_open_dbs = 0;
 };
+namespace workspace {
+struct Trust {
+  static constexpr std::string_view kName = "trust";
+  std::optional<std::string> alias;  // none: list the members outside the root
+  bool all = false;
+  bool revoke = false;
+};
+}  // namespace workspace
+struct Workspace {
+  static constexpr std::string_view kName = "workspace";
+  using Trust = workspace::Trust;  // defined outside for the reason given at `hooks`
+  std::variant<Trust> command;
+};
 
 }  // namespace zarn::main

@@ -18,7 +18,7 @@ constexpr CommandSpec kCommands[] = {
     kFlow,        kHooks,       kMergeDriver,    kDaemonCmd, kInit,     kMcp,        kSetup,
     kSetupAgents, kCompress,    kSetupLlm,       kVerify,    kDaemons,  kSearchHook, kSearchHint,
     kReadHint,    kCap,         kBashCap,        kEditHint,  kAnswer,   kSearch,     kStopGate,
-    kShield,      kUsageReport, kSavings,        kBulkIndex, kLspIndex, kShard,
+    kShield,      kUsageReport, kSavings,        kBulkIndex, kLspIndex, kShard,      kWorkspace,
 };
 
 // The record's alternatives and the table's commands must be the same list in the same order.

@@ -1,6 +1,7 @@
 #include "main/commands/init.hpp"
 
 #include <fmt/core.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -17,8 +18,10 @@
 #include "indexer/index_lock.hpp"
 #include "indexer/indexer.hpp"
 #include "main/commands/oversized.hpp"
+#include "main/commands/workspace.hpp"
 #include "platform/atomic_file.hpp"
 #include "platform/fs.hpp"
+#include "platform/system.hpp"
 #include "utils/paths.hpp"
 
 namespace zarn::main::commands {
@@ -81,6 +84,16 @@ void install_hooks(const fs::path& root) {
   }
 }
 
+// Members of the workspace file outside the repository wait for the user's word, asked only of a person.
+void ask_about_members(const fs::path& root) {
+  if (!platform::is_terminal(STDIN_FILENO) || !platform::is_terminal(STDOUT_FILENO)) return;
+  try {
+    ask_to_accept_members(root);
+  } catch (const Error& e) {
+    log::warn(kLogTarget, "Could not ask about the workspace members: {}", e.report());
+  }
+}
+
 incremental::SyncStats build_index(const fs::path& root) {
   const indexer::index_lock::IndexLockGuard guard =
       indexer::index_lock::acquire_unbounded(root, indexer::index_lock::role::kInitFullIndex);
@@ -100,6 +113,7 @@ int init(const Init& command) {
   if (ec) throw Error(ec.message()).context(fmt::format("Cannot create {}", folder.string()));
   write_config(root);
   install_hooks(root);
+  ask_about_members(root);
   print("  Indexing...\n");
   const incremental::SyncStats stats = build_index(root);
   print(fmt::format("  Indexed {} files, {} nodes, {} edges in {}ms\n", stats.files_processed,

@@ -12,6 +12,7 @@
 #include "main/hooks/shell_words.hpp"
 #include "main/hooks/skeleton_gate.hpp"
 #include "platform/user.hpp"
+#include "utils/words.hpp"
 
 namespace zarn::main::hooks {
 namespace {
@@ -96,8 +97,8 @@ std::optional<std::string> with_skeletons(const std::vector<CommandSegment>& seg
               qualifying_skeleton(place.root, read_target(place, *argument), *argument, request.session)) {
         if (!request.session.empty())
           write_hint_marker(hint_marker(place.root, HintFolder::Read, request.session, stand_in->key_path));
-        text = std::string(leading_space(segment.text)) + shell_quote(executable) + " skeleton " +
-               shell_quote(*argument) + std::string(trailing_space(segment.text));
+        text = std::string(leading_space(segment.text)) + utils::shell_quote(executable) + " skeleton " +
+               utils::shell_quote(*argument) + std::string(trailing_space(segment.text));
         rewritten = true;
       }
     }

@@ -8,6 +8,7 @@
 #include "base/text.hpp"
 #include "main/hooks/bash_cap.hpp"
 #include "main/hooks/shell_words.hpp"
+#include "utils/words.hpp"
 
 namespace zarn::main::hooks {
 namespace {
@@ -189,7 +190,7 @@ std::optional<std::string> capped_command(std::string_view command, std::string_
   // keeps the status of its last stage, as it has without the wrapper.
   const std::string_view own_pipes = has_inner_pipe(command) ? "set +o pipefail; " : "";
   return fmt::format("( set -o pipefail; {{ {}{} ; }} | {} cap --tokens {} )", own_pipes, command,
-                     shell_quote(executable), tokens);
+                     utils::shell_quote(executable), tokens);
 }
 
 }  // namespace zarn::main::hooks

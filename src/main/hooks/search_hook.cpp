@@ -9,6 +9,7 @@
 #include "main/hooks/shell_words.hpp"
 #include "platform/process.hpp"
 #include "platform/user.hpp"
+#include "utils/words.hpp"
 
 namespace zarn::main::hooks {
 namespace {
@@ -232,10 +233,10 @@ std::vector<std::string> answer_arguments(const SearchRequest& request) {
 
 std::string rewritten_search(const SearchRequest& request, std::string_view executable,
                              std::string_view command) {
-  std::string answer = shell_quote(text::to_valid_utf8(executable)) + " answer --require-all";
-  for (const std::string& symbol : request.symbols) answer += " " + shell_quote(symbol);
-  for (const std::string& extension : request.extensions) answer += " --ext " + shell_quote(extension);
-  if (!request.under.empty()) answer += " --under " + shell_quote(request.under);
+  std::string answer = utils::shell_quote(text::to_valid_utf8(executable)) + " answer --require-all";
+  for (const std::string& symbol : request.symbols) answer += " " + utils::shell_quote(symbol);
+  for (const std::string& extension : request.extensions) answer += " --ext " + utils::shell_quote(extension);
+  if (!request.under.empty()) answer += " --under " + utils::shell_quote(request.under);
   return answer + " || { " + std::string(command) + " ; }";
 }
 

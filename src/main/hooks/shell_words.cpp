@@ -12,10 +12,6 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-bool is_quote_free_char(char32_t c) {
-  return c == U'.' || c == U'_' || c == U'-' || c == U'/' || text::is_alphanumeric(c);
-}
-
 std::string base_name(std::string_view word) {
   auto slash = word.rfind('/');
   return std::string(slash == std::string_view::npos ? word : word.substr(slash + 1));
@@ -61,13 +57,6 @@ std::vector<std::string> split_shell_words(std::string_view command) {
   }
   end_word();
   return words;
-}
-
-std::string shell_quote(std::string_view word) {
-  bool plain = true;
-  for (size_t pos = 0; pos < word.size() && plain;) plain = is_quote_free_char(text::decode(word, pos));
-  if (plain) return std::string(word);
-  return "'" + text::replace_all(word, "'", "'\\''") + "'";
 }
 
 bool is_plain_command_text(std::string_view command) {

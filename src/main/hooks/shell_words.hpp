@@ -15,10 +15,6 @@ namespace zarn::main::hooks {
 // ends the word and is a word of its own. ";" and "&" are ordinary characters.
 std::vector<std::string> split_shell_words(std::string_view command);
 
-// `word` unchanged when it is empty or every character is a Unicode letter or digit or one of ".", "_",
-// "-", "/"; otherwise between single quotes, each "'" inside written as "'\''".
-std::string shell_quote(std::string_view word);
-
 // No ">", "$(", backquote or line feed.
 bool is_plain_command_text(std::string_view command);
 

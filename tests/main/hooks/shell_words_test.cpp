@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "utils/words.hpp"
+
 namespace zarn::main::hooks {
 namespace {
 
@@ -27,12 +29,12 @@ TEST(ShellWords, SplitsAsTheHooksReadACommand) {
 }
 
 TEST(ShellWords, QuotesOnlyWhatNeedsIt) {
-  EXPECT_EQ(shell_quote(""), "");
-  EXPECT_EQ(shell_quote("src/a-b_c.ts"), "src/a-b_c.ts");
-  EXPECT_EQ(shell_quote("größe"), "größe");
-  EXPECT_EQ(shell_quote("a b"), "'a b'");
-  EXPECT_EQ(shell_quote("it's"), "'it'\\''s'");
-  EXPECT_EQ(shell_quote("$(rm -rf /)"), "'$(rm -rf /)'");
+  EXPECT_EQ(utils::shell_quote(""), "");
+  EXPECT_EQ(utils::shell_quote("src/a-b_c.ts"), "src/a-b_c.ts");
+  EXPECT_EQ(utils::shell_quote("größe"), "größe");
+  EXPECT_EQ(utils::shell_quote("a b"), "'a b'");
+  EXPECT_EQ(utils::shell_quote("it's"), "'it'\\''s'");
+  EXPECT_EQ(utils::shell_quote("$(rm -rf /)"), "'$(rm -rf /)'");
 }
 
 TEST(ShellWords, CutsSegmentsThatGiveTheCommandBack) {
