@@ -146,6 +146,18 @@ SwapStats replace_graph(const GraphDb& live, const fs::path& built) {
   return stats;
 }
 
+fs::path move_damaged_aside(const fs::path& path, std::string_view stamp) {
+  const fs::path aside(path.native() + ".corrupt-" + std::string(stamp));
+  std::error_code error;
+  fs::rename(path, aside, error);
+  if (error) throw Error(error.message()).context(fmt::format("Cannot move {} aside", path.string()));
+  // The log holds the last commits, and goes with its file; the shared memory is rebuilt from it.
+  fs::rename(fs::path(path.native() + "-wal"), fs::path(aside.native() + "-wal"), error);
+  for (std::string_view suffix : {"-shm", "-journal"})
+    fs::remove(fs::path(path.native() + std::string(suffix)), error);
+  return aside;
+}
+
 void copy_language_server_edges(const GraphDb& into, const fs::path& from) {
   AttachedConnection connection(into, from);
   copy_table(*connection, "lsp_edges", false);
@@ -154,7 +166,7 @@ void copy_language_server_edges(const GraphDb& into, const fs::path& from) {
 int64_t carry_memory_rows(const GraphDb& into, const fs::path& damaged) {
   try {
     AttachedConnection connection(into, damaged);
-    connection->execute("BEGIN IMMEDIATE");
+    // No transaction around it: SQLite may roll one back on reading a damaged page.
     int64_t carried = 0;
     for (std::string_view table : kMemoryTables) {
       try {
@@ -163,10 +175,9 @@ int64_t carry_memory_rows(const GraphDb& into, const fs::path& damaged) {
         // A table the damaged file lacks or cannot describe: nothing of it to carry.
       }
     }
-    connection->execute("COMMIT");
     return carried;
   } catch (const Error&) {
-    return 0;
+    return 0;  // no schema left to read
   }
 }
 

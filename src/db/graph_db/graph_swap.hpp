@@ -35,6 +35,11 @@ struct SwapStats {
 // Throws `Error` and leaves `live` as it was when anything fails.
 SwapStats replace_graph(const GraphDb& live, const fs::path& built);
 
+// Renames a damaged database, with its write-ahead log, to `<path>.corrupt-<stamp>` beside it, and removes
+// its shared memory, so that a new index can be made at `path`; nothing of it is deleted. The new path.
+// Throws `Error` when the file cannot be renamed.
+fs::path move_damaged_aside(const fs::path& path, std::string_view stamp);
+
 // Fills the language-server edges of a graph being built from those of the index at `from`, so that the
 // call edges they give are resolved into it as into the live one. Throws `Error`.
 void copy_language_server_edges(const GraphDb& into, const fs::path& from);
