@@ -1,5 +1,5 @@
 // The health check's repairs of entry 0: reopening a file replaced under the daemon, and the rebuild of a
-// database that is gone or damaged.
+// database that is gone or damaged, moved aside with its memory carried over.
 
 #include <array>
 #include <system_error>
@@ -8,6 +8,7 @@
 #include "daemon/health_check.hpp"
 #include "daemon/health_files.hpp"
 #include "db/graph_db/graph_db.hpp"
+#include "indexer/damaged_index.hpp"
 #include "indexer/full_index.hpp"
 #include "indexer/index_lock.hpp"
 #include "platform/fs.hpp"
@@ -17,12 +18,6 @@ namespace zarn::daemon {
 namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::daemon";
-
-// The database file, then the write-ahead log and the shared memory beside it.
-std::array<fs::path, 3> database_files(const fs::path& db_path) {
-  return {db_path, fs::path(db_path).replace_extension("db-wal"),
-          fs::path(db_path).replace_extension("db-shm")};
-}
 
 }  // namespace
 
@@ -68,8 +63,30 @@ void HealthCheck::install(std::shared_ptr<db::GraphDb> db) {
   if (targets_.after_swap) targets_.after_swap();
 }
 
+void HealthCheck::finish_pending_full_index(const std::shared_ptr<const db::GraphDb>& db) {
+  if (!indexer::incremental::full_index_pending(*db)) return;
+  // A holder of the lock may be the full index itself, still running; a free lock means that it died.
+  const std::optional<indexer::index_lock::IndexLockGuard> lock =
+      [&]() -> std::optional<indexer::index_lock::IndexLockGuard> {
+    try {
+      return indexer::index_lock::acquire(targets_.root, indexer::index_lock::role::kFullIndex,
+                                          std::chrono::milliseconds(0), targets_.stop);
+    } catch (const std::exception& e) {
+      log::warn(kLogTarget, "Could not take the index lock to finish a full index: {}", e.what());
+      return std::nullopt;
+    }
+  }();
+  if (!lock) return;
+  try {
+    indexer::incremental::finish_interrupted_full_index(
+        indexer::incremental::IncrementalIndexer(targets_.root, std::const_pointer_cast<db::GraphDb>(db)));
+  } catch (const std::exception& e) {
+    log::warn(kLogTarget, "Could not finish the interrupted full index: {}", e.what());
+  }
+}
+
 void HealthCheck::recover(time::Instant now) {
-  log::warn(kLogTarget, "Starting auto-recovery: deleting corrupt DB and reindexing");
+  log::warn(kLogTarget, "Starting auto-recovery: moving the corrupt DB aside and reindexing");
   state_.last_recovery_at = now;
   ++state_.recovery_attempts;
 
@@ -100,21 +117,15 @@ void HealthCheck::recover(time::Instant now) {
     }
   }
 
-  for (const fs::path& file : database_files(targets_.db_path)) {
-    std::error_code ignored;
-    fs::remove(file, ignored);
-  }
   std::shared_ptr<db::GraphDb> fresh;
-  try {
-    fresh = open_primary_index(targets_.root, targets_.db_path);
-  } catch (const std::exception& e) {
-    log::error(kLogTarget, "Recovery DB creation failed: {}", e.what());
-    return;
-  }
   try {
     // The repository's own rules, its secret-file filter included: a rebuild never takes in what the
     // index it replaces kept out.
-    indexer::incremental::run_full_index(indexer::incremental::IncrementalIndexer(targets_.root, fresh));
+    const indexer::incremental::IncrementalIndexer rules(targets_.root, nullptr);
+    fresh =
+        indexer::incremental::rebuild_damaged_index(
+            rules, targets_.db_path, current ? current->query_stemming() : false, time::SystemClock::now())
+            .db;
   } catch (const std::exception& e) {
     log::error(kLogTarget, "Recovery reindex failed: {}", e.what());
     return;

@@ -59,6 +59,7 @@ void HealthCheck::check(time::Instant now) {
                          .marker_present = utils::path_exists(targets_.marker)};
   if (seen.file_exists && seen.health == db::DbHealth::Healthy) {
     on_success(now, seen.marker_present);
+    finish_pending_full_index(db);
   } else {
     on_failure(now, seen);
   }

@@ -3,7 +3,9 @@
 // the marker `.zarn/healthy` in step with the answer, which the readiness check of every tool and the
 // periodic reconcile rely on. A database that is gone or damaged (not merely unreadable: a volume or a
 // permission fault deletes nothing) is deleted under the index lock, rebuilt from the files on disk and
-// swapped into the served list, at most once per cool-down that doubles with each attempt. A database file
+// swapped into the served list, at most once per cool-down that doubles with each attempt; the damaged file
+// is moved aside and its memory rows carried over. A full index that another process left unfinished is run
+// again at the next check. A database file
 // that something renamed over `index.db` is reopened, so the served handle never reads a deleted file.
 // One periodic thread runs the checks; the served list is shared with the connections and other passes.
 
@@ -67,6 +69,8 @@ private:
   void on_success(time::Instant now, bool marker_present);
   void on_failure(time::Instant now, const Observation& seen);
   void recover(time::Instant now);
+  // Runs again a full index that another process started and did not finish, once the lock is free.
+  void finish_pending_full_index(const std::shared_ptr<const db::GraphDb>& db);
   void install(std::shared_ptr<db::GraphDb> db);
 
   HealthTargets targets_;

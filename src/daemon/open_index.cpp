@@ -13,6 +13,7 @@
 #include "base/text.hpp"
 #include "db/graph_db/graph_db.hpp"
 #include "db/graph_db/search_text.hpp"
+#include "indexer/damaged_index.hpp"
 #include "indexer/full_index.hpp"
 #include "indexer/incremental_sync.hpp"
 #include "indexer/index_lock.hpp"
@@ -144,11 +145,10 @@ indexer::incremental::IncrementalIndexer sync_or_rebuild(indexer::incremental::I
   indexer::index_lock::IndexLockGuard lock =
       indexer::index_lock::acquire_unbounded(indexer.root(), indexer::index_lock::role::kCorruptionRecovery);
   indexer.shared_db()->close();
-  delete_index_files(db_path);
-  indexer::incremental::IncrementalIndexer fresh(indexer.root(), connect(db_path, query_stemming));
-  indexer::incremental::run_full_index(fresh);
+  indexer::incremental::RebuiltIndex rebuilt =
+      indexer::incremental::rebuild_damaged_index(indexer, db_path, query_stemming, time::SystemClock::now());
   log::info(kLogTarget, "Corruption recovery complete: index rebuilt on a fresh DB");
-  return fresh;
+  return indexer::incremental::with_database(std::move(indexer), std::move(rebuilt.db));
 }
 
 }  // namespace zarn::daemon

@@ -1,11 +1,9 @@
 #include "indexer/full_index.hpp"
 
-#include <unordered_set>
-
 #include "base/log.hpp"
 #include "base/time.hpp"
 #include "db/graph_db/bookkeeping.hpp"
-#include "db/graph_db/edges.hpp"
+#include "db/graph_db/graph_swap.hpp"
 #include "db/graph_db/maintenance.hpp"
 #include "db/graph_db/schema.hpp"
 #include "indexer/coverage.hpp"
@@ -13,21 +11,16 @@
 #include "indexer/index_lock.hpp"
 #include "indexer/manifest.hpp"
 #include "indexer/walk.hpp"
-#include "parser/relative_path.hpp"
 
 namespace zarn::indexer::incremental {
 namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
-// "1" from the start of a full index until its full-text table is filled again.
-constexpr std::string_view kFullIndexPendingKey = "full_index_pending";
 constexpr std::string_view kPending = "1";
-
-enum class Mode { rebuild, finish };
 
 std::optional<std::string> pending_mark(const db::GraphDb& db) {
   try {
-    return db::get_meta(db, kFullIndexPendingKey);
+    return db::get_meta(db, db::kFullIndexPendingKey);
   } catch (const Error&) {
     return std::nullopt;
   }
@@ -37,13 +30,19 @@ std::optional<std::string> pending_mark(const db::GraphDb& db) {
 // walk that fails changes nothing, so it puts back what was there.
 WorkspaceWalk mark_and_walk(const IncrementalIndexer& indexer) {
   const std::optional<std::string> before = pending_mark(indexer.db());
-  db::set_meta(indexer.db(), kFullIndexPendingKey, kPending);
+  db::set_meta(indexer.db(), db::kFullIndexPendingKey, kPending);
   try {
     return walk_workspace(indexer.root());
   } catch (const Error&) {
-    db::set_meta(indexer.db(), kFullIndexPendingKey, before.value_or(""));
+    db::set_meta(indexer.db(), db::kFullIndexPendingKey, before.value_or(""));
     throw;
   }
+}
+
+bool graph_is_empty(const db::GraphDb& db) {
+  auto lease = db.connection();
+  return !lease->prepare("SELECT 1 FROM nodes LIMIT 1").step() &&
+         !lease->prepare("SELECT 1 FROM file_cache LIMIT 1").step();
 }
 
 // The full-text triggers go first, so that clearing the nodes costs no full-text deletes; the indexes that
@@ -56,8 +55,8 @@ void empty_index(const db::GraphDb& db) {
   tx.commit();
 }
 
-// Builds what `empty_index` suspended, also when the run fails: a daemon goes on querying this
-// connection's database. A failure here only slows queries until the next connect builds them.
+// Builds what `empty_index` suspended, also when the run fails. A failure here only slows queries until
+// the next connect builds them.
 void restore_indexes(const db::GraphDb& db) {
   try {
     db::restore_bulk_indexes(db);
@@ -66,27 +65,7 @@ void restore_indexes(const db::GraphDb& db) {
   }
 }
 
-// The files an interrupted run had stored that the walk no longer finds. A walk with errors proves nothing.
-void prune_vanished(const IncrementalIndexer& indexer, const WorkspaceWalk& walk,
-                    const std::vector<fs::path>& files) {
-  if (walk.walk_errors > 0) return;
-  std::unordered_set<std::string> present;
-  for (const fs::path& file : files) present.insert(parser::relative_path(file, indexer.root()));
-  std::vector<std::string> vanished;
-  {
-    auto lease = indexer.db().connection();
-    db::Statement rows = lease->prepare("SELECT file_path FROM file_cache ORDER BY file_path");
-    while (rows.step()) {
-      std::string path = rows.text(0);
-      if (!present.contains(path)) vanished.push_back(std::move(path));
-    }
-  }
-  db::Transaction tx(indexer.db().pool());
-  for (const std::string& path : vanished) db::delete_file(indexer.db(), path);
-  tx.commit();
-}
-
-// The commit and time the index now stands at, and fresh planner statistics. Failures change nothing.
+// The commit and time the graph stands at. Failures change nothing.
 void stamp(const IncrementalIndexer& indexer) {
   const db::GraphDb& db = indexer.db();
   try {
@@ -95,65 +74,102 @@ void stamp(const IncrementalIndexer& indexer) {
   }
   try {
     db::set_meta(db, "indexed_at_ts", time::format_rfc3339_utc(time::SystemClock::now()));
-    db::optimize(db);
   } catch (const Error&) {
   }
 }
 
-// Stores the files and runs the derived passes; the stats with their duration since `start`.
-SyncStats store_and_derive(const IncrementalIndexer& indexer, Mode mode, const std::vector<fs::path>& files,
-                           const BatchProgress& progress, time::Instant start) {
-  BatchSync batch =
-      store_file_batch(indexer, files, {.progress = progress, .from_walk = true, .reconcile_lsp = false});
-  // The pending mark stays, so that the next sync stores what is missing.
-  if (batch.loss_reason) {
-    throw Error::format("the index could not keep {} of {} files ({}); the next sync indexes them again",
-                        batch.files_lost, files.size(), *batch.loss_reason);
+// Fills the emptied index of `indexer` from the files: stored, every derived pass, the stamps and the
+// full-text table; the stats with their duration since `start`.
+SyncStats fill(const IncrementalIndexer& indexer, const std::vector<fs::path>& files,
+               const BatchProgress& progress, time::Instant start) {
+  const db::GraphDb& db = indexer.db();
+  empty_index(db);
+  SyncStats stats;
+  try {
+    BatchSync batch =
+        store_file_batch(indexer, files, {.progress = progress, .from_walk = true, .reconcile_lsp = false});
+    // The pending mark stays, so that the next sync indexes them again.
+    if (batch.loss_reason) {
+      throw Error::format("the index could not keep {} of {} files ({}); the next sync indexes them again",
+                          batch.files_lost, files.size(), *batch.loss_reason);
+    }
+    stats = batch.stats;
+    stats.edges_added += run_full_index_passes(indexer, batch.stored, ImportSource::kept);
+  } catch (...) {
+    restore_indexes(db);
+    throw;
   }
-  SyncStats stats = batch.stats;
-  stats.edges_added += run_full_index_passes(
-      indexer, batch.stored, mode == Mode::rebuild ? ImportSource::kept : ImportSource::reparsed);
-  if (mode == Mode::rebuild) restore_indexes(indexer.db());
+  restore_indexes(db);
   stats.duration_ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(time::SteadyClock::now() - start).count();
+  stamp(indexer);
+  try {
+    db::rebuild_fts(db);
+  } catch (const std::exception& e) {
+    log::warn(kLogTarget, "FTS rebuild failed: {}", e.what());
+  }
   return stats;
 }
 
-SyncStats run(const IncrementalIndexer& indexer, Mode mode, const BatchProgress& progress) {
+// Builds the new graph in a database of its own beside the live one, then puts it in place in one commit:
+// until then every reader of the live index sees the graph it had. The side file goes in the end, and a
+// stale one from a run that was killed goes first.
+SyncStats build_beside(const IncrementalIndexer& indexer, const std::vector<fs::path>& files,
+                       const BatchProgress& progress, time::Instant start) {
+  const fs::path side = db::building_path(indexer.db().path());
+  db::remove_database_files(side);
+  SyncStats stats;
+  try {
+    {
+      IncrementalIndexer beside =
+          with_database(indexer, std::make_shared<db::GraphDb>(db::GraphDb::connect(side)));
+      db::copy_language_server_edges(beside.db(), indexer.db().path());
+      stats = fill(beside, files, progress, start);
+    }
+    const db::SwapStats swap = db::replace_graph(indexer.db(), side);
+    log::info(kLogTarget, "New index of {} nodes in place; the swap held the write lock for {}ms", swap.nodes,
+              swap.write_ms);
+  } catch (...) {
+    db::remove_database_files(side);
+    throw;
+  }
+  db::remove_database_files(side);
+  return stats;
+}
+
+void set_pending_done(const db::GraphDb& db) {
+  try {
+    db::set_meta(db, db::kFullIndexPendingKey, "");
+  } catch (const Error& e) {
+    log::warn(kLogTarget, "Could not clear the pending full-index mark: {}", e.what());
+  }
+}
+
+SyncStats run(const IncrementalIndexer& indexer, const BatchProgress& progress) {
   const time::Instant start = time::SteadyClock::now();
   const db::GraphDb& db = indexer.db();
-  if (mode == Mode::rebuild) log::info(kLogTarget, "Starting full index of {}", indexer.root().string());
+  log::info(kLogTarget, "Starting full index of {}", indexer.root().string());
   // The walk comes first: a root that cannot be read must not cost the index it has.
   WorkspaceWalk walk = mark_and_walk(indexer);
   write_coverage_report(indexer.root(), walk);
   const std::vector<fs::path> files = filter_indexable_files(indexer.rules(), walk.files);
   log::info(kLogTarget, "Found {} source files to index", files.size());
+  // An index with no graph has nothing for readers to lose: it is filled where it is.
   SyncStats stats;
-  if (mode == Mode::rebuild) {
-    empty_index(db);
-    try {
-      stats = store_and_derive(indexer, mode, files, progress, start);
-    } catch (...) {
-      restore_indexes(db);
-      throw;
-    }
+  if (graph_is_empty(db)) {
+    stats = fill(indexer, files, progress, start);
+    set_pending_done(db);
   } else {
-    db::suspend_fts(db);
-    prune_vanished(indexer, walk, files);
-    stats = store_and_derive(indexer, mode, files, progress, start);
+    stats = build_beside(indexer, files, progress, start);
   }
-
-  stamp(indexer);
+  try {
+    db::optimize(db);
+  } catch (const Error&) {
+  }
   try {
     write_manifest(indexer);
   } catch (const std::exception& e) {
     log::warn(kLogTarget, "Failed to write manifest: {}", e.what());
-  }
-  try {
-    db::rebuild_fts(db);
-    db::set_meta(db, kFullIndexPendingKey, "");
-  } catch (const std::exception& e) {
-    log::warn(kLogTarget, "FTS rebuild failed: {}", e.what());
   }
   log::info(kLogTarget, "Full index complete: {} files, {} nodes, {} edges in {}ms", stats.files_processed,
             stats.nodes_added, stats.edges_added, stats.duration_ms);
@@ -170,7 +186,7 @@ SyncStats run(const IncrementalIndexer& indexer, Mode mode, const BatchProgress&
 }  // namespace
 
 SyncStats run_full_index(const IncrementalIndexer& indexer, const BatchProgress& progress) {
-  return run(indexer, Mode::rebuild, progress);
+  return run(indexer, progress);
 }
 
 SyncStats full_index_locked(const IncrementalIndexer& indexer, const BatchProgress& progress) {
@@ -179,11 +195,15 @@ SyncStats full_index_locked(const IncrementalIndexer& indexer, const BatchProgre
   return run_full_index(indexer, progress);
 }
 
+bool full_index_pending(const db::GraphDb& db) {
+  return pending_mark(db) == kPending;
+}
+
 std::optional<SyncStats> finish_interrupted_full_index(const IncrementalIndexer& indexer,
                                                        const BatchProgress& progress) {
-  if (pending_mark(indexer.db()) != kPending) return std::nullopt;
-  log::info(kLogTarget, "A full index of {} did not finish; finishing it now", indexer.root().string());
-  return run(indexer, Mode::finish, progress);
+  if (!full_index_pending(indexer.db())) return std::nullopt;
+  log::info(kLogTarget, "A full index of {} did not finish; running it again", indexer.root().string());
+  return run(indexer, progress);
 }
 
 }  // namespace zarn::indexer::incremental

@@ -74,6 +74,11 @@ IncrementalIndexer with_excluded_paths(IncrementalIndexer indexer, std::vector<f
   return indexer;
 }
 
+IncrementalIndexer with_database(IncrementalIndexer indexer, std::shared_ptr<db::GraphDb> db) {
+  indexer.db_ = std::move(db);
+  return indexer;
+}
+
 IncrementalIndexer with_security_filter(IncrementalIndexer indexer,
                                         std::optional<config::SecurityFilter> filter) {
   indexer.rules_.security_filter = std::move(filter);

@@ -54,6 +54,7 @@ private:
   friend IncrementalIndexer with_excluded_paths(IncrementalIndexer indexer, std::vector<fs::path> paths);
   friend IncrementalIndexer with_security_filter(IncrementalIndexer indexer,
                                                  std::optional<config::SecurityFilter> filter);
+  friend IncrementalIndexer with_database(IncrementalIndexer indexer, std::shared_ptr<db::GraphDb> db);
 
   PathRules rules_;
   std::shared_ptr<db::GraphDb> db_;
@@ -64,6 +65,8 @@ IncrementalIndexer with_excluded_paths(IncrementalIndexer indexer, std::vector<f
 // Replaces the secret-file filter; none leaves the indexer unfiltered.
 IncrementalIndexer with_security_filter(IncrementalIndexer indexer,
                                         std::optional<config::SecurityFilter> filter);
+// The same root and rules over another index, such as the one a full index builds beside the live one.
+IncrementalIndexer with_database(IncrementalIndexer indexer, std::shared_ptr<db::GraphDb> db);
 
 // The reason a migration left in `meta` for rebuilding the index; none when unset, empty or unreadable.
 std::optional<std::string> reindex_required(const db::GraphDb& db);

@@ -16,7 +16,7 @@ using testing::LogCapture;
 using testing::TempDir;
 using Messages = std::vector<std::string>;
 
-constexpr std::string_view kStart = "Starting auto-recovery: deleting corrupt DB and reindexing";
+constexpr std::string_view kStart = "Starting auto-recovery: moving the corrupt DB aside and reindexing";
 constexpr std::string_view kDone = "Auto-recovery complete, index rebuilt and DB swapped";
 
 class HealthCheckTest : public ::testing::Test {

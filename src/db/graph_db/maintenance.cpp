@@ -1,5 +1,7 @@
 #include "db/graph_db/maintenance.hpp"
 
+#include <fmt/core.h>
+
 #include "db/graph_db/schema_internal.hpp"
 
 namespace zarn::db {
@@ -13,6 +15,9 @@ constexpr int kSqliteNotADb = 26;
 // edges' source, target and unique key; these indexes serve only queries.
 constexpr std::string_view kBulkIndexes[] = {"idx_edges_source", "idx_edges_target",
                                              "idx_edges_source_target"};
+
+// The tables every tool reads.
+constexpr std::string_view kCheckedTables[] = {"nodes", "edges", "file_cache"};
 
 }  // namespace
 
@@ -72,6 +77,12 @@ DbHealth probe_health(const GraphDb& db) {
     options.create = false;
     Connection connection(options);
     connection.prepare("SELECT name FROM nodes NOT INDEXED LIMIT 1").step();
+    // Every page of the tables the tools read, and of their indexes: a damaged page deep inside answers
+    // the first row as well as a whole file does.
+    for (std::string_view table : kCheckedTables) {
+      Statement check = connection.prepare_once(fmt::format("PRAGMA quick_check({})", table));
+      if (!check.step() || check.text(0) != "ok") return DbHealth::Corrupt;
+    }
     return DbHealth::Healthy;
   } catch (const std::exception& e) {
     return health_from_error(e);

@@ -32,9 +32,11 @@ void checkpoint_truncate(const GraphDb& db);
 // "PRAGMA optimize", then "ANALYZE".
 void optimize(const GraphDb& db);
 
-// Reads the first row of `nodes`, bypassing every index, on a fresh connection that never creates the
-// file. Corrupt only when SQLite says the file is damaged or no database: that verdict makes the caller
-// delete the index, memory included. Never throws.
+// Reads the first row of `nodes`, bypassing every index, then checks every page of `nodes`, `edges` and
+// `file_cache` and their indexes ("PRAGMA quick_check"), on a fresh connection that never creates the
+// file. Corrupt when SQLite says the file is damaged or no database, or the check finds a damaged page:
+// that verdict makes
+// the caller move the index aside and rebuild it. Never throws.
 DbHealth probe_health(const GraphDb& db);
 bool is_healthy(const GraphDb& db);
 // The verdict for a failure: `Corrupt` for SQLITE_CORRUPT (any extended form) and SQLITE_NOTADB.

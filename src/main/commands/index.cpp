@@ -13,8 +13,11 @@
 #include "base/rfc3339.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
+#include "config/repo_config.hpp"
 #include "db/graph_db/bookkeeping.hpp"
+#include "db/graph_db/maintenance.hpp"
 #include "db/graph_db/stats.hpp"
+#include "indexer/damaged_index.hpp"
 #include "indexer/full_index.hpp"
 #include "indexer/index_lock.hpp"
 #include "indexer/sync_file.hpp"
@@ -132,14 +135,47 @@ int index_other_repos(const fs::path& root) {
   return 0;
 }
 
-int full_index(const fs::path& root) {
-  incremental::IncrementalIndexer indexer(root, open_index(root));
-  const std::optional<std::string> rebuild_reason = incremental::reindex_required(indexer.db());
-  incremental::SyncStats stats;
-  {
-    ProgressBar bar;
-    stats = incremental::full_index_locked(indexer, bar.callback());
+bool damaged(const std::exception& error) {
+  return db::health_from_error(error) == db::DbHealth::Corrupt;
+}
+
+// A damaged index is moved aside and rebuilt with the memory it still holds, as the daemon does.
+incremental::SyncStats rebuild_damaged(const fs::path& root) {
+  index_lock::IndexLockGuard lock =
+      index_lock::acquire_unbounded(root, index_lock::role::kCorruptionRecovery);
+  const incremental::IncrementalIndexer rules(root, nullptr);
+  const incremental::RebuiltIndex rebuilt = incremental::rebuild_damaged_index(
+      rules, utils::index_db_path(root), config::load_repo_config(root).query_stemming,
+      time::SystemClock::now());
+  print(incremental::rebuilt_index_note(rebuilt) + "\n");
+  return rebuilt.stats;
+}
+
+std::optional<incremental::SyncStats> index_if_sound(const fs::path& root,
+                                                     std::optional<std::string>& rebuild_reason) {
+  std::shared_ptr<db::GraphDb> db;
+  try {
+    db = open_index(root);
+  } catch (const std::exception& e) {
+    if (damaged(e)) return std::nullopt;
+    throw;
   }
+  if (db::probe_health(*db) == db::DbHealth::Corrupt) return std::nullopt;
+  incremental::IncrementalIndexer indexer(root, std::move(db));
+  rebuild_reason = incremental::reindex_required(indexer.db());
+  try {
+    ProgressBar bar;
+    return incremental::full_index_locked(indexer, bar.callback());
+  } catch (const std::exception& e) {
+    if (damaged(e)) return std::nullopt;
+    throw;
+  }
+}
+
+int full_index(const fs::path& root) {
+  std::optional<std::string> rebuild_reason;
+  std::optional<incremental::SyncStats> sound = index_if_sound(root, rebuild_reason);
+  const incremental::SyncStats stats = sound ? *sound : rebuild_damaged(root);
   if (rebuild_reason) print(incremental::schema_rebuild_note(*rebuild_reason) + "\n");
   print(fmt::format("Index complete: {} nodes, {} edges in {}ms\n", stats.nodes_added, stats.edges_added,
                     stats.duration_ms));
@@ -188,7 +224,15 @@ int print_status(const fs::path& root) {
   } else {
     text += "  Indexed: never\n";
   }
-  if (index_lock::acquire(root, index_lock::role::kIndexStatus, index_lock::kStatusWait)) {
+  const bool lock_free =
+      index_lock::acquire(root, index_lock::role::kIndexStatus, index_lock::kStatusWait).has_value();
+  if (incremental::full_index_pending(db)) {
+    text += lock_free
+                ? "  Pending: a full index did not finish; the next sync or `zarn index` runs it again\n"
+                : "  Pending: a full index is under way (or was cut short); the figures above are the index "
+                  "it replaces\n";
+  }
+  if (lock_free) {
     text += "  Lock: free\n";
   } else {
     text += fmt::format("  Lock: busy{}\n", index_lock::describe_holder(root / ".zarn" / "index.lock"));

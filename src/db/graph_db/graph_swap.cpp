@@ -1,0 +1,184 @@
+#include "db/graph_db/graph_swap.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <system_error>
+
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "db/graph_db/bookkeeping.hpp"
+#include "db/graph_db/schema_internal.hpp"
+
+namespace zarn::db {
+namespace {
+
+// The graph and what is derived from it, children before parents. Every other table is memory.
+constexpr std::array<std::string_view, 9> kGraphTables = {
+    "edges",      "folder_imports",  "node_embeddings", "stale_refs", "nodes",
+    "file_cache", "co_change_edges", "file_lineage",    "tfidf_df"};
+// The full-text index's own tables, copied as they are: both databases define it with the same script.
+constexpr std::array<std::string_view, 4> kFtsTables = {"nodes_fts_data", "nodes_fts_idx",
+                                                        "nodes_fts_docsize", "nodes_fts_config"};
+constexpr std::array<std::string_view, 2> kGraphStamps = {"indexed_at_commit", "indexed_at_ts"};
+// Parents before children, so that a carried row finds what it points at.
+constexpr std::array<std::string_view, 11> kMemoryTables = {
+    "sessions",          "observations", "observation_node_links", "tool_call_log",
+    "file_changes",      "ast_diffs",    "project_rules",          "vref_cache",
+    "token_savings_log", "activity_log", "capsule_feedback"};
+
+// A connection of its own, so that nothing attached to it ever reaches the pool, and without foreign keys:
+// whole tables are replaced at once, and a cascade would only repeat the deletes.
+class AttachedConnection {
+public:
+  AttachedConnection(const GraphDb& db, const fs::path& other) : connection_(db.pool().options().connection) {
+    connection_.execute("PRAGMA foreign_keys = OFF");
+    connection_.prepare_once("ATTACH DATABASE ? AS other").bind_all(other.string()).run();
+  }
+  ~AttachedConnection() {
+    try {
+      connection_.execute("DETACH DATABASE other");
+    } catch (const Error&) {
+    }
+  }
+  AttachedConnection(const AttachedConnection&) = delete;
+  AttachedConnection& operator=(const AttachedConnection&) = delete;
+
+  Connection& operator*() { return connection_; }
+  Connection* operator->() { return &connection_; }
+
+private:
+  Connection connection_;
+};
+
+std::vector<std::string> column_names(Connection& connection, std::string_view schema,
+                                      std::string_view table) {
+  std::vector<std::string> names;
+  Statement rows = connection.prepare_once(fmt::format("PRAGMA {}.table_info({})", schema, table));
+  while (rows.step()) names.push_back("\"" + rows.text(1) + "\"");
+  return names;
+}
+
+// The columns the two copies of `table` share, as a list for SQL; the table's rowid first when `rowid`.
+std::string shared_columns(Connection& connection, std::string_view table, bool rowid) {
+  const std::vector<std::string> theirs = column_names(connection, "other", table);
+  std::vector<std::string> shared;
+  if (rowid) shared.emplace_back("rowid");
+  for (std::string& name : column_names(connection, "main", table)) {
+    if (std::find(theirs.begin(), theirs.end(), name) != theirs.end()) shared.push_back(std::move(name));
+  }
+  if (shared.empty()) throw Error::format("{} has no columns in common with the new index", table);
+  return text::join(shared, ", ");
+}
+
+void copy_table(Connection& connection, std::string_view table, bool rowid) {
+  const std::string columns = shared_columns(connection, table, rowid);
+  connection.execute(fmt::format("DELETE FROM main.{0}; INSERT INTO main.{0} ({1}) SELECT {1} FROM other.{0}",
+                                 table, columns));
+}
+
+// Rows of `table` one at a time, in rowid order, until one cannot be read. The rows carried.
+int64_t carry_table(Connection& connection, std::string_view table) {
+  const std::string columns = shared_columns(connection, table, false);
+  Statement insert = connection.prepare_once(fmt::format(
+      "INSERT OR IGNORE INTO main.{0} ({1}) SELECT {1} FROM other.{0} WHERE rowid = ?", table, columns));
+  int64_t carried = 0;
+  try {
+    Statement rowids =
+        connection.prepare_once(fmt::format("SELECT rowid FROM other.{} ORDER BY rowid", table));
+    while (rowids.step()) carried += insert.bind(1, rowids.integer(0)).run();
+  } catch (const Error&) {
+  }
+  return carried;
+}
+
+}  // namespace
+
+fs::path building_path(const fs::path& live_path) {
+  return fs::path(live_path.native() + ".building");
+}
+
+void remove_database_files(const fs::path& path) {
+  for (std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
+    std::error_code ignored;
+    fs::remove(fs::path(path.native() + std::string(suffix)), ignored);
+  }
+}
+
+SwapStats replace_graph(const GraphDb& live, const fs::path& built) {
+  AttachedConnection connection(live, built);
+  const auto start = std::chrono::steady_clock::now();
+  connection->execute("BEGIN IMMEDIATE");
+  try {
+    // The triggers would copy every row into the full-text index one by one; its tables are copied whole.
+    connection->execute("DROP TABLE IF EXISTS main.nodes_fts");
+    for (std::string_view trigger : {"nodes_ai", "nodes_ad", "nodes_au"}) {
+      connection->execute(fmt::format("DROP TRIGGER IF EXISTS main.{}", trigger));
+    }
+    for (std::string_view table : kGraphTables) copy_table(*connection, table, table == "nodes");
+    for (const std::string& sql : nodes_fts_statements()) connection->execute(sql);
+    for (std::string_view table : kFtsTables) copy_table(*connection, table, false);
+    for (std::string_view key : kGraphStamps) {
+      connection
+          ->prepare_once(
+              "INSERT OR REPLACE INTO main.meta (key, value) SELECT key, value FROM other.meta WHERE key = ?")
+          .bind_all(key)
+          .run();
+    }
+    connection->prepare_once("INSERT OR REPLACE INTO main.meta (key, value) VALUES (?, '')")
+        .bind_all(kFullIndexPendingKey)
+        .run();
+    connection->execute("COMMIT");
+  } catch (...) {
+    try {
+      connection->execute("ROLLBACK");
+    } catch (const Error&) {
+    }
+    throw;
+  }
+  live.clear_stats_cache();
+  SwapStats stats;
+  stats.write_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  stats.nodes = connection->prepare_once("SELECT count(*) FROM main.nodes").scalar_integer().value_or(0);
+  return stats;
+}
+
+fs::path move_damaged_aside(const fs::path& path, std::string_view stamp) {
+  const fs::path aside(path.native() + ".corrupt-" + std::string(stamp));
+  std::error_code error;
+  fs::rename(path, aside, error);
+  if (error) throw Error(error.message()).context(fmt::format("Cannot move {} aside", path.string()));
+  // The log holds the last commits, and goes with its file; the shared memory is rebuilt from it.
+  fs::rename(fs::path(path.native() + "-wal"), fs::path(aside.native() + "-wal"), error);
+  for (std::string_view suffix : {"-shm", "-journal"})
+    fs::remove(fs::path(path.native() + std::string(suffix)), error);
+  return aside;
+}
+
+void copy_language_server_edges(const GraphDb& into, const fs::path& from) {
+  AttachedConnection connection(into, from);
+  copy_table(*connection, "lsp_edges", false);
+}
+
+int64_t carry_memory_rows(const GraphDb& into, const fs::path& damaged) {
+  try {
+    AttachedConnection connection(into, damaged);
+    // No transaction around it: SQLite may roll one back on reading a damaged page.
+    int64_t carried = 0;
+    for (std::string_view table : kMemoryTables) {
+      try {
+        carried += carry_table(*connection, table);
+      } catch (const Error&) {
+        // A table the damaged file lacks or cannot describe: nothing of it to carry.
+      }
+    }
+    return carried;
+  } catch (const Error&) {
+    return 0;  // no schema left to read
+  }
+}
+
+}  // namespace zarn::db

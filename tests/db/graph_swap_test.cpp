@@ -1,0 +1,96 @@
+// Putting a graph built beside the live index in place, and carrying memory out of a damaged index.
+
+#include "db/graph_db/graph_swap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "db/graph_db/bookkeeping.hpp"
+#include "db/graph_db/fts_search.hpp"
+#include "fixture.hpp"
+
+namespace zarn::db::testing {
+namespace {
+
+constexpr std::string_view kMemory =
+    "INSERT INTO sessions (id, started_at, last_active_at) VALUES ('s', 1, 1);"
+    "INSERT INTO observations (session_id, type, content, created_at) VALUES ('s', 'note', 'kept', 1);";
+
+int64_t names(const GraphDb& db, std::string_view name) {
+  return count(db, fmt::format("SELECT count(*) FROM nodes_fts WHERE nodes_fts MATCH '{}'", name));
+}
+
+TEST(GraphSwap, ReadersSeeTheOldGraphUntilTheCommitAndMemoryStays) {
+  TempDir dir;
+  const fs::path live_path = dir.path() / "index.db";
+  GraphDb live = GraphDb::connect(live_path);
+  add_nodes(live, {make_node("old", "oldname", "old.rs")});
+  exec(live, kMemory);
+  set_meta(live, kFullIndexPendingKey, "1");
+  {
+    GraphDb built = GraphDb::connect(building_path(live_path));
+    add_nodes(built, {make_node("n1", "fresh", "a.rs"), make_node("n2", "other", "b.rs")});
+    set_meta(built, "indexed_at_commit", "abc");
+  }
+  // A reader inside its snapshot keeps the old graph while the swap commits.
+  Lease reader = live.connection();
+  reader->execute("BEGIN");
+  EXPECT_EQ(reader->prepare("SELECT count(*) FROM nodes").scalar_integer(), 1);
+  const SwapStats stats = replace_graph(live, building_path(live_path));
+  EXPECT_EQ(stats.nodes, 2);
+  EXPECT_EQ(reader->prepare("SELECT count(*) FROM nodes").scalar_integer(), 1);
+  reader->execute("COMMIT");
+
+  EXPECT_EQ(count(live, "SELECT count(*) FROM nodes"), 2);
+  EXPECT_EQ(count(live, "SELECT count(*) FROM file_cache"), 2);
+  EXPECT_EQ(count(live, "SELECT count(*) FROM observations WHERE content = 'kept'"), 1);
+  EXPECT_EQ(get_meta(live, "indexed_at_commit"), "abc");
+  EXPECT_EQ(get_meta(live, kFullIndexPendingKey), "");
+  EXPECT_EQ(names(live, "fresh"), 1);
+  EXPECT_EQ(names(live, "oldname"), 0);
+  exec(live, "INSERT INTO nodes_fts(nodes_fts) VALUES('integrity-check')");
+  // The triggers are back: a node stored after the swap is found by name.
+  add_nodes(live, {make_node("n3", "later", "c.rs")});
+  EXPECT_EQ(names(live, "later"), 1);
+}
+
+TEST(GraphSwap, AFailedSwapLeavesTheLiveGraph) {
+  TempDir dir;
+  GraphDb live = GraphDb::connect(dir.path() / "index.db");
+  add_nodes(live, {make_node("old", "oldname", "old.rs")});
+  EXPECT_THROW(replace_graph(live, dir.path() / "missing.db"), Error);
+  EXPECT_EQ(count(live, "SELECT count(*) FROM nodes"), 1);
+  EXPECT_EQ(names(live, "oldname"), 1);
+}
+
+TEST(DamagedIndex, MovedAsideWithTheMemoryThatCanStillBeRead) {
+  TempDir dir;
+  const fs::path path = dir.path() / "index.db";
+  {
+    GraphDb damaged = GraphDb::connect(path);
+    exec(damaged, kMemory);
+    for (int i = 0; i < 2000; ++i) {
+      exec(damaged, fmt::format("INSERT INTO tool_call_log (session_id, tool_name, created_at) VALUES ('s', "
+                                "'{}', {})",
+                                std::string(200, 'x'), i));
+    }
+  }
+  {
+    // Two pages of the log's rows overwritten.
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(static_cast<std::streamoff>(fs::file_size(path) / 2));
+    file << std::string(8192, 'Z');
+  }
+  const fs::path aside = move_damaged_aside(path, "20260101T000000Z");
+  EXPECT_EQ(aside, dir.path() / "index.db.corrupt-20260101T000000Z");
+  EXPECT_FALSE(fs::exists(path));
+  GraphDb fresh = GraphDb::connect(path);
+  const int64_t carried = carry_memory_rows(fresh, aside);
+  EXPECT_GT(carried, 2);
+  EXPECT_EQ(count(fresh, "SELECT count(*) FROM observations WHERE content = 'kept'"), 1);
+  EXPECT_TRUE(fs::exists(aside));
+}
+
+}  // namespace
+}  // namespace zarn::db::testing
