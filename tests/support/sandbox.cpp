@@ -18,6 +18,11 @@ fs::path make_temp_dir() {
 
 }  // namespace
 
+void enter_private_temp_root() {
+  static TempDir root;
+  setenv("TMPDIR", root.path().c_str(), 1);
+}
+
 void enter_sandbox_home() {
   static TempDir home;
   setenv("ZARN_HOME", home.path().c_str(), 1);
