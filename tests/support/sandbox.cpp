@@ -34,6 +34,9 @@ void enter_sandbox_home() {
   for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY",
                            "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_COMMON_DIR", "GIT_PREFIX"})
     unsetenv(name);
+  // Nor the workspace that an agent host running the suite names: each test names its own.
+  unsetenv("ZARN_WORKSPACE");
+  unsetenv("CLAUDE_PROJECT_DIR");
   unsetenv("ZARN_LOG");
   unsetenv("ZARN_LOG_LEVEL");
   unsetenv("ZARN_LOG_FORMAT");
