@@ -4,9 +4,21 @@
 #include "base/json.hpp"
 #include "config/workspace.hpp"
 #include "utils/path_components.hpp"
+#include "utils/paths.hpp"
 #include "utils/read_file.hpp"
 
 namespace zarn::config {
+namespace {
+
+// Whether the workspace file lists the folder `own` (canonical) among its repositories.
+bool lists(const fs::path& config_path, const fs::path& own) {
+  for (const ResolvedRepo& repo : load_workspace(config_path).repos) {
+    if (utils::same_components(utils::canonical_or_self(repo.repo_path), own)) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 ParentRef parse_parent_ref(std::string_view text) {
   Json json = json::parse(text);
@@ -26,12 +38,24 @@ std::optional<fs::path> read_parent_ref(const fs::path& root) {
     if (!candidate) return std::nullopt;
     const fs::path own = utils::canonical_or_self(root);
     if (utils::same_components(utils::canonical_or_self(*candidate), own)) return std::nullopt;
-    for (const ResolvedRepo& repo : load_workspace(config_path).repos) {
-      if (utils::same_components(utils::canonical_or_self(repo.repo_path), own)) return candidate;
-    }
+    if (lists(config_path, own)) return candidate;
   } catch (const Error&) {
   }
   return std::nullopt;
+}
+
+std::optional<fs::path> listing_workspace(const fs::path& repo_root) {
+  const fs::path own = utils::canonical_or_self(repo_root);
+  const std::optional<fs::path> above = utils::parent_of(own);
+  if (!above) return std::nullopt;
+  return utils::nearest_folder(*above, [&](const fs::path& folder) {
+    const fs::path config_path = folder / ".zarn" / "workspace.json";
+    try {
+      return utils::path_exists(config_path) && lists(config_path, own);
+    } catch (const Error&) {
+      return false;  // an unreadable workspace file lists nobody
+    }
+  });
 }
 
 }  // namespace zarn::config

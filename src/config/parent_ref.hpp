@@ -25,4 +25,9 @@ ParentRef parse_parent_ref(std::string_view text);
 // canonical). Nothing on any problem; never logs.
 std::optional<fs::path> read_parent_ref(const fs::path& root);
 
+// The nearest workspace root above the repository root `repo_root` whose `.zarn/workspace.json` lists
+// it, found without a pointer; the search ends at the next repository root up, as every upward search
+// does. Nothing when none lists it: a `.zarn` above a checkout does not make it a member.
+std::optional<fs::path> listing_workspace(const fs::path& repo_root);
+
 }  // namespace zarn::config

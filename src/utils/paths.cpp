@@ -69,10 +69,15 @@ fs::path index_db_path(const fs::path& root) {
   return root / ".zarn" / "index.db";
 }
 
+bool is_repo_root(const fs::path& folder) {
+  return path_exists(folder / ".git");
+}
+
 std::optional<fs::path> nearest_folder(const fs::path& start,
                                        const std::function<bool(const fs::path&)>& marks) {
   for (std::optional<fs::path> folder = start; folder; folder = parent_of(*folder)) {
     if (marks(*folder)) return folder;
+    if (is_repo_root(*folder)) break;
   }
   return std::nullopt;
 }
@@ -81,7 +86,11 @@ std::optional<fs::path> find_repo_root(const fs::path& path) {
   std::error_code ec;
   const fs::path canonical = fs::canonical(path, ec);
   if (ec) return std::nullopt;
-  return nearest_folder(canonical, [](const fs::path& folder) { return path_exists(folder / ".git"); });
+  return nearest_folder(canonical, is_repo_root);
+}
+
+bool may_keep_zarn_files(const fs::path& root) {
+  return is_repo_root(root) || path_exists(root / ".zarn");
 }
 
 fs::path resolve_worktree_main_root(const fs::path& folder) {

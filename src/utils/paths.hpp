@@ -22,14 +22,25 @@ std::optional<fs::path> app_data_dir();
 // `<root>/.zarn/index.db`.
 fs::path index_db_path(const fs::path& root);
 
-// `start` or the nearest folder above it for which `marks` is true, up to the root folder; none when no
-// such folder. The walk is on the path as given: canonicalise first to walk the real folders.
+// A repository root: a folder that holds a `.git` of any kind (a folder, or the file of a worktree).
+bool is_repo_root(const fs::path& folder);
+
+// `start` or the nearest folder above it for which `marks` is true; none when no such folder. The walk
+// never leaves the repository it starts in: it ends at the nearest repository root (which is still
+// tried), else at the root folder. So what lies above a checkout, a stray `.zarn` in a shared temporary
+// folder say, never decides anything for it. The walk is on the path as given: canonicalise first to
+// walk the real folders.
 std::optional<fs::path> nearest_folder(const fs::path& start,
                                        const std::function<bool(const fs::path&)>& marks);
 
 // The nearest folder, from `path` itself upwards, that holds a `.git` of any kind; canonical.
 // None when `path` cannot be resolved or no folder above it holds one.
 std::optional<fs::path> find_repo_root(const fs::path& path);
+
+// Whether zarn may keep files in `<root>/.zarn` without being asked to make a workspace there: `root` is a
+// repository root, or its `.zarn` is already there. A command or hook that merely happens to run in some
+// other folder (a home folder, a shared temporary folder) leaves it as it found it.
+bool may_keep_zarn_files(const fs::path& root);
 
 // A git worktree's main checkout, read from its `.git` file; any other folder is returned unchanged.
 fs::path resolve_worktree_main_root(const fs::path& folder);

@@ -104,5 +104,14 @@ TEST_F(DaemonCmd, NothingRunning) {
   EXPECT_THAT(zarn({"logs"}).out, HasSubstr("No daemon log at"));
 }
 
+// Run in a folder that is no repository and no workspace, `start` makes no workspace of it.
+TEST(DaemonCmdOutside, AFolderOutsideAnyRepositoryIsLeftAsItWas) {
+  testing::TempDir plain;
+  const ZarnResult r = testing::zarn_run({.args = {"daemon-cmd", "start"}, .cwd = plain.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("is no repository and holds no .zarn"));
+  EXPECT_TRUE(fs::is_empty(plain.path()));
+}
+
 }  // namespace
 }  // namespace zarn

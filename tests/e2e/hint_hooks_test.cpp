@@ -81,6 +81,24 @@ TEST(HintHooks, SilentOnAnythingTheyCannotUse) {
   EXPECT_FALSE(fs::exists(repo.path() / ".zarn" / "index.db"));
 }
 
+// Run in a folder that is no repository, a hook has nowhere to keep its marker and keeps none: no `.zarn`
+// appears there, to be taken later for the workspace of every repository below it.
+TEST(HintHooks, AFolderOutsideAnyRepositoryIsLeftAsItWas) {
+  testing::TempDir plain;
+  plain.write("app.py", long_module({"load_config", "parse_args", "run_server", "shut_down"}));
+  const Json payloads[] = {
+      read_of(plain.path() / "app.py", "s"),
+      {{"tool_name", "Bash"}, {"tool_input", {{"command", "rg parse_args"}}}, {"session_id", "s"}},
+      {{"tool_name", "Edit"}, {"tool_input", {{"file_path", "app.py"}}}, {"session_id", "s"}},
+  };
+  for (const auto& args : kHooks) {
+    for (const Json& payload : payloads) {
+      EXPECT_EQ(hook(plain.path(), args, payload).status, 0) << args[0];
+      EXPECT_EQ(tree(plain.path()), std::set<std::string>{"app.py"}) << args[0] << " " << payload.dump();
+    }
+  }
+}
+
 class IndexedHints : public ::testing::Test {
 protected:
   IndexedHints() {

@@ -174,6 +174,59 @@ TEST(McpRefusals, AFolderThatIsNotAWorkspaceIsLeftAsItWas) {
   EXPECT_FALSE(fs::exists(home / ".zarn"));
 }
 
+// A `.zarn` above a checkout is no business of the checkout's, unless its workspace file lists it. The root
+// chosen shows in `--proxy`'s refusal, before anything is read or written.
+TEST(McpWorkspace, TheRepositoryBoundsTheSearchUpwards) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;  // relative to the outer folder
+    const char* expected;                                    // relative to the outer folder
+  };
+  const Case cases[] = {
+      {"a stray index above", {{".zarn/index.db", "x"}}, "repo"},
+      {"a stray hint folder above", {{".zarn/edit-hints/s-1", ""}}, "repo"},
+      {"the repository's own index", {{".zarn/index.db", "x"}, {"repo/.zarn/index.db", "x"}}, "repo"},
+      {"a workspace that lists it",
+       {{".zarn/workspace.json", R"({"name": "w", "repos": [{"alias": "r", "path": "repo"}]})"}},
+       "."},
+      {"a workspace that lists another",
+       {{".zarn/workspace.json", R"({"name": "w", "repos": [{"alias": "o", "path": "other"}]})"},
+        {"other/.git/HEAD", ""}},
+       "repo"},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir outer;
+    fs::create_directories(outer.path() / "repo/.git");
+    fs::create_directories(outer.path() / "repo/src/deep");
+    for (const auto& [relative, content] : c.files) outer.write(relative, content);
+    const ZarnResult r =
+        testing::zarn_run({.args = {"mcp", "--proxy"}, .cwd = outer.path() / "repo/src/deep"});
+    const fs::path expected = fs::canonical(outer.path() / c.expected);
+    EXPECT_THAT(r.err, HasSubstr("no zarn daemon is reachable for " + expected.string() + " (")) << c.name;
+    if (!fs::exists(outer.path() / "repo/.zarn/index.db")) {
+      EXPECT_FALSE(fs::exists(outer.path() / "repo/.zarn")) << c.name;
+    }
+  }
+}
+
+// The case of the stray folder that a hook once left in a shared temporary folder: a fresh repository
+// below it is not served from the stray index, and nothing is written into it.
+TEST(McpWorkspace, AFreshRepositoryBelowAStrayIndexIsNoWorkspace) {
+  testing::TempDir outer;
+  outer.write(".zarn/index.db", "");
+  fs::create_directories(outer.path() / "repo/.git");
+  const std::string save =
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"save_observation",)"
+      R"("arguments":{"content":"remember this"}}})"
+      "\n";
+  const ZarnResult r = testing::zarn_run({.args = {"mcp"}, .input = save, .cwd = outer.path() / "repo"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_THAT(r.err, HasSubstr(fs::canonical(outer.path() / "repo").string() + " is not a zarn workspace"));
+  EXPECT_EQ(fs::file_size(outer.path() / ".zarn/index.db"), 0u);
+  EXPECT_FALSE(fs::exists(outer.path() / "repo/.zarn"));
+}
+
 TEST(McpRefusals, MissingWorkspaceAndProxyWithoutADaemonFailBeforeReading) {
   testing::TempDir dir;
   const ZarnResult missing =

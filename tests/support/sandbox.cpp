@@ -18,6 +18,11 @@ fs::path make_temp_dir() {
 
 }  // namespace
 
+void enter_private_temp_root() {
+  static TempDir root;
+  setenv("TMPDIR", root.path().c_str(), 1);
+}
+
 void enter_sandbox_home() {
   static TempDir home;
   setenv("ZARN_HOME", home.path().c_str(), 1);
@@ -29,6 +34,9 @@ void enter_sandbox_home() {
   for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_OBJECT_DIRECTORY",
                            "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_COMMON_DIR", "GIT_PREFIX"})
     unsetenv(name);
+  // Nor the workspace that an agent host running the suite names: each test names its own.
+  unsetenv("ZARN_WORKSPACE");
+  unsetenv("CLAUDE_PROJECT_DIR");
   unsetenv("ZARN_LOG");
   unsetenv("ZARN_LOG_LEVEL");
   unsetenv("ZARN_LOG_FORMAT");

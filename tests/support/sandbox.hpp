@@ -9,6 +9,11 @@ namespace zarn::testing {
 
 namespace fs = std::filesystem;
 
+// Points TMPDIR, for this process and every child it starts, at a new folder under the temporary folder
+// it inherited, removed at exit: what a test makes and leaves behind stays in it. Call before anything
+// else makes a temporary folder.
+void enter_private_temp_root();
+
 // Points ZARN_HOME, HOME and XDG_DATA_HOME at a new temporary folder and sets NO_COLOR.
 void enter_sandbox_home();
 

@@ -1,5 +1,6 @@
-// Every test program starts here: before any test runs, the user's folders point into a fresh temporary
-// home, so that no test reads or writes the real ones.
+// Every test program starts here: before any test runs, the temporary folder and the user's folders point
+// into fresh folders of this process's own, so that no test reads or writes the real ones, or depends on
+// what lies above them.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "support/sandbox.hpp"
 
 int main(int argc, char** argv) {
+  zarn::testing::enter_private_temp_root();
   zarn::testing::enter_sandbox_home();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

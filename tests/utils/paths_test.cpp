@@ -10,6 +10,7 @@
 #include "support/env_override.hpp"
 #include "support/log_capture.hpp"
 #include "support/sandbox.hpp"
+#include "utils/path_components.hpp"
 
 namespace zarn::utils {
 namespace {
@@ -79,6 +80,32 @@ TEST(FindRepoRoot, WalksUpToTheNearestDotGitOfAnyKind) {
   EXPECT_EQ(find_repo_root(repo / "wt"), repo / "wt");
   EXPECT_EQ(find_repo_root(dir.path() / "plain"), std::nullopt);
   EXPECT_EQ(find_repo_root(dir.path() / "missing"), std::nullopt);
+}
+
+TEST(NearestFolder, StopsAtTheRepositoryItStartsIn) {
+  TempDir dir;
+  dir.write(".zarn/index.db", "");  // above the checkout: never its business
+  dir.write("repo/.git/HEAD", "");
+  dir.write("repo/sub/.zarn/index.db", "");
+  fs::create_directories(dir.path() / "repo/sub/deep");
+  fs::create_directories(dir.path() / "plain/deep");
+  const auto holds_index = [](const fs::path& folder) { return path_exists(folder / ".zarn/index.db"); };
+
+  EXPECT_EQ(nearest_folder(dir.path() / "repo/sub/deep", holds_index), dir.path() / "repo/sub");
+  EXPECT_EQ(nearest_folder(dir.path() / "repo", holds_index), std::nullopt);
+  // Outside any repository the walk goes on to the top.
+  EXPECT_EQ(nearest_folder(dir.path() / "plain/deep", holds_index), dir.path());
+}
+
+TEST(MayKeepZarnFiles, OnlyInARepositoryRootOrAnExistingWorkspace) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "repo/.git");
+  fs::create_directories(dir.path() / "repo/src");
+  fs::create_directories(dir.path() / "made/.zarn");
+  EXPECT_TRUE(may_keep_zarn_files(dir.path() / "repo"));
+  EXPECT_TRUE(may_keep_zarn_files(dir.path() / "made"));
+  EXPECT_FALSE(may_keep_zarn_files(dir.path() / "repo/src"));
+  EXPECT_FALSE(may_keep_zarn_files(dir.path()));
 }
 
 TEST(ResolveWorktreeMainRoot, ReadsTheFirstGitdirLine) {

@@ -18,9 +18,10 @@ namespace fs = std::filesystem;
 int run_mcp(const Mcp& command);
 
 // The workspace to serve: `--workspace`; else `ZARN_WORKSPACE`, or `CLAUDE_PROJECT_DIR` when that is unset,
-// when it names a folder; else, from the working folder upwards, the first folder with an index, then the
-// first with a `.zarn` that is not the home folder's, then the repository around it; else the working
-// folder. Throws `Error` "Cannot resolve workspace path" for a `--workspace` that does not resolve.
+// when it names a folder; else, from the working folder up to the root of its repository, the first folder
+// with an index, then the first with a `.zarn` that is not the home folder's; then the workspace above
+// that lists the repository, then the repository itself; else the working folder. Throws `Error` "Cannot
+// resolve workspace path" for a `--workspace` that does not resolve.
 fs::path resolve_mcp_workspace(const std::optional<fs::path>& workspace);
 
 // `<root>/.zarn` exists and holds an index or a manifest, or `root` is not the home folder (whose `.zarn`

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/error.hpp"
+#include "config/parent_ref.hpp"
 #include "main/commands/mcp.hpp"
 #include "platform/system.hpp"
 #include "utils/path_components.hpp"
@@ -57,8 +58,10 @@ fs::path resolve_mcp_workspace(const std::optional<fs::path>& workspace) {
     return utils::path_exists(f / ".zarn") && !is_home(f);
   };
   if (auto root = utils::nearest_folder(*start, holds_zarn_folder)) return *root;
-  if (auto root = utils::find_repo_root(*start)) return *root;
-  return *start;
+  // Both walks end at the repository's root: above it, only a workspace that lists it may serve it.
+  std::optional<fs::path> repo = utils::find_repo_root(*start);
+  if (!repo) return *start;
+  return config::listing_workspace(*repo).value_or(*repo);
 }
 
 bool is_zarn_workspace(const fs::path& root) {

@@ -96,7 +96,8 @@ std::optional<std::string> with_skeletons(const std::vector<CommandSegment>& seg
       if (auto stand_in =
               qualifying_skeleton(place.root, read_target(place, *argument), *argument, request.session)) {
         if (!request.session.empty())
-          write_hint_marker(hint_marker(place.root, HintFolder::Read, request.session, stand_in->key_path));
+          write_hint_marker(place.root,
+                            hint_marker(place.root, HintFolder::Read, request.session, stand_in->key_path));
         text = std::string(leading_space(segment.text)) + utils::shell_quote(executable) + " skeleton " +
                utils::shell_quote(*argument) + std::string(trailing_space(segment.text));
         rewritten = true;

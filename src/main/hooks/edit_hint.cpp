@@ -90,7 +90,7 @@ std::optional<std::string> edit_hint_message(const Json& payload, const fs::path
   if (!session.empty()) {
     const fs::path marker = hint_marker(root, HintFolder::Edit, session, key_path);
     if (hint_marker_exists(marker)) return std::nullopt;
-    write_hint_marker(marker);
+    write_hint_marker(root, marker);
   }
 
   const auto result =

@@ -6,6 +6,7 @@
 #include "base/error.hpp"
 #include "main/hooks/hook_support.hpp"
 #include "platform/fs.hpp"
+#include "utils/paths.hpp"
 
 namespace zarn::main::hooks {
 namespace {
@@ -33,7 +34,8 @@ bool hint_marker_exists(const fs::path& marker) {
 
 // A marker folder or marker that came with a clone as a link would have us create files wherever it points:
 // then no marker is written, and the hint only comes again.
-void write_hint_marker(const fs::path& marker) {
+void write_hint_marker(const fs::path& root, const fs::path& marker) {
+  if (!utils::may_keep_zarn_files(root)) return;
   std::error_code ec;
   fs::create_directories(marker.parent_path(), ec);
   if (ec || fs::is_symlink(marker.parent_path(), ec)) return;

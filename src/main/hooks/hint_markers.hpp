@@ -21,7 +21,8 @@ fs::path hint_marker(const fs::path& root, HintFolder folder, std::string_view s
 
 bool hint_marker_exists(const fs::path& marker);
 
-// Creates the marker's folder and the empty marker; failures are ignored.
-void write_hint_marker(const fs::path& marker);
+// Creates the marker's folder and the empty marker of `root`'s `hint_marker`; failures are ignored. Nothing
+// is written where zarn keeps no files (`utils::may_keep_zarn_files`): there the hint only comes again.
+void write_hint_marker(const fs::path& root, const fs::path& marker);
 
 }  // namespace zarn::main::hooks

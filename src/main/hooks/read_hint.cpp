@@ -11,6 +11,7 @@
 #include "main/hooks/hook_support.hpp"
 #include "main/hooks/skeleton_gate.hpp"
 #include "platform/atomic_file.hpp"
+#include "utils/paths.hpp"
 
 namespace zarn::main::hooks {
 namespace {
@@ -47,9 +48,11 @@ mode_t skeleton_mode(const fs::path& file) {
                               fs::perms::group_write | fs::perms::others_read | fs::perms::others_write));
 }
 
-// `<root>/.zarn/read-hints/<hash>.<extension>`, shared by every session; none when it cannot be written.
+// `<root>/.zarn/read-hints/<hash>.<extension>`, shared by every session; none when it cannot be written or
+// zarn keeps no files in `root`.
 std::optional<fs::path> write_skeleton_file(const fs::path& root, const fs::path& file,
                                             const SkeletonStandIn& stand_in) {
+  if (!utils::may_keep_zarn_files(root)) return std::nullopt;
   const fs::path folder = hint_folder(root, HintFolder::Read);
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -80,7 +83,8 @@ std::optional<Json> read_hint_input(const Json& payload, const fs::path& root, c
 
   const auto skeleton_file = write_skeleton_file(root, file, *stand_in);
   if (!skeleton_file) return std::nullopt;
-  if (!session.empty()) write_hint_marker(hint_marker(root, HintFolder::Read, session, stand_in->key_path));
+  if (!session.empty())
+    write_hint_marker(root, hint_marker(root, HintFolder::Read, session, stand_in->key_path));
   return Json{{"file_path", skeleton_file->string()}};
 }
 

@@ -157,7 +157,7 @@ std::optional<std::string> search_hint_message(const Json& payload, const fs::pa
   if (!session.empty()) {
     const fs::path marker = hint_marker(root, HintFolder::Search, session, text::join(terms, " "));
     if (hint_marker_exists(marker)) return std::nullopt;
-    write_hint_marker(marker);
+    write_hint_marker(root, marker);
   }
 
   const fs::path index_path = utils::index_db_path(root);

@@ -122,7 +122,8 @@ TestItems test_items(const Json& impacted_tests, const fs::path& root, const Env
                                                 : test_runner::run_impacted_tests(root, runnable));
 }
 
-void write_marker(const fs::path& marker) {
+void write_marker(const fs::path& root, const fs::path& marker) {
+  if (!utils::may_keep_zarn_files(root)) return;  // nowhere to keep it: the gate may block again
   try {
     std::error_code error;
     fs::create_directories(marker.parent_path(), error);
@@ -181,7 +182,7 @@ void gate(const std::optional<fs::path>& workspace, const Environment& env) {
 
   const std::optional<std::string> reason = block_reason(findings);
   if (!reason) return;
-  write_marker(marker);
+  write_marker(*root, marker);
   print_block(*reason);
 }
 

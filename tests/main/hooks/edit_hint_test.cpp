@@ -60,7 +60,11 @@ Environment bash_edits(std::optional<std::string> value) {
 
 class EditHint : public ::testing::Test {
 protected:
-  EditHint() { fs::create_directories(utils::daemon_pipe_name(repo.path()).parent_path()); }
+  // A workspace already: hooks keep markers nowhere else.
+  EditHint() {
+    fs::create_directories(repo.path() / ".zarn");
+    fs::create_directories(utils::daemon_pipe_name(repo.path()).parent_path());
+  }
   std::optional<std::string> hint(const Json& payload, const Environment& env = bash_edits(std::nullopt)) {
     return edit_hint_message(payload, repo.path(), env);
   }

@@ -61,7 +61,7 @@ TEST_F(ReadHint, PointsTheReadAtTheSkeletonOncePerSession) {
 }
 
 TEST_F(ReadHint, AFileEditedInTheSessionIsReadWhole) {
-  write_hint_marker(hint_marker(repo.path(), HintFolder::Edit, "s1", "src/big.py"));
+  write_hint_marker(repo.path(), hint_marker(repo.path(), HintFolder::Edit, "s1", "src/big.py"));
   EXPECT_FALSE(hint(read_of(file.string(), "s1")));
   EXPECT_FALSE(fs::exists(skeleton_file()));
 }

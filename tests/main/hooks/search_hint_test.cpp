@@ -89,6 +89,7 @@ TEST_F(SearchHint, OncePerSessionAndTermList) {
 
 TEST(SearchHintQuiet, WithoutAnIndexOrASearch) {
   testing::TempDir repo;
+  fs::create_directories(repo.path() / ".git");
   // The marker is written before the index is looked for.
   EXPECT_FALSE(search_hint_message(search_of("rg widget", "", "s1"), repo.path()));
   EXPECT_TRUE(hint_marker_exists(hint_marker(repo.path(), HintFolder::Search, "s1", "widget")));

@@ -65,8 +65,8 @@ TEST_F(SkeletonGate, StandInJoinsTheSymbolsInLineOrder) {
 
 TEST_F(SkeletonGate, EitherMarkerOfTheSessionStopsIt) {
   index_file(300, 20);
-  write_hint_marker(hint_marker(repo.path(), HintFolder::Read, "s1", "src/big.ts"));
-  write_hint_marker(hint_marker(repo.path(), HintFolder::Edit, "s2", "src/big.ts"));
+  write_hint_marker(repo.path(), hint_marker(repo.path(), HintFolder::Read, "s1", "src/big.ts"));
+  write_hint_marker(repo.path(), hint_marker(repo.path(), HintFolder::Edit, "s2", "src/big.ts"));
   EXPECT_FALSE(qualifies("s1"));
   EXPECT_FALSE(qualifies("s2"));
   EXPECT_TRUE(qualifies("s3"));

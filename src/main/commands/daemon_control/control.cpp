@@ -10,6 +10,7 @@
 #include "platform/process_info.hpp"
 #include "platform/user.hpp"
 #include "protocol/client.hpp"
+#include "utils/paths.hpp"
 
 namespace zarn::main::commands::daemon_control {
 namespace {
@@ -50,6 +51,10 @@ void start(const DaemonFiles& files) {
                     index_lock_holder(files.root)));
     return;
   }
+  // Run outside any repository, `start` would make a workspace of whatever folder it was run in.
+  if (!utils::may_keep_zarn_files(files.root))
+    throw Error::format("{} is no repository and holds no .zarn: run `zarn init` there first",
+                        files.root.string());
   std::optional<fs::path> program = platform::current_executable();
   if (!program) throw Error("Cannot find this program's own file to start the daemon with");
   fs::create_directories(files.zarn_dir);
