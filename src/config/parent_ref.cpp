@@ -28,7 +28,7 @@ ParentRef parse_parent_ref(std::string_view text) {
   return {path.get<std::string>()};
 }
 
-std::optional<fs::path> read_parent_ref(const fs::path& root) {
+std::optional<fs::path> parent_workspace_file(const fs::path& root) {
   try {
     ParentRef ref = parse_parent_ref(utils::read_utf8_file(root / ".zarn" / "parent_workspace.json"));
     const fs::path config_path = ref.workspace_config;
@@ -38,10 +38,16 @@ std::optional<fs::path> read_parent_ref(const fs::path& root) {
     if (!candidate) return std::nullopt;
     const fs::path own = utils::canonical_or_self(root);
     if (utils::same_components(utils::canonical_or_self(*candidate), own)) return std::nullopt;
-    if (lists(config_path, own)) return candidate;
+    if (lists(config_path, own)) return config_path;
   } catch (const Error&) {
   }
   return std::nullopt;
+}
+
+std::optional<fs::path> read_parent_ref(const fs::path& root) {
+  const std::optional<fs::path> config_path = parent_workspace_file(root);
+  if (!config_path) return std::nullopt;
+  return utils::parent_of(*utils::parent_of(*config_path));
 }
 
 std::optional<fs::path> listing_workspace(const fs::path& repo_root) {

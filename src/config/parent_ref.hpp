@@ -21,8 +21,11 @@ struct ParentRef {
 // skipped).
 ParentRef parse_parent_ref(std::string_view text);
 
-// The root of the workspace that lists `root`, as derived from `workspace_config` (two levels up, not made
-// canonical). Nothing on any problem; never logs.
+// The workspace file that `root`'s pointer names, when that workspace lists `root` and is not `root`'s own
+// (as written, not made canonical). A clone can commit any pointer, so one to a workspace that does not list
+// the repository names nothing. Nothing on any problem; never logs.
+std::optional<fs::path> parent_workspace_file(const fs::path& root);
+// The root of that workspace: two levels above `parent_workspace_file`.
 std::optional<fs::path> read_parent_ref(const fs::path& root);
 
 // The nearest workspace root above the repository root `repo_root` whose `.zarn/workspace.json` lists

@@ -60,6 +60,12 @@ std::optional<fs::path> find_workspace_file(const fs::path& root) {
     log::warn(kLogTarget, "Parent workspace config not found: {}", parent.string());
     return std::nullopt;
   }
+  // The pointer comes with the clone: it counts only for a workspace that lists this repository.
+  if (!config::parent_workspace_file(root)) {
+    log::warn(kLogTarget, "Parent workspace config {} left out: it does not list {}", parent.string(),
+              root.string());
+    return std::nullopt;
+  }
   log::info(kLogTarget, "Using parent workspace config: {}", parent.string());
   return parent;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.hpp"
+#include "config/member_trust.hpp"
 #include "daemon/hot_add.hpp"
 #include "daemon/registration.hpp"
 #include "multi_repo/registry.hpp"
@@ -70,6 +71,32 @@ TEST_F(WorkspaceTest, WithoutAWorkspaceFileThePrimaryIsServedAloneAndTheRegistry
   EXPECT_EQ(registration().served.size(), 1u);
   EXPECT_THAT(warnings(), ElementsAre("Parent workspace config not found: " + missing.string()));
   EXPECT_FALSE(fs::exists(multi_repo::registry_path()));
+}
+
+// A clone can commit a pointer to any workspace on disk: only one that lists the repository is served.
+TEST_F(WorkspaceTest, AParentWorkspaceServesOnlyWhenItListsTheRepository) {
+  TempDir elsewhere;
+  elsewhere.write("lib/util.py", "def util():\n    return 2\n");
+  const fs::path parent = fs::canonical(elsewhere.path()) / ".zarn/workspace.json";
+  const auto point_with = [&](const std::string& repos) {
+    elsewhere.write(".zarn/workspace.json", R"({"name":"other","repos":[)" + repos + "]}");
+    dir.write(".zarn/parent_workspace.json", json::compact(Json{{"workspace_config", parent.string()}}));
+  };
+
+  point_with(R"({"alias":"lib","path":"lib"})");
+  EXPECT_THAT(aliases(registration().served), ElementsAre(root.filename().string()));
+  EXPECT_THAT(warnings(), ElementsAre("Parent workspace config " + parent.string() +
+                                      " left out: it does not list " + root.string()));
+  EXPECT_FALSE(fs::exists(elsewhere.path() / "lib/.zarn")) << "nothing of the other workspace is indexed";
+  EXPECT_EQ(find_workspace_file(root), std::nullopt);
+
+  // Listed from outside that workspace's root, the repository is a member once its user accepts it.
+  point_with(R"({"alias":"lib","path":"lib"},{"alias":"hub","path":")" + root.string() + R"("})");
+  EXPECT_EQ(find_workspace_file(root), std::nullopt);
+  config::MemberTrust trust;
+  trust.accept(parent, root);
+  trust.save(*config::MemberTrust::user_file());
+  EXPECT_EQ(find_workspace_file(root), std::optional<fs::path>(parent));
 }
 
 TEST_F(WorkspaceTest, TheWorkspaceFileBringsItsRepositoriesAndTheirLinks) {
