@@ -18,7 +18,7 @@ time::Instant next_due(time::Instant due, std::chrono::milliseconds period, time
 }
 
 PeriodicTask::PeriodicTask(std::string name, Schedule schedule, Pass pass)
-    : thread_([name = std::move(name), schedule, pass = std::move(pass)](std::stop_token stop) {
+    : name_(std::move(name)), thread_([name = name_, schedule, pass = std::move(pass)](std::stop_token stop) {
         platform::set_current_thread_name(name);
         time::Instant due = time::SteadyClock::now() + schedule.first_delay;
         while (time::sleep_unless_stopped(stop, due - time::SteadyClock::now())) {

@@ -33,8 +33,10 @@ public:
   ~PeriodicTask() = default;  // the thread stops and is joined
   PeriodicTask(const PeriodicTask&) = delete;
   PeriodicTask& operator=(const PeriodicTask&) = delete;
+  const std::string& name() const { return name_; }
 
 private:
+  std::string name_;
   std::jthread thread_;
 };
 

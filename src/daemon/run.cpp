@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <functional>
+#include <span>
 #include <stop_token>
 #include <system_error>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "daemon/runtime_files.hpp"
 #include "daemon/secondary.hpp"
 #include "daemon/startup.hpp"
+#include "daemon/stop_deadline.hpp"
 #include "daemon/watch_loop.hpp"
 #include "db/graph_db/graph_db.hpp"
 #include "db/graph_db/search_text.hpp"
@@ -114,8 +117,27 @@ void watch_served_repos(RepoWatchers& watchers, std::unique_ptr<indexer::watcher
   for (size_t i = 1; i < served.size(); ++i) watchers.start(served[i].alias, served[i].root);
 }
 
+// What a stop that ran out of time still does. `daemon.pid`, first of the run-time files, stays as after a
+// kill, so that the next daemon reconciles at once the changes that this one's watcher saw and never
+// indexed.
+std::function<void()> last_words(const DaemonFileGuard& files, const fs::path& root) {
+  return [paths = files.paths(), root] {
+    remove_runtime_files(std::span(paths).subspan(1));
+    unregister_daemon(root);
+  };
+}
+
+// Stops the periodic tasks one at a time, each after its pass in progress, naming it to the deadline.
+void stop_tasks(std::vector<std::unique_ptr<PeriodicTask>>& tasks, StopDeadline& deadline) {
+  for (std::unique_ptr<PeriodicTask>& task : tasks) {
+    deadline.waiting_for("the periodic task " + task->name());
+    task.reset();
+  }
+}
+
 // From the served socket to the orderly end.
-int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::stop_source& stop) {
+int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::stop_source& stop,
+          StopDeadline& deadline) {
   // Every orderly end removes the process-id file: one still there means that the last daemon was killed,
   // and with it the changes its watcher had seen but not yet indexed.
   const bool after_a_kill =
@@ -124,6 +146,7 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
       write_pid_file(workspace.zarn_dir / "daemon.pid",
                      {workspace.endpoint, workspace.zarn_dir / "mcp.port", workspace.zarn_dir / "healthy",
                       workspace.zarn_dir / "daemon.pipe"});
+  deadline.set_last_words(last_words(files, workspace.root));
   trim_log(workspace.zarn_dir / "zarn.log");
   install_git_hooks(workspace.root);
   std::shared_ptr<db::GraphDb> db =
@@ -172,9 +195,15 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
   tasks.push_back(start_rule_poller(state, workspace.root, [&hot_add] { hot_add_workspace(hot_add); }));
   const WatchLoopContext context{.repos = state.repos,
                                  .watcher_for = [&](const fs::path& root) { return watchers.find(root); }};
+  deadline.waiting_for("the main loop's sync in progress");
   run_watch_loop(context, channel, stop.get_token());
   log::info(kLogTarget, "zarn-core daemon stopping");
   stop.request_stop();
+  stop_tasks(tasks, deadline);
+  deadline.waiting_for("the requests that the connections are answering");
+  server.request_stop();
+  server.join();
+  deadline.waiting_for("the file watchers and the leased connections of the index databases");
   return 0;
 }
 
@@ -182,7 +211,11 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
 
 int run_daemon(const DaemonOptions& options) {
   std::stop_source stop;
-  platform::StopSignals signals([&](int) { stop.request_stop(); });
+  StopDeadline deadline(kStopLimit);
+  platform::StopSignals signals([&](int) {
+    stop.request_stop();
+    deadline.arm();
+  });
   const DaemonWorkspace workspace = resolve_workspace(options.workspace, options.socket);
   std::error_code ec;
   fs::remove(workspace.zarn_dir / "daemon-job-warning", ec);  // no job objects here
@@ -197,7 +230,7 @@ int run_daemon(const DaemonOptions& options) {
               workspace.root.string(), workspace.endpoint.string());
     return 0;
   }
-  return serve(options, workspace, stop);
+  return serve(options, workspace, stop, deadline);
 }
 
 }  // namespace zarn::daemon

@@ -55,8 +55,8 @@ void update_registry(bool create, Change change) {
 
 }  // namespace
 
-DaemonFileGuard::~DaemonFileGuard() {
-  for (const fs::path& path : paths_) {
+void remove_runtime_files(std::span<const fs::path> paths) {
+  for (const fs::path& path : paths) {
     std::error_code ec;
     fs::remove(path, ec);
   }

@@ -7,6 +7,7 @@
 // announcements, and a daemon that cannot write one still serves. Any thread.
 
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -16,11 +17,14 @@ namespace zarn::daemon {
 
 namespace fs = std::filesystem;
 
+// Deletes each of `paths`, in order; every error is ignored.
+void remove_runtime_files(std::span<const fs::path> paths);
+
 // Deletes its paths, in order, when the daemon returns in any way; every error is ignored.
 class DaemonFileGuard {
 public:
   explicit DaemonFileGuard(std::vector<fs::path> paths) : paths_(std::move(paths)) {}
-  ~DaemonFileGuard();
+  ~DaemonFileGuard() { remove_runtime_files(paths_); }
   DaemonFileGuard(const DaemonFileGuard&) = delete;
   DaemonFileGuard& operator=(const DaemonFileGuard&) = delete;
   const std::vector<fs::path>& paths() const { return paths_; }

@@ -1,6 +1,7 @@
 #include "db/graph_db/graph_db.hpp"
 
 #include <atomic>
+#include <mutex>
 #include <shared_mutex>
 
 namespace zarn::db {

@@ -3,15 +3,27 @@
 #include <system_error>
 
 #include "base/log.hpp"
+#include "base/text.hpp"
 #include "db/graph_db/graph_db.hpp"
 #include "db/graph_db/schema.hpp"
 #include "db/graph_db/search_text.hpp"
+#include "platform/system.hpp"
 
 namespace zarn::db {
 namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::db::graph_db";
 constexpr std::string_view kSkeletonGeneration = "2";
+constexpr std::chrono::milliseconds kMaxLifetime = std::chrono::minutes(30);
+
+// `ZARN_DB_CONNECTION_LIFETIME_MS`, in whole milliseconds above 0, lets a test age connections quickly;
+// otherwise each lives its 30 minutes.
+std::chrono::milliseconds max_lifetime() {
+  const std::optional<std::string> value = platform::get_env("ZARN_DB_CONNECTION_LIFETIME_MS");
+  const std::optional<uint64_t> millis = value ? text::parse_unsigned_decimal(*value) : std::nullopt;
+  if (!millis || *millis == 0 || *millis > static_cast<uint64_t>(kMaxLifetime.count())) return kMaxLifetime;
+  return std::chrono::milliseconds(*millis);
+}
 
 PoolOptions read_write_options(const fs::path& path) {
   return {.connection = {.path = path,
@@ -19,7 +31,8 @@ PoolOptions read_write_options(const fs::path& path) {
                          .refuse_links = true,
                          .busy_timeout = std::chrono::seconds(10)},
           .max_connections = 4,
-          .idle_timeout = std::chrono::seconds(60)};
+          .idle_timeout = std::chrono::seconds(60),
+          .max_lifetime = max_lifetime()};
 }
 
 PoolOptions read_only_options(const fs::path& path) {
@@ -28,7 +41,8 @@ PoolOptions read_only_options(const fs::path& path) {
                          .refuse_links = true,
                          .busy_timeout = std::chrono::seconds(5)},
           .max_connections = 1,
-          .idle_timeout = std::chrono::seconds(600)};
+          .idle_timeout = std::chrono::seconds(600),
+          .max_lifetime = max_lifetime()};
 }
 
 std::optional<std::string> read_skeleton_generation(const GraphDb& db) {

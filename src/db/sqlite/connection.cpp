@@ -75,7 +75,7 @@ struct Connection::CachedStatement {
   ~CachedStatement() { sqlite3_finalize(stmt); }
 };
 
-Connection::Connection(const ConnectionOptions& options) : opened_at_(std::chrono::steady_clock::now()) {
+Connection::Connection(const ConnectionOptions& options) {
   int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   if (options.refuse_links) refuse_links(options.path);
   flags |= options.read_only ? SQLITE_OPEN_READONLY

@@ -46,7 +46,6 @@ public:
   int64_t changes() const;
   int64_t last_insert_rowid() const;
   bool in_transaction() const;
-  std::chrono::steady_clock::time_point opened_at() const { return opened_at_; }
 
 private:
   struct CachedStatement;
@@ -56,7 +55,6 @@ private:
   void open(const std::string& name, int flags, const ConnectionOptions& options);
 
   sqlite3* handle_ = nullptr;
-  std::chrono::steady_clock::time_point opened_at_;
   std::unordered_map<std::string, std::unique_ptr<CachedStatement>> cache_;
 };
 

@@ -5,14 +5,12 @@
 // wait for a second connection. Any thread may call; waiters are served in arrival order.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "base/time.hpp"
 #include "db/sqlite/connection.hpp"
 
 namespace zarn::db {
@@ -23,22 +21,34 @@ struct PoolOptions {
   std::chrono::milliseconds acquire_timeout{30'000};
   std::chrono::milliseconds idle_timeout{60'000};
   std::chrono::milliseconds max_lifetime{1'800'000};
+  // How long `close` waits for the leased connections to come back.
+  std::chrono::milliseconds close_timeout{10'000};
+  // The clock of idle times and lifetimes, so that tests can age connections without waiting. The waits
+  // for a connection, and the wait of `close`, always take real time.
+  std::function<time::Instant()> clock = time::SteadyClock::now;
 };
 
-class Pool;
-
 namespace detail {
+struct PoolCore;
+
 // What the thread that holds a connection knows about it.
 struct Holding {
-  const Pool* pool;
+  const PoolCore* pool;
   Connection* connection;
   int transaction_depth = 0;
   std::vector<std::function<void()>> after_commit;
 };
+
+// A connection outside the pool's idle list, with the instant it was opened.
+struct Pooled {
+  std::unique_ptr<Connection> connection;
+  time::Instant opened;
+};
 }  // namespace detail
 
 // A connection for the calling thread, given back to the pool when the outermost lease goes. Not movable:
-// it stays on the thread and in the scope that took it.
+// it stays on the thread and in the scope that took it. It keeps the pool's state alive, so a lease that
+// outlives its `Pool` (whose close gave up waiting for it) still closes its connection when it goes.
 class Lease {
 public:
   Lease(const Lease&) = delete;
@@ -51,11 +61,11 @@ public:
 private:
   friend class Pool;
   friend class Transaction;
-  Lease(Pool& pool, std::unique_ptr<Connection> connection);
+  Lease(std::shared_ptr<detail::PoolCore> core, detail::Pooled pooled);
   explicit Lease(detail::Holding* joined) : holding_(joined) {}
 
-  Pool* pool_ = nullptr;  // set when this lease owns the connection
-  std::unique_ptr<Connection> owned_;
+  std::shared_ptr<detail::PoolCore> core_;  // set when this lease owns the connection
+  detail::Pooled owned_;
   detail::Holding own_{};
   detail::Holding* holding_;
 };
@@ -64,7 +74,7 @@ class Pool {
 public:
   // Opens the first connection at once, to prove that the file can be used. Throws `DbError`.
   explicit Pool(PoolOptions options);
-  ~Pool();
+  ~Pool();  // closes
   Pool(const Pool&) = delete;
   Pool& operator=(const Pool&) = delete;
 
@@ -74,33 +84,18 @@ public:
   // Runs `action` once the calling thread's outermost transaction on this pool has committed (dropped when
   // it rolls back), or at once when the thread has none open.
   void after_commit(std::function<void()> action);
-  // Refuses new leases, waits for the leased connections to come back and closes every connection. A
-  // thread that holds a connection of this pool must not call it.
-  void close();
+  // Refuses new leases, closes the idle connections and waits up to the close timeout for the leased ones
+  // to come back, which are then closed as they return. True when every connection is closed; otherwise
+  // the wait is logged with what it still waits for. A thread that holds a connection of this pool must
+  // not call it. Later calls wait again.
+  bool close();
   bool closed() const;
-  const PoolOptions& options() const { return options_; }
+  // The connections that exist: idle, leased, or being opened.
+  size_t open_connections() const;
+  const PoolOptions& options() const;
 
 private:
-  friend class Lease;
-  struct Idle {
-    std::unique_ptr<Connection> connection;
-    std::chrono::steady_clock::time_point since;
-  };
-
-  std::unique_ptr<Connection> take();
-  void give_back(std::unique_ptr<Connection> connection) noexcept;
-  bool expired(const Connection& connection, std::chrono::steady_clock::time_point now) const;
-  // Moves the idle connections past their idle time or lifetime into `out`, to be closed unlocked.
-  void prune(std::chrono::steady_clock::time_point now, std::vector<std::unique_ptr<Connection>>& out);
-
-  PoolOptions options_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Idle> idle_;
-  size_t open_ = 0;
-  std::deque<uint64_t> waiters_;
-  uint64_t next_ticket_ = 0;
-  bool closed_ = false;
+  std::shared_ptr<detail::PoolCore> core_;
 };
 
 }  // namespace zarn::db
