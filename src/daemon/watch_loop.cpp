@@ -84,7 +84,8 @@ std::optional<int64_t> record_file_change(const db::GraphDb& db, const fs::path&
   }
 }
 
-void handle_watch_event(const WatchLoopContext& context, const RepoWatchEvent& message) {
+void handle_watch_event(const WatchLoopContext& context, const RepoWatchEvent& message,
+                        std::stop_token stop) {
   std::shared_ptr<db::GraphDb> db = served_db(context.repos, message.root);
   if (!db) return;  // unloaded since the change was seen
   const indexer::incremental::IncrementalIndexer indexer(message.root, db);
@@ -103,7 +104,8 @@ void handle_watch_event(const WatchLoopContext& context, const RepoWatchEvent& m
     std::optional<int64_t> change_id =
         record_file_change(*db, message.root, message.alias, path, time::SystemClock::now());
     try {
-      indexer::incremental::sync_files_locked(indexer, path, change_id);
+      indexer::incremental::sync_files_locked(indexer, path, change_id,
+                                              indexer::incremental::DerivedRefresh::deferred, stop);
     } catch (const std::exception& error) {
       log::error(kLogTarget, "Sync error for {}: {}", path.string(), error.what());
     }
@@ -115,7 +117,7 @@ void handle_watch_event(const WatchLoopContext& context, const RepoWatchEvent& m
   }
   if (files.empty()) return;
   try {
-    indexer::incremental::incremental_sync_locked(indexer, files);
+    indexer::incremental::incremental_sync_locked(indexer, files, stop);
   } catch (const std::exception& error) {
     log::error(kLogTarget, "Batch sync error: {}", error.what());
   }
@@ -124,7 +126,7 @@ void handle_watch_event(const WatchLoopContext& context, const RepoWatchEvent& m
 void run_watch_loop(const WatchLoopContext& context, WatchChannel& channel, std::stop_token stop) {
   while (std::optional<RepoWatchEvent> message = channel.pop(stop)) {
     try {
-      handle_watch_event(context, *message);
+      handle_watch_event(context, *message, stop);
     } catch (const std::exception& error) {
       log::error(kLogTarget, "Watch event failed: {}", error.what());
     }

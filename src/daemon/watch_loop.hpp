@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "base/bounded_queue.hpp"
@@ -49,8 +50,10 @@ struct WatchLoopContext {
   std::function<std::shared_ptr<indexer::watcher::WatcherHandle>(const fs::path& root)> watcher_for;
 };
 
-// Handles one message; a failure is logged and never leaves this call.
-void handle_watch_event(const WatchLoopContext& context, const RepoWatchEvent& message);
+// Handles one message; a failure is logged and never leaves this call. A `stop` requested while the sync
+// waits for the index lock leaves the change to the next start.
+void handle_watch_event(const WatchLoopContext& context, const RepoWatchEvent& message,
+                        std::stop_token stop = {});
 
 // Takes messages until the channel is closed and drained or `stop` is requested.
 void run_watch_loop(const WatchLoopContext& context, WatchChannel& channel, std::stop_token stop);

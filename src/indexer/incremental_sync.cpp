@@ -21,9 +21,11 @@ SyncStats incremental_sync(const IncrementalIndexer& indexer, std::span<const fs
   return stats;
 }
 
-SyncStats incremental_sync_locked(const IncrementalIndexer& indexer, std::span<const fs::path> files) {
-  index_lock::IndexLockGuard guard =
-      index_lock::acquire_unbounded(indexer.root(), index_lock::role::kIncrementalSync);
+SyncStats incremental_sync_locked(const IncrementalIndexer& indexer, std::span<const fs::path> files,
+                                  std::stop_token stop) {
+  std::optional<index_lock::IndexLockGuard> guard =
+      index_lock::acquire(indexer.root(), index_lock::role::kIncrementalSync, std::nullopt, stop);
+  if (!guard) return {};
   finish_interrupted_full_index(indexer);
   return incremental_sync(indexer, files);
 }

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,10 @@ inline constexpr std::string_view kIndexedAtTsKey = "indexed_at_ts";
 // below it). Never throws: files that cannot be indexed are logged and counted.
 SyncStats incremental_sync(const IncrementalIndexer& indexer, std::span<const fs::path> files);
 // The same under the lock, taken as "incremental sync" without a time limit, after finishing a full index
-// that was cut short. Throws for the lock and for a failure to finish that full index.
-SyncStats incremental_sync_locked(const IncrementalIndexer& indexer, std::span<const fs::path> files);
+// that was cut short. Throws for the lock and for a failure to finish that full index. A `stop` requested
+// while it waits for the lock ends the wait, and nothing is synced.
+SyncStats incremental_sync_locked(const IncrementalIndexer& indexer, std::span<const fs::path> files,
+                                  std::stop_token stop = {});
 
 // What a checkout sync did.
 enum class CheckoutOutcome {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,11 @@ enum class DerivedRefresh {
 // The same, taking the index lock under "file sync" for the call. A full index that was cut short is
 // finished first, under the same lock. A sync that stored or pruned nodes then has the derived data
 // refreshed as `refresh` says. A path that is gone and had indexed files below it (a folder moved or deleted
-// as a whole) is synced with those files as an incremental sync.
+// as a whole) is synced with those files as an incremental sync. A `stop` requested while it waits for the
+// lock ends the wait, and nothing is synced: the disk's compare at the next start finds the change.
 SyncStats sync_files_locked(const IncrementalIndexer& indexer, const fs::path& path,
                             std::optional<int64_t> file_change_id,
-                            DerivedRefresh refresh = DerivedRefresh::deferred);
+                            DerivedRefresh refresh = DerivedRefresh::deferred, std::stop_token stop = {});
 
 // The nodes with `skeleton_standard` and `skeleton_minimal` rendered, in the same order.
 std::vector<db::Node> skeleton_lines(std::vector<db::Node> nodes);

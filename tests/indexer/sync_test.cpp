@@ -1,6 +1,9 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <stop_token>
+#include <thread>
+
 #include "base/json.hpp"
 #include "db/graph_db/bookkeeping.hpp"
 #include "db/graph_db/edges.hpp"
@@ -10,6 +13,8 @@
 #include "indexer/file_sync/reading.hpp"
 #include "indexer/file_sync/store.hpp"
 #include "indexer/full_index.hpp"
+#include "indexer/incremental_sync.hpp"
+#include "indexer/index_lock.hpp"
 #include "indexer/manifest.hpp"
 #include "indexer/sync_file.hpp"
 #include "platform/fs.hpp"
@@ -267,6 +272,29 @@ TEST_F(SyncTest, AnInterruptedFullIndexIsFinishedByTheNextSync) {
   EXPECT_EQ(fqns(db(), "new.py"), std::vector<std::string>{"new.py::fresh"});
   EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM nodes_fts"), 3);
   EXPECT_FALSE(finish_interrupted_full_index(indexer()));
+}
+
+// A daemon that stops while another process holds the lock gives up the wait, and syncs nothing.
+TEST_F(SyncTest, AStopEndsTheWaitForTheLockAndSyncsNothing) {
+  write("new.py", "def fresh():\n    pass\n");
+  index_lock::IndexLockGuard held = index_lock::acquire_unbounded(root, "checkout sync");
+  std::stop_source stop;
+  std::optional<SyncStats> file_stats;
+  std::optional<SyncStats> batch_stats;
+  {
+    std::jthread file([&] {
+      file_stats = sync_files_locked(indexer(), root / "new.py", std::nullopt, DerivedRefresh::deferred,
+                                     stop.get_token());
+    });
+    std::jthread batch([&] {
+      const std::vector<fs::path> files{root / "new.py"};
+      batch_stats = incremental_sync_locked(indexer(), files, stop.get_token());
+    });
+    stop.request_stop();
+  }
+  ASSERT_TRUE(file_stats && batch_stats);
+  EXPECT_EQ(file_stats->files_processed + batch_stats->files_processed, 0u);
+  EXPECT_EQ(fqns(db(), "new.py"), std::vector<std::string>{});
 }
 
 TEST_F(SyncTest, ABatchStoresInOrderAndKeepsTheImportsForLater) {

@@ -35,9 +35,11 @@ SyncStats sync_single_file(const IncrementalIndexer& indexer, const fs::path& pa
 }
 
 SyncStats sync_files_locked(const IncrementalIndexer& indexer, const fs::path& path,
-                            std::optional<int64_t> file_change_id, DerivedRefresh refresh) {
-  index_lock::IndexLockGuard guard =
-      index_lock::acquire_unbounded(indexer.root(), index_lock::role::kFileSync);
+                            std::optional<int64_t> file_change_id, DerivedRefresh refresh,
+                            std::stop_token stop) {
+  std::optional<index_lock::IndexLockGuard> guard =
+      index_lock::acquire(indexer.root(), index_lock::role::kFileSync, std::nullopt, stop);
+  if (!guard) return {};
   try {
     finish_interrupted_full_index(indexer);
   } catch (const Error& e) {
