@@ -1,7 +1,8 @@
 #pragma once
-// Keeps zarn's section in three git hooks of a repository (pre-commit, post-merge, post-checkout), so that
-// the index follows commits, merges and checkouts at once instead of at the daemon's next reconcile. The
-// section sits between markers inside whatever else the hook does, and the user's own text is never lost.
+// Keeps zarn's section in four git hooks of a repository (pre-commit, post-merge, post-checkout,
+// post-rewrite), so that the index follows commits, merges, checkouts, rebases and amends at once instead of
+// at the daemon's next reconcile. The section sits between markers inside whatever else the hook does, and
+// the user's own text is never lost.
 // Installing also writes `.zarn/.gitattributes` and keeps `.zarn/.gitignore`.
 //
 // The hook files are the only state, and every write replaces a whole file, so two installers at once (the
@@ -40,7 +41,7 @@ struct HookState {
   bool operator==(const HookState&) const = default;
 };
 // The three hooks in their fixed order. Never fails: an unreadable hook is not installed.
-std::array<HookState, 3> hook_status(const fs::path& hooks_dir);
+std::array<HookState, 4> hook_status(const fs::path& hooks_dir);
 
 // The shell functions every managed section opens with. `executable` (our own program) is written in as a
 // last resort only when it can stand inside double quotes as it is.

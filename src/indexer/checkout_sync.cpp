@@ -39,29 +39,42 @@ std::string head_or_empty(const fs::path& root) {
 }
 
 // Moves `meta` and the manifest to HEAD; failures leave them behind, which only costs a later sync work.
-void record_head(const IncrementalIndexer& indexer, const std::string& head) {
+void record_head(const IncrementalIndexer& indexer, const std::string& head, ManifestWrite who) {
+  record_commit_in_meta(indexer, head);
   try {
-    db::set_meta(indexer.db(), kIndexedAtCommitKey, head);
-  } catch (const Error&) {
-  }
-  try {
-    db::set_meta(indexer.db(), kIndexedAtTsKey, time::format_rfc3339_utc(time::SystemClock::now()));
-  } catch (const Error&) {
-  }
-  try {
-    write_manifest(indexer);
+    write_manifest(indexer, who);
   } catch (const std::exception& e) {
     log::warn(kLogTarget, "Manifest not refreshed after checkout sync: {}", e.what());
   }
 }
 
-CheckoutOutcome sync_changes(const IncrementalIndexer& indexer, const Json& manifest) {
+// The commit this index was last brought to. `meta` says what the index holds, whatever a checkout made of
+// the manifest: a tracked one is the other branch's, a deleted one is gone. The manifest speaks only for an
+// index that never recorded a commit. Empty when neither names one.
+std::string recorded_commit(const IncrementalIndexer& indexer, const fs::path& manifest_path) {
+  try {
+    std::string commit = db::get_meta(indexer.db(), kIndexedAtCommitKey).value_or("");
+    if (!commit.empty()) return commit;
+  } catch (const Error&) {
+  }
+  const std::optional<std::string> text = platform::read_regular_file(manifest_path);
+  if (!text) return "";
+  const Json manifest = json::parse(*text);
   const auto recorded = manifest.is_object() ? manifest.find(kIndexedAtCommitKey) : manifest.end();
-  if (recorded == manifest.end() || !recorded->is_string()) return CheckoutOutcome::nothing;
-  const std::string& commit = recorded->get_ref<const std::string&>();
+  if (recorded == manifest.end() || !recorded->is_string()) return "";
+  return recorded->get<std::string>();
+}
+
+CheckoutOutcome sync_changes(const IncrementalIndexer& indexer, const std::string& commit,
+                             ManifestWrite who) {
   if (commit.empty()) return CheckoutOutcome::nothing;
   const std::string head = head_or_empty(indexer.root());
   if (commit == head) return CheckoutOutcome::at_recorded_commit;
+  if (!commit_known(indexer.root(), commit)) {
+    log::info(kLogTarget, "Recorded commit {} is not in the repository, running full index", commit);
+    run_full_index(indexer);
+    return CheckoutOutcome::rebuilt;
+  }
 
   // The paths the checkout deleted or renamed away come too: their sync prunes them.
   const std::vector<fs::path> changed =
@@ -70,7 +83,7 @@ CheckoutOutcome sync_changes(const IncrementalIndexer& indexer, const Json& mani
     log::info(kLogTarget, "Syncing {} changed files after checkout", changed.size());
     incremental_sync(indexer, changed);
   }
-  if (!head.empty()) record_head(indexer, head);
+  if (!head.empty()) record_head(indexer, head, who);
   return CheckoutOutcome::synced;
 }
 
@@ -104,19 +117,28 @@ CheckoutOutcome rebuild(const IncrementalIndexer& indexer, const Json& manifest)
 
 }  // namespace
 
-CheckoutOutcome checkout_sync(const IncrementalIndexer& indexer) {
+void record_commit_in_meta(const IncrementalIndexer& indexer, const std::string& commit) {
+  try {
+    db::set_meta(indexer.db(), kIndexedAtCommitKey, commit);
+  } catch (const Error&) {
+  }
+  try {
+    db::set_meta(indexer.db(), kIndexedAtTsKey, time::format_rfc3339_utc(time::SystemClock::now()));
+  } catch (const Error&) {
+  }
+}
+
+CheckoutOutcome checkout_sync(const IncrementalIndexer& indexer, ManifestWrite who) {
   log::info(kLogTarget, "Running checkout sync");
   finish_interrupted_full_index(indexer);
-  const bool has_data = holds_data(indexer.db());
   const fs::path manifest_path = indexer.root() / kZarnFolder / kManifestFile;
+  if (holds_data(indexer.db())) return sync_changes(indexer, recorded_commit(indexer, manifest_path), who);
   const std::optional<std::string> manifest_text = platform::read_regular_file(manifest_path);
   if (!manifest_text) {
-    if (has_data) return CheckoutOutcome::nothing;
     run_full_index(indexer);
     return CheckoutOutcome::rebuilt;
   }
-  const Json manifest = json::parse(*manifest_text);
-  return has_data ? sync_changes(indexer, manifest) : rebuild(indexer, manifest);
+  return rebuild(indexer, json::parse(*manifest_text));
 }
 
 CheckoutOutcome checkout_sync_locked(const IncrementalIndexer& indexer) {

@@ -60,6 +60,18 @@ std::vector<fs::path> paths_changed_since(const fs::path& root, std::string_view
   return paths;
 }
 
+bool commit_known(const fs::path& root, std::string_view commit) {
+  try {
+    if (run_git(root,
+                {"rev-parse", "--verify", "--quiet", "--end-of-options", std::string(commit) + "^{commit}"})
+            .success())
+      return true;
+  } catch (const Error&) {
+    return true;
+  }
+  return !is_git_repository(root);
+}
+
 std::vector<std::string> git_changed_files(const fs::path& root, std::string_view from, std::string_view to) {
   return diff_names(root, from, to);
 }

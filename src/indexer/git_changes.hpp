@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 // {root}: {stderr}" for any other failure, such as an unknown revision.
 std::vector<fs::path> paths_changed_since(const fs::path& root, std::string_view base);
 
+// False only when git, inside a repository, knows no commit by that id: one rewritten away and collected,
+// or recorded in another clone. Nothing can then be diffed from it.
+bool commit_known(const fs::path& root, std::string_view commit);
+
 // The root-relative paths ("/" separators) of a known language that differ between the two revisions,
 // deleted ones included. Empty outside a git repository; other failures throw "git diff {from}..{to}
 // failed in {root}: {stderr}".

@@ -18,12 +18,25 @@ namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
 
+std::string head_or_empty(const fs::path& root) {
+  try {
+    return git_head_commit(root);
+  } catch (const Error&) {
+    return "";
+  }
+}
+
 }  // namespace
 
 void merge_recovery(const IncrementalIndexer& indexer) {
   log::info(kLogTarget, "Running merge recovery");
   finish_interrupted_full_index(indexer);
   const std::string base = db::get_meta(indexer.db(), kIndexedAtCommitKey).value_or("");
+  if (!base.empty() && !commit_known(indexer.root(), base)) {
+    log::info(kLogTarget, "Recorded commit {} is not in the repository, running full index", base);
+    run_full_index(indexer);
+    return;
+  }
   // The paths the merge deleted or renamed away come too: their sync prunes them.
   const std::vector<fs::path> changed = paths_changed_since(indexer.root(), base);
   if (changed.empty()) {
@@ -32,37 +45,45 @@ void merge_recovery(const IncrementalIndexer& indexer) {
   }
   log::info(kLogTarget, "Re-indexing {} changed files after merge", changed.size());
   incremental_sync(indexer, changed);
-  finalize_for_commit(indexer);
 }
 
-void finalize_for_commit(const IncrementalIndexer& indexer) {
+void finalize_for_commit(const IncrementalIndexer& indexer, ManifestWrite who) {
   log::info(kLogTarget, "Finalizing index for commit");
   db::checkpoint_truncate(indexer.db());
   db::optimize(indexer.db());
-  write_manifest(indexer);
+  write_manifest(indexer, who);
 }
 
 bool merge_recovery_locked(const IncrementalIndexer& indexer) {
   const std::optional<index_lock::IndexLockGuard> guard =
       acquire_hook_lock(indexer.root(), index_lock::role::kMergeRecovery, kMergeSkipped);
-  if (guard) merge_recovery(indexer);
-  return guard.has_value();
+  if (!guard) return false;
+  merge_recovery(indexer);
+  reconcile_with_disk_under_lock(indexer);
+  if (const std::string head = head_or_empty(indexer.root()); !head.empty())
+    record_commit_in_meta(indexer, head);
+  finalize_for_commit(indexer, ManifestWrite::from_hook);
+  return true;
 }
 
-bool finalize_for_commit_locked(const IncrementalIndexer& indexer) {
+bool finalize_for_commit_locked(const IncrementalIndexer& indexer, ManifestWrite who) {
   const std::optional<index_lock::IndexLockGuard> guard =
       acquire_hook_lock(indexer.root(), index_lock::role::kCommitFinalize, kFinalizeSkipped);
-  if (guard) finalize_for_commit(indexer);
-  return guard.has_value();
+  if (!guard) return false;
+  reconcile_with_disk_under_lock(indexer);
+  finalize_for_commit(indexer, who);
+  return true;
 }
 
 bool post_checkout_sync(const IncrementalIndexer& indexer) {
   const std::optional<index_lock::IndexLockGuard> guard =
       acquire_hook_lock(indexer.root(), index_lock::role::kCheckoutSync, kCheckoutSkipped);
-  if (guard && checkout_sync(indexer) == CheckoutOutcome::at_recorded_commit) {
-    reconcile_with_disk_under_lock(indexer);
+  if (!guard) return false;
+  if (checkout_sync(indexer, ManifestWrite::from_hook) != CheckoutOutcome::rebuilt &&
+      reconcile_with_disk_under_lock(indexer) > 0) {
+    write_manifest(indexer, ManifestWrite::from_hook);
   }
-  return guard.has_value();
+  return true;
 }
 
 void stage_manifest(const fs::path& root) {

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "indexer/indexer.hpp"
+#include "indexer/manifest.hpp"
 
 namespace zarn::indexer::incremental {
 
@@ -29,19 +30,25 @@ SyncStats incremental_sync_locked(const IncrementalIndexer& indexer, std::span<c
 
 // What a checkout sync did.
 enum class CheckoutOutcome {
-  nothing,             // no manifest beside an index with data, or the manifest records no commit
-  at_recorded_commit,  // HEAD is the commit the manifest records: git reports no change to sync
-  synced,     // the files changed (or deleted) since that commit; `meta` and the manifest now at HEAD
-  rebuilt,    // the index was empty, so it was built again from the working tree
+  nothing,             // neither `meta` nor, without it, the manifest records a commit
+  at_recorded_commit,  // HEAD is the commit recorded: git reports no change to sync
+  synced,   // the files changed (or deleted) since that commit; `meta` and the manifest now at HEAD
+  rebuilt,  // the index was empty, or its commit unknown to git, so it was built again from the working tree
   lock_busy,  // the locked entry found another indexer at work for longer than it waits
 };
 
-// Throws for an unreadable or invalid manifest, a failed git query, a failed walk of the rebuild and a failed
-// full index.
-CheckoutOutcome checkout_sync(const IncrementalIndexer& indexer);
+// The commit recorded is `meta`'s, which names what the index holds; the manifest's only where `meta` has
+// none. `who` is the manifest's writer (see `ManifestWrite`). Throws for an unreadable or invalid manifest
+// that had to be read, a failed git query, a failed walk of the rebuild and a failed full index.
+CheckoutOutcome checkout_sync(const IncrementalIndexer& indexer,
+                              ManifestWrite who = ManifestWrite::untracked);
 // The same under the lock, taken as "checkout sync" for at most 10 seconds; a busy lock is skipped with a
 // warning and is no error.
 CheckoutOutcome checkout_sync_locked(const IncrementalIndexer& indexer);
+
+// `meta` names `commit` as the one the index stands at, and now as the time; failures are dropped, which only
+// costs a later sync work.
+void record_commit_in_meta(const IncrementalIndexer& indexer, const std::string& commit);
 
 // A checkout sync when `manifest_found`, a full index when there is none, a rebuild is pending, or the
 // checkout sync fails. The pending rebuild's reason when that rebuild ran. Throws the full index's error.

@@ -2,12 +2,16 @@
 
 #include <fmt/core.h>
 
+#include <optional>
+#include <vector>
+
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "base/time.hpp"
 #include "db/graph_db/stats.hpp"
 #include "indexer/zarn_files.hpp"
+#include "platform/fs.hpp"
 #include "utils/git.hpp"
 
 namespace zarn::indexer::incremental {
@@ -46,6 +50,57 @@ Json languages(const db::GraphDb& db) {
   }
 }
 
+bool git_says_yes(const fs::path& root, std::vector<std::string> args) {
+  platform::Command command = utils::git_command();
+  command.argv.insert(command.argv.end(), std::make_move_iterator(args.begin()),
+                      std::make_move_iterator(args.end()));
+  command.cwd = root;
+  try {
+    return platform::run(command).success();
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+const std::string& manifest_relative() {
+  static const std::string path = (fs::path(kZarnFolder) / kManifestFile).string();
+  return path;
+}
+
+// Outside a repository, or where git cannot start, nothing is tracked.
+bool tracked_by_git(const fs::path& root) {
+  return git_says_yes(root, {"ls-files", "--error-unmatch", "--", manifest_relative()});
+}
+
+// A new file there would not show in `git status`: git ignores it, or there is no repository.
+bool hidden_from_git(const fs::path& root) {
+  return git_says_yes(root, {"check-ignore", "-q", "--", manifest_relative()}) ||
+         !git_says_yes(root, {"rev-parse", "--git-dir"});
+}
+
+bool may_write(const fs::path& root, ManifestWrite who, bool exists) {
+  if (who == ManifestWrite::staged) return true;
+  if (tracked_by_git(root)) return false;
+  return exists || who == ManifestWrite::untracked || hidden_from_git(root);
+}
+
+// The content apart from the time of writing.
+Json timeless(Json manifest) {
+  if (manifest.is_object()) manifest.erase("indexed_at_timestamp");
+  return manifest;
+}
+
+// None for a file that is missing, unreadable or no JSON: it is written again.
+std::optional<Json> read_timeless(const fs::path& path) {
+  try {
+    const std::optional<std::string> text = platform::read_regular_file(path);
+    if (!text) return std::nullopt;
+    return timeless(json::parse(*text));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 std::string head_or_empty(const fs::path& root) {
   try {
     return git_head_commit(root);
@@ -56,7 +111,9 @@ std::string head_or_empty(const fs::path& root) {
 
 }  // namespace
 
-void write_manifest(const IncrementalIndexer& indexer) {
+void write_manifest(const IncrementalIndexer& indexer, ManifestWrite who) {
+  const fs::path path = indexer.root() / kZarnFolder / kManifestFile;
+  const std::optional<Json> old = read_timeless(path);
   const db::GraphDb& db = indexer.db();
   const db::IndexStats stats = db::get_stats(db);
   std::string commit = head_or_empty(indexer.root());
@@ -72,6 +129,14 @@ void write_manifest(const IncrementalIndexer& indexer) {
                   {"total_files", stats.file_count},
                   {"total_nodes", stats.node_count}}},
                 {"zarn_version", kZarnVersion}};
+  if (!may_write(indexer.root(), who, fs::exists(path))) {
+    log::debug(kLogTarget, "Manifest left as git tracks or hides it");
+    return;
+  }
+  if (old && *old == timeless(manifest)) {
+    log::debug(kLogTarget, "Manifest unchanged: {} file hashes", hash_count);
+    return;
+  }
   write_zarn_file(indexer.root(), kManifestFile, manifest);
   log::info(kLogTarget, "Manifest written: {} file hashes", hash_count);
 }

@@ -73,24 +73,22 @@ protected:
   std::string parent;
 };
 
-TEST_F(IndexUnderGit, ACommitRewritesTheManifestAndSyncsNoFile) {
-  const IndexContent before = read_index(repo.path());
+TEST_F(IndexUnderGit, ACommitSyncsTheWorkTreeAndRewritesTheManifest) {
   fs::remove(repo.path() / ".zarn" / "manifest.json");
   change_everything();
   repo.commit("second");
 
-  EXPECT_EQ(read_index(repo.path()), before);
+  expect_index_true("the commit");
   const Json written = manifest(repo.path());
   // The hook runs before git makes the commit: the manifest names the commit it was made on.
   EXPECT_EQ(written.value("indexed_at_commit", ""), parent);
   std::vector<std::string> hashed;
   for (const auto& [file, hash] : written.at("file_hashes").items()) hashed.push_back(file);
-  EXPECT_EQ(hashed, (std::vector<std::string>{"app.py", "lib.py", "move me.py", "old.py"}));
+  EXPECT_EQ(hashed, (std::vector<std::string>{"app.py", "café.py", "lib.py", "sub dir/moved \"here\".py"}));
 }
 
 TEST_F(IndexUnderGit, CheckoutsAndAMergeLeaveTheIndexTrue) {
   change_everything();
-  ASSERT_EQ(zarn({"index"}, repo.path()).status, 0);  // as the daemon would have followed the edits
   repo.commit("second");
   expect_index_true("the commit");
 
@@ -106,7 +104,7 @@ TEST_F(IndexUnderGit, CheckoutsAndAMergeLeaveTheIndexTrue) {
   expect_index_true("a new branch at the parent");
   fs::remove(repo.path() / "app.py");
   repo.write("feature.py", "from lib import helper\n\ndef feature():\n    return helper(3)\n");
-  repo.commit("feature");  // syncs nothing: the index still holds app.py and not feature.py
+  repo.commit("feature");
 
   repo.checkout("main");
   repo.git({"merge", "--quiet", "--no-edit", "feature"});

@@ -38,12 +38,14 @@ void write_executable(const GitRepo& repo, std::string_view relative, std::strin
 TEST(HooksCommand, InstallsChecksAndRemovesFromTheEnclosingRepository) {
   GitRepo repo;
   repo.write("src/app/keep", "");
-  EXPECT_EQ(zarn({"hooks", "check"}, repo.path()).out, "  ✗ pre-commit\n  ✗ post-merge\n  ✗ post-checkout\n");
+  EXPECT_EQ(zarn({"hooks", "check"}, repo.path()).out,
+            "  ✗ pre-commit\n  ✗ post-merge\n  ✗ post-checkout\n  ✗ post-rewrite\n");
 
   ZarnResult install = zarn({"hooks", "install"}, repo.path() / "src/app");
   EXPECT_EQ(install.status, 0) << install.err;
   EXPECT_EQ(install.out, "Git hooks installed in " + fs::canonical(repo.path()).string() + "\n");
-  EXPECT_EQ(zarn({"hooks", "check"}, repo.path()).out, "  ✓ pre-commit\n  ✓ post-merge\n  ✓ post-checkout\n");
+  EXPECT_EQ(zarn({"hooks", "check"}, repo.path()).out,
+            "  ✓ pre-commit\n  ✓ post-merge\n  ✓ post-checkout\n  ✓ post-rewrite\n");
   EXPECT_EQ(zarn({"hooks", "install", "--repo-root", "."}, repo.path()).out, "Git hooks installed in .\n");
 
   ZarnResult remove = zarn({"hooks", "remove", "--repo-root", repo.path().string()}, "/");

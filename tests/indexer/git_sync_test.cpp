@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "base/json.hpp"
 #include "db/graph_db/bookkeeping.hpp"
 #include "db/graph_db/maintenance.hpp"
@@ -40,6 +43,7 @@ using Contents = std::map<std::string, std::vector<std::string>>;
 class GitSyncTest : public ::testing::Test {
 protected:
   GitSyncTest() {
+    repo.write(".gitignore", ".zarn/\n");
     repo.write("lib.py", "def helper(x):\n    return x\n");
     repo.write("old.py", "def gone():\n    return 0\n");
     first = repo.commit("first");
@@ -76,6 +80,8 @@ private:
 
 TEST_F(GitSyncTest, CheckoutSyncFollowsHeadAndPrunesWhatTheCheckoutDeleted) {
   const std::string second = second_commit();
+  // The commit `meta` records is where the sync starts, with or without a manifest.
+  fs::remove(manifest_path());
   EXPECT_EQ(checkout_sync(indexer()), CheckoutOutcome::synced);
   EXPECT_EQ(contents(db()), after_second);
   EXPECT_EQ(db::get_meta(db(), kIndexedAtCommitKey), second);
@@ -89,6 +95,8 @@ TEST_F(GitSyncTest, CheckoutSyncFollowsHeadAndPrunesWhatTheCheckoutDeleted) {
 TEST_F(GitSyncTest, CheckoutSyncWithoutAUsableRecordedCommitDoesNothing) {
   second_commit();
   const Contents before = contents(db());
+  // Only an index that records no commit takes the manifest's.
+  db::set_meta(db(), kIndexedAtCommitKey, "");
   for (std::string_view manifest_text :
        {R"({"indexed_at_commit": 7})", R"({"indexed_at_commit": ""})", "[]"}) {
     repo.write(".zarn/manifest.json", manifest_text);
@@ -166,27 +174,36 @@ TEST_F(GitSyncTest, ARebuildFromTheManifestMinesTheHistoryAndTheTermsAgain) {
 
 TEST_F(GitSyncTest, MergeRecoverySyncsFromTheRecordedCommitAndFinalizes) {
   const std::string second = second_commit();
-  merge_recovery(indexer());
+  EXPECT_TRUE(merge_recovery_locked(indexer()));
   EXPECT_EQ(contents(db()), after_second);
   EXPECT_EQ(manifest().value(kIndexedAtCommitKey, ""), second);
-  EXPECT_EQ(db::get_meta(db(), kIndexedAtCommitKey), first);  // only full index and checkout sync move it
+  EXPECT_EQ(db::get_meta(db(), kIndexedAtCommitKey), second);
 
-  // Without a recorded commit there is nothing to diff from, and no finalize.
+  // Without a recorded commit there is nothing to diff from; one git no longer knows gives a full index.
   db::set_meta(db(), kIndexedAtCommitKey, "");
-  fs::remove(manifest_path());
   LogCapture logs;
-  EXPECT_TRUE(merge_recovery_locked(indexer()));
+  merge_recovery(indexer());
   EXPECT_THAT(logs.messages(log::Level::info), Contains("No files changed since last index"));
-  EXPECT_FALSE(fs::exists(manifest_path()));
+  db::set_meta(db(), kIndexedAtCommitKey, std::string(40, 'f'));
+  repo.write("new.py", "def fresher():\n    return 3\n");
+  merge_recovery(indexer());
+  EXPECT_THAT(logs.messages(log::Level::info),
+              Contains(HasSubstr("is not in the repository, running full index")));
+  EXPECT_EQ(contents(db()).at("new.py"), (std::vector<std::string>{"fresher"}));
 }
 
-TEST_F(GitSyncTest, CommitFinalizeRewritesTheManifestAndSyncsNoFile) {
-  const Contents before = contents(db());
+TEST_F(GitSyncTest, CommitFinalizeSyncsTheWorkTreeAndWritesOnlyAChangedManifest) {
   fs::remove(manifest_path());
   second_commit();
   EXPECT_TRUE(finalize_for_commit_locked(indexer()));
-  EXPECT_EQ(contents(db()), before);
+  EXPECT_EQ(contents(db()), after_second);
   EXPECT_EQ(manifest().at("file_hashes").size(), 2u);
+
+  // Nothing changed: the file keeps its bytes, time included.
+  const std::string written = *platform::read_file(manifest_path());
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(finalize_for_commit_locked(indexer()));
+  EXPECT_EQ(platform::read_file(manifest_path()), written);
 }
 
 TEST_F(GitSyncTest, ReconcileBringsTheIndexInLineWithTheDisk) {

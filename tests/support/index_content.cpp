@@ -21,10 +21,11 @@ IndexContent read_index(const fs::path& root) {
   IndexContent content;
   db::Statement files = lease->prepare("SELECT file_path, blake3_hash FROM file_cache ORDER BY file_path");
   while (files.step()) content.files.push_back(files.text(0) + " " + files.text(1));
-  db::Statement nodes =
-      lease->prepare("SELECT fqn, start_line, end_line FROM nodes ORDER BY file_path, start_line, fqn");
+  db::Statement nodes = lease->prepare(
+      "SELECT file_path, fqn, type, start_line, end_line FROM nodes ORDER BY file_path, start_line, fqn");
   while (nodes.step()) {
-    content.nodes.push_back(fmt::format("{}:{}-{}", nodes.text(0), nodes.integer(1), nodes.integer(2)));
+    content.nodes.push_back(fmt::format("{} {} {}:{}-{}", nodes.text(0), nodes.text(1), nodes.text(2),
+                                        nodes.integer(3), nodes.integer(4)));
   }
   return content;
 }

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 struct IndexContent {
   std::vector<std::string> files;  // "path hash", by path
-  std::vector<std::string> nodes;  // "fqn:start-end", by file, line and name
+  std::vector<std::string> nodes;  // "file fqn type:start-end", by file, line and name
   bool operator==(const IndexContent&) const = default;
 };
 

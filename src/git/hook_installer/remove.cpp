@@ -59,8 +59,8 @@ void uninstall_hooks(const fs::path& hooks_dir) {
   for (const script::ManagedHook& hook : script::kHooks) uninstall_hook(hooks_dir / hook.name, hook.name);
 }
 
-std::array<HookState, 3> hook_status(const fs::path& hooks_dir) {
-  std::array<HookState, 3> states;
+std::array<HookState, 4> hook_status(const fs::path& hooks_dir) {
+  std::array<HookState, 4> states;
   for (size_t i = 0; i < states.size(); ++i) {
     const std::string_view name = script::kHooks[i].name;
     std::optional<std::string> text;

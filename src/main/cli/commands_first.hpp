@@ -47,7 +47,7 @@ inline constexpr ArgSpec kIndexArgs[] = {
     flag<&Index::watch>("watch", "Watch mode: rimane in ascolto per modifiche"),
     flag<&Index::finalize>("finalize", "Finalizza per commit (pre-commit hook)"),
     flag<&Index::merge_recover>("merge_recover", "Recovery post-merge (post-merge hook)"),
-    flag<&Index::checkout_sync>("checkout_sync", "Sync post-checkout (post-checkout hook)"),
+    flag<&Index::checkout_sync>("checkout_sync", "Sync post-checkout (post-checkout and post-rewrite hooks)"),
     flag<&Index::status>("status", "Mostra stato dell'indice"),
 };
 inline constexpr CommandSpec kIndex = command<Cli, Index>({.about = "Indicizza un repository"}, kIndexArgs);

@@ -26,9 +26,13 @@ bool stages_manifest(const std::filesystem::path& root) {
   }
 }
 
-std::string_view finalize(const incremental::IncrementalIndexer& indexer) {
-  if (!incremental::finalize_for_commit_locked(indexer)) return "Index busy: commit finalize skipped";
-  if (!stages_manifest(indexer.root())) return "Index finalized for commit";
+// The pre-commit hook: the work tree synced, the manifest written (and staged when the configuration asks).
+std::string_view finalize(const incremental::IncrementalIndexer& indexer, bool& synced) {
+  const bool stage = stages_manifest(indexer.root());
+  synced = incremental::finalize_for_commit_locked(
+      indexer, stage ? incremental::ManifestWrite::staged : incremental::ManifestWrite::from_hook);
+  if (!synced) return "Index busy: commit finalize skipped";
+  if (!stage) return "Index finalized for commit";
   incremental::stage_manifest(indexer.root());
   return "Index finalized for commit; manifest staged";
 }
@@ -45,7 +49,7 @@ int run_git_mode(const Index& command, const std::filesystem::path& root) {
   std::string_view outcome;
   bool synced = false;
   if (command.finalize) {
-    outcome = finalize(indexer);
+    outcome = finalize(indexer, synced);
   } else if (command.merge_recover) {
     synced = incremental::merge_recovery_locked(indexer);
     outcome = synced ? "Index recovered after merge" : "Index busy: merge recovery skipped";
