@@ -32,7 +32,13 @@ RebuiltIndex rebuild_damaged_index(const IncrementalIndexer& rules, const fs::pa
   RebuiltIndex rebuilt;
   std::error_code error;
   const bool present = fs::exists(db_path, error);
-  if (present) rebuilt.moved_to = db::move_damaged_aside(db_path, file_stamp(now));
+  if (present) {
+    rebuilt.moved_to = db::move_damaged_aside(db_path, file_stamp(now));
+  } else {
+    // The log and shared memory of a file that is gone belong to nothing, and a new file beside them would
+    // fail to open; connections still open on the old file keep what they mapped.
+    db::remove_database_files(db_path);
+  }
   rebuilt.db = std::make_shared<db::GraphDb>(db::GraphDb::connect(db_path));
   rebuilt.db->set_query_stemming(query_stemming);
   if (present) rebuilt.memory_rows = db::carry_memory_rows(*rebuilt.db, rebuilt.moved_to);
