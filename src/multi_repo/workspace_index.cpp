@@ -11,6 +11,7 @@
 #include "platform/atomic_file.hpp"
 #include "utils/path_components.hpp"
 #include "utils/paths.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::multi_repo {
 namespace {
@@ -43,10 +44,8 @@ std::vector<config::ResolvedRepo> other_workspace_repos(const fs::path& root) {
 
 bool repair_parent_ref(const fs::path& repo, const fs::path& workspace_file) {
   if (config::read_parent_ref(repo)) return false;
-  const fs::path zarn_dir = repo / ".zarn";
-  fs::create_directories(zarn_dir);
   const Json ref{{"workspace_config", utils::canonical_or_self(fs::absolute(workspace_file)).string()}};
-  platform::write_file_atomic(zarn_dir / "parent_workspace.json", json::pretty(ref), kFileMode);
+  utils::write_zarn_file(repo, "parent_workspace.json", json::pretty(ref), kFileMode);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "indexer/index_lock.hpp"
 #include "indexer/index_lock/fifo_mutex.hpp"
 #include "utils/path_components.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::indexer::index_lock {
 namespace {
@@ -22,11 +23,7 @@ int64_t whole_seconds(time::Instant since) {
 }
 
 fs::path lock_folder(const fs::path& root) {
-  fs::path folder = utils::canonical_or_self(root) / ".zarn";
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) throw Error(ec.message()).context(fmt::format("Cannot create {}", folder.string()));
-  return folder;
+  return utils::open_zarn_dir(utils::canonical_or_self(root), platform::Create::yes).path();
 }
 
 std::optional<platform::FileLock> try_file(const fs::path& lock_file) {
