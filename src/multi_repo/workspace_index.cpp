@@ -19,7 +19,7 @@ namespace {
 constexpr mode_t kFileMode = 0644;
 
 fs::path workspace_file_of(const fs::path& root) {
-  return root / ".zarn" / "workspace.json";
+  return utils::zarn_file(root, "workspace.json");
 }
 
 }  // namespace
