@@ -8,7 +8,6 @@
 #include "config/parent_ref.hpp"
 #include "indexer/full_index.hpp"
 #include "indexer/index_lock.hpp"
-#include "platform/atomic_file.hpp"
 #include "utils/path_components.hpp"
 #include "utils/paths.hpp"
 #include "utils/zarn_dir.hpp"

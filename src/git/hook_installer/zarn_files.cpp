@@ -13,7 +13,6 @@
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
-#include "platform/atomic_file.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "utils/git.hpp"

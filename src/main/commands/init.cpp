@@ -19,7 +19,6 @@
 #include "indexer/indexer.hpp"
 #include "main/commands/oversized.hpp"
 #include "main/commands/workspace.hpp"
-#include "platform/atomic_file.hpp"
 #include "platform/fs.hpp"
 #include "platform/system.hpp"
 #include "utils/paths.hpp"

@@ -8,7 +8,6 @@
 #include "config/llm_config.hpp"
 #include "main/commands/query_support.hpp"
 #include "mcp_stdio/daemon_client.hpp"
-#include "platform/atomic_file.hpp"
 #include "platform/fs.hpp"
 #include "utils/paths.hpp"
 #include "utils/zarn_dir.hpp"

@@ -10,7 +10,6 @@
 #include "main/hooks/hint_markers.hpp"
 #include "main/hooks/hook_support.hpp"
 #include "main/hooks/skeleton_gate.hpp"
-#include "platform/atomic_file.hpp"
 #include "utils/paths.hpp"
 #include "utils/zarn_dir.hpp"
 
@@ -62,8 +61,7 @@ std::optional<fs::path> write_skeleton_file(const fs::path& root, const fs::path
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  const fs::path target = folder / name;
-  return target;
+  return folder / name;
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "main/hooks/context_hooks.hpp"
 #include "main/hooks/hook_support.hpp"
 #include "mcp_stdio/daemon_client.hpp"
-#include "platform/atomic_file.hpp"
 #include "utils/paths.hpp"
 #include "utils/zarn_dir.hpp"
 
