@@ -142,6 +142,21 @@ void Folder::write_atomic(std::string_view name, std::string_view content, mode_
   });
 }
 
+void Folder::rename(std::string_view from, std::string_view to) const {
+  if (!try_rename(from, to))
+    throw system_error(fmt::format("cannot rename {} to {}", (path_ / std::string(from)).native(),
+                                   (path_ / std::string(to)).native()),
+                       errno);
+}
+
+bool Folder::try_rename(std::string_view from, std::string_view to) const {
+  return renameat(fd_.get(), std::string(from).c_str(), fd_.get(), std::string(to).c_str()) == 0;
+}
+
+bool Folder::try_remove(std::string_view name) const {
+  return unlinkat(fd_.get(), std::string(name).c_str(), 0) == 0;
+}
+
 bool Folder::still_named() const {
   struct stat st {};
   return lstat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&

@@ -44,6 +44,12 @@ public:
   // naming the file, and what was refused when it is a link.
   Fd open_file(std::string_view name, int flags, unsigned mode) const;
 
+  // Renames `from` to `to` in this folder (replacing `to`). Throws `Error` naming both.
+  void rename(std::string_view from, std::string_view to) const;
+  // As `rename` and `unlinkat`, for files that may well be missing: false when it did nothing.
+  bool try_rename(std::string_view from, std::string_view to) const;
+  bool try_remove(std::string_view name) const;
+
   // Whether `path()` still names the folder held, rather than another put in its place.
   bool still_named() const;
 

@@ -24,6 +24,12 @@ platform::Folder open_zarn_dir(const fs::path& root, platform::Create create, co
   }
 }
 
+platform::Folder open_folder_of(const fs::path& file, platform::Create create) {
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (folder.filename() == kZarnDir) return open_zarn_dir(folder.parent_path(), create);
+  return platform::Folder::open_beneath(folder.parent_path(), folder.filename(), create);
+}
+
 fs::path zarn_file(const fs::path& root, std::string_view name) {
   const std::optional<platform::FileInfo> folder =
       platform::file_info(root / kZarnDir, platform::Links::no_follow);

@@ -18,6 +18,11 @@ namespace fs = std::filesystem;
 // refused and why when it, or `sub` on the way, is a link or no folder. `sub` is a relative path below it.
 platform::Folder open_zarn_dir(const fs::path& root, platform::Create create, const fs::path& sub = {});
 
+// The folder holding `file`, opened from the folder above it as `open_zarn_dir` opens `.zarn` (which it is
+// for
+// `<root>/.zarn/<name>`): for the files of a database, whose names SQLite opens.
+platform::Folder open_folder_of(const fs::path& file, platform::Create create);
+
 // `<root>/.zarn/<name>`, for reading by name: throws the refusal above when `.zarn` is a link, so that a file
 // outside the repository is never read as ours. A missing `.zarn` is no fault here.
 fs::path zarn_file(const fs::path& root, std::string_view name);

@@ -88,16 +88,12 @@ void clear_stale_skeletons(const GraphDb& db) {
 // such as /proc/self/fd/N would gain nothing: SQLite resolves each link in a name to build the names of the
 // WAL and shared-memory files, which turns it back into the folder's own path.
 void open_folder_checked(const fs::path& path, const std::function<void()>& open) {
-  const fs::path folder = path.parent_path();
-  if (folder.empty()) return open();
-  const platform::Folder held =
-      folder.filename() == ".zarn"
-          ? utils::open_zarn_dir(folder.parent_path(), platform::Create::yes)
-          : platform::Folder::open_beneath(folder.parent_path(), folder.filename(), platform::Create::yes);
+  if (!path.has_parent_path()) return open();
+  const platform::Folder held = utils::open_folder_of(path, platform::Create::yes);
   open();
   if (!held.still_named())
     throw Error::format("refusing {}: the folder was replaced while the database was being opened",
-                        folder.native());
+                        held.path().native());
 }
 
 }  // namespace
