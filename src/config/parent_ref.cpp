@@ -6,6 +6,7 @@
 #include "utils/path_components.hpp"
 #include "utils/paths.hpp"
 #include "utils/read_file.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::config {
 namespace {
@@ -30,7 +31,7 @@ ParentRef parse_parent_ref(std::string_view text) {
 
 std::optional<fs::path> parent_workspace_file(const fs::path& root) {
   try {
-    ParentRef ref = parse_parent_ref(utils::read_utf8_file(root / ".zarn" / "parent_workspace.json"));
+    ParentRef ref = parse_parent_ref(utils::read_utf8_file(utils::zarn_file(root, "parent_workspace.json")));
     const fs::path config_path = ref.workspace_config;
     if (!utils::path_exists(config_path)) return std::nullopt;
     std::optional<fs::path> zarn_dir = utils::parent_of(config_path);

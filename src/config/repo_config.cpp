@@ -13,6 +13,7 @@
 #include "config/parent_ref.hpp"
 #include "utils/path_components.hpp"
 #include "utils/read_file.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::config {
 namespace {
@@ -160,7 +161,7 @@ std::optional<uint64_t> ZarnConfig::max_file_size_bytes() const {
 }
 
 ZarnConfig load_repo_config(const fs::path& root) {
-  const fs::path own_path = root / ".zarn" / "zarn.toml";
+  const fs::path own_path = utils::zarn_file(root, "zarn.toml");
   ZarnConfig config;
   std::vector<std::string> own_keys;
   if (utils::path_exists(own_path)) {

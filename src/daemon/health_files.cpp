@@ -3,7 +3,7 @@
 #include "base/error.hpp"
 #include "config/repo_config.hpp"
 #include "db/graph_db/graph_db.hpp"
-#include "platform/atomic_file.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::daemon {
 namespace {
@@ -14,7 +14,7 @@ constexpr mode_t kMarkerMode = 0644;
 
 void write_marker(const fs::path& marker) {
   try {
-    platform::write_file_atomic(marker, "", kMarkerMode);
+    utils::write_zarn_file(marker.parent_path().parent_path(), marker.filename().native(), "", kMarkerMode);
   } catch (const Error&) {
   }
 }

@@ -11,6 +11,7 @@
 #include "multi_repo/registry.hpp"
 #include "platform/fs.hpp"
 #include "utils/path_components.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::daemon {
 namespace {
@@ -46,9 +47,10 @@ std::string primary_alias(const fs::path& root) {
 }
 
 std::optional<fs::path> find_workspace_file(const fs::path& root) {
-  const fs::path own = root / ".zarn" / "workspace.json";
+  const fs::path own = utils::zarn_file(root, "workspace.json");
   if (has_metadata(own)) return own;
-  std::optional<std::string> text = platform::read_regular_file(root / ".zarn" / "parent_workspace.json");
+  std::optional<std::string> text =
+      platform::read_regular_file(utils::zarn_file(root, "parent_workspace.json"));
   if (!text) return std::nullopt;
   fs::path parent;
   try {

@@ -94,7 +94,7 @@ void bring_index_up_to_date(const DaemonWorkspace& workspace, socket_server::Ser
     state.repos->replace(std::move(repos));
     if (state.output_mode == socket_server::kV2OutputMode) socket_server::set_primary_from_first_repo(state);
   }
-  write_runtime_file(workspace.zarn_dir / "healthy", "");
+  write_runtime_file(workspace.root, "healthy", "");
 }
 
 // The start-up registration: the served list and the registry, as the workspace file has them.
@@ -143,11 +143,10 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
   const bool after_a_kill =
       platform::file_info(workspace.zarn_dir / "daemon.pid", platform::Links::no_follow).has_value();
   DaemonFileGuard files =
-      write_pid_file(workspace.zarn_dir / "daemon.pid",
-                     {workspace.endpoint, workspace.zarn_dir / "mcp.port", workspace.zarn_dir / "healthy",
-                      workspace.zarn_dir / "daemon.pipe"});
+      write_pid_file(workspace.root, {workspace.endpoint, workspace.zarn_dir / "mcp.port",
+                                      workspace.zarn_dir / "healthy", workspace.zarn_dir / "daemon.pipe"});
   deadline.set_last_words(last_words(files, workspace.root));
-  trim_log(workspace.zarn_dir / "zarn.log");
+  trim_log(workspace.root, "zarn.log");
   install_git_hooks(workspace.root);
   std::shared_ptr<db::GraphDb> db =
       open_primary_index(workspace.root, workspace.db_path, workspace.config.query_stemming);
@@ -170,7 +169,7 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
   std::jthread server([&](std::stop_token own_stop) {
     socket_server::serve(listener, state, socket_server::Transport::local, std::move(own_stop));
   });
-  write_runtime_file(workspace.zarn_dir / "daemon.pipe", workspace.endpoint.string());
+  write_runtime_file(workspace.root, "daemon.pipe", workspace.endpoint.string());
   register_daemon(workspace.root, workspace.endpoint.string());
   Registration registration{workspace.root};
 

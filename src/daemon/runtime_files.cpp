@@ -12,6 +12,7 @@
 #include "platform/fs.hpp"
 #include "platform/system.hpp"
 #include "utils/paths.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::daemon {
 namespace {
@@ -62,25 +63,30 @@ void remove_runtime_files(std::span<const fs::path> paths) {
   }
 }
 
-bool write_runtime_file(const fs::path& path, std::string_view content) {
+bool write_runtime_file(const fs::path& root, std::string_view name, std::string_view content) {
   try {
-    platform::write_file_atomic(path, content, kFileMode);
+    utils::write_zarn_file(root, name, content, kFileMode);
     return true;
   } catch (const std::exception&) {
     return false;
   }
 }
 
-DaemonFileGuard write_pid_file(const fs::path& pid_file, std::vector<fs::path> more) {
-  write_runtime_file(pid_file, std::to_string(platform::current_pid()));
-  more.insert(more.begin(), pid_file);
+DaemonFileGuard write_pid_file(const fs::path& root, std::vector<fs::path> more) {
+  write_runtime_file(root, "daemon.pid", std::to_string(platform::current_pid()));
+  more.insert(more.begin(), root / ".zarn" / "daemon.pid");
   return DaemonFileGuard(std::move(more));
 }
 
-void trim_log(const fs::path& log) {
-  std::optional<platform::FileInfo> info = platform::file_info(log);
-  if (!info || info->size <= kLogTrimThreshold) return;
-  std::optional<std::string> text = platform::read_file(log);
+void trim_log(const fs::path& root, std::string_view name) {
+  const fs::path log = root / ".zarn" / name;
+  std::optional<platform::FileInfo> info = platform::file_info(log, platform::Links::no_follow);
+  if (!info || !info->is_regular() || info->size <= kLogTrimThreshold) return;
+  std::optional<std::string> text;
+  try {
+    text = platform::read_regular_file(log);
+  } catch (const Error&) {
+  }
   if (!text) return;
   std::vector<std::string_view> lines;
   std::string_view rest = *text;
@@ -97,7 +103,7 @@ void trim_log(const fs::path& log) {
     if (i > first) kept += '\n';
     kept += lines[i];
   }
-  write_runtime_file(log, kept);
+  write_runtime_file(root, name, kept);
 }
 
 fs::path daemon_registry_path() {

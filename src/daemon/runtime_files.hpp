@@ -33,14 +33,16 @@ private:
   std::vector<fs::path> paths_;
 };
 
-// `content` as the whole file, without a trailing newline; false when it could not be written.
-bool write_runtime_file(const fs::path& path, std::string_view content);
+// `content` as the whole file `<root>/.zarn/<name>`, without a trailing newline; false when it could not be
+// written, as when `.zarn` is a link.
+bool write_runtime_file(const fs::path& root, std::string_view name, std::string_view content);
 
-// Writes our process id to `pid_file`; the guard deletes it, then each of `more`.
-DaemonFileGuard write_pid_file(const fs::path& pid_file, std::vector<fs::path> more);
+// Writes our process id to `<root>/.zarn/daemon.pid`; the guard deletes it, then each of `more`.
+DaemonFileGuard write_pid_file(const fs::path& root, std::vector<fs::path> more);
 
-// Cuts `log` to its last 500 lines once it is larger than 2 MiB; any error leaves it as it was.
-void trim_log(const fs::path& log);
+// Cuts `<root>/.zarn/<name>` to its last 500 lines once it is larger than 2 MiB; any error, or a file that is
+// no regular one, leaves it as it was.
+void trim_log(const fs::path& root, std::string_view name);
 
 // `<home>/.zarn/daemons.json`; empty without a home folder.
 fs::path daemon_registry_path();

@@ -12,6 +12,7 @@
 #include "protocol/client.hpp"
 #include "utils/path_components.hpp"
 #include "utils/paths.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::daemon {
 namespace {
@@ -34,13 +35,12 @@ DaemonWorkspace resolve_workspace(const fs::path& workspace, const std::optional
   std::error_code ec;
   fs::path root = fs::canonical(workspace, ec);
   if (ec) throw Error(ec.message()).context("Cannot canonicalize workspace path");
+  utils::open_zarn_dir(root, platform::Create::yes);  // before anything is read from it
   DaemonWorkspace result{.root = root,
                          .config = config::load_repo_config(root),
                          .zarn_dir = root / ".zarn",
                          .endpoint = socket ? *socket : utils::daemon_pipe_name(root),
                          .db_path = utils::index_db_path(root)};
-  fs::create_directories(result.zarn_dir, ec);
-  if (ec) throw Error(ec.message()).context(fmt::format("Cannot create {}", result.zarn_dir.string()));
   return result;
 }
 

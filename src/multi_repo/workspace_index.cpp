@@ -8,9 +8,9 @@
 #include "config/parent_ref.hpp"
 #include "indexer/full_index.hpp"
 #include "indexer/index_lock.hpp"
-#include "platform/atomic_file.hpp"
 #include "utils/path_components.hpp"
 #include "utils/paths.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::multi_repo {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 constexpr mode_t kFileMode = 0644;
 
 fs::path workspace_file_of(const fs::path& root) {
-  return root / ".zarn" / "workspace.json";
+  return utils::zarn_file(root, "workspace.json");
 }
 
 }  // namespace
@@ -43,10 +43,8 @@ std::vector<config::ResolvedRepo> other_workspace_repos(const fs::path& root) {
 
 bool repair_parent_ref(const fs::path& repo, const fs::path& workspace_file) {
   if (config::read_parent_ref(repo)) return false;
-  const fs::path zarn_dir = repo / ".zarn";
-  fs::create_directories(zarn_dir);
   const Json ref{{"workspace_config", utils::canonical_or_self(fs::absolute(workspace_file)).string()}};
-  platform::write_file_atomic(zarn_dir / "parent_workspace.json", json::pretty(ref), kFileMode);
+  utils::write_zarn_file(repo, "parent_workspace.json", json::pretty(ref), kFileMode);
   return true;
 }
 

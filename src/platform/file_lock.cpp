@@ -18,9 +18,17 @@ constexpr mode_t kLockFileMode = 0600;
 constexpr auto kFirstRetry = 1ms;
 constexpr auto kLastRetry = 50ms;
 
+// Where the lock file is: `name` relative to `dir` (AT_FDCWD for a whole path), shown as `shown`.
+struct Place {
+  int dir = AT_FDCWD;
+  fs::path name;
+  fs::path shown;
+};
+
 // Never through a link: the note we write truncates the file first.
-Fd open_lock_file(const fs::path& path) {
-  Fd fd(open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode));
+Fd open_lock_file(const Place& place) {
+  const fs::path& path = place.shown;
+  Fd fd(openat(place.dir, place.name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode));
   if (!fd && errno == ELOOP)
     throw Error::format("refusing the lock file {}: it is a link; remove it", path.string());
   if (!fd) throw system_error("cannot open the lock file " + path.string(), errno);
@@ -41,11 +49,12 @@ bool lock(const Fd& fd, bool wait, const fs::path& path) {
 }
 
 // False when the holder we waited for deleted the file, or another took its place: the lock is worth nothing.
-bool still_named(const Fd& fd, const fs::path& path) {
+bool still_named(const Fd& fd, const Place& place) {
+  const fs::path& path = place.shown;
   struct stat held {};
   struct stat named {};
   if (fstat(fd.get(), &held) != 0) throw system_error("cannot read the lock file " + path.string(), errno);
-  if (lstat(path.c_str(), &named) != 0) {
+  if (fstatat(place.dir, place.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return false;
     throw system_error("cannot read the lock file " + path.string(), errno);
   }
@@ -55,10 +64,24 @@ bool still_named(const Fd& fd, const fs::path& path) {
 }  // namespace
 
 std::optional<FileLock> FileLock::try_acquire(const fs::path& path) {
+  const Place place{.name = path, .shown = path};
   for (;;) {
-    Fd fd = open_lock_file(path);
+    Fd fd = open_lock_file(place);
     if (!lock(fd, false, path)) return std::nullopt;
-    if (still_named(fd, path)) return FileLock(std::move(fd), path);
+    if (still_named(fd, place)) return FileLock(std::move(fd), Fd(), path);
+  }
+}
+
+std::optional<FileLock> FileLock::try_acquire(const Folder& folder, std::string_view name) {
+  const Place place{
+      .dir = folder.fd(), .name = std::string(name), .shown = folder.path() / std::string(name)};
+  for (;;) {
+    Fd fd = open_lock_file(place);
+    if (!lock(fd, false, place.shown)) return std::nullopt;
+    if (!still_named(fd, place)) continue;
+    Fd dir(fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0));
+    if (!dir) throw system_error("cannot keep the folder of the lock file " + place.shown.string(), errno);
+    return FileLock(std::move(fd), std::move(dir), place.name);
   }
 }
 
@@ -67,10 +90,11 @@ std::optional<FileLock> FileLock::acquire(const fs::path& path,
   // A blocking lock has no timeout, so a timed wait polls.
   const auto until = timeout ? Clock::now() + *timeout : Clock::time_point::max();
   Clock::duration pause = kFirstRetry;
+  const Place place{.name = path, .shown = path};
   for (;;) {
-    Fd fd = open_lock_file(path);
+    Fd fd = open_lock_file(place);
     if (lock(fd, !timeout, path)) {
-      if (still_named(fd, path)) return FileLock(std::move(fd), path);
+      if (still_named(fd, place)) return FileLock(std::move(fd), Fd(), path);
       continue;
     }
     const auto now = Clock::now();
@@ -84,6 +108,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {
     release();
     fd_ = std::move(other.fd_);
+    dir_ = std::move(other.dir_);
     path_ = std::move(other.path_);
     remove_ = other.remove_;
   }
@@ -95,7 +120,7 @@ FileLock::~FileLock() {
 }
 
 void FileLock::release() {
-  if (fd_ && remove_) unlink(path_.c_str());
+  if (fd_ && remove_) unlinkat(dir_ ? dir_.get() : AT_FDCWD, path_.c_str(), 0);
   fd_.reset();
 }
 

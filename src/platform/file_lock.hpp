@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/fd.hpp"
+#include "platform/folder.hpp"
 
 namespace zarn::platform {
 
@@ -23,6 +24,9 @@ public:
   // Waits up to `timeout` for the lock, or for ever when there is none. Empty when the wait runs out.
   [[nodiscard]] static std::optional<FileLock> acquire(const fs::path& path,
                                                        std::optional<std::chrono::milliseconds> timeout);
+  // As `try_acquire` for the file `name` in `folder`, reached through its descriptor: a folder swapped for a
+  // link after it was opened cannot move the lock, or its note, elsewhere.
+  [[nodiscard]] static std::optional<FileLock> try_acquire(const Folder& folder, std::string_view name);
 
   FileLock(FileLock&& other) noexcept = default;
   FileLock& operator=(FileLock&& other) noexcept;
@@ -34,10 +38,11 @@ public:
   void remove_when_released() { remove_ = true; }
 
 private:
-  FileLock(Fd fd, fs::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+  FileLock(Fd fd, Fd dir, fs::path path) : fd_(std::move(fd)), dir_(std::move(dir)), path_(std::move(path)) {}
   void release();
 
   Fd fd_;
+  Fd dir_;  // the folder `path_` is relative to; none when it is the whole path
   fs::path path_;
   bool remove_ = false;
 };

@@ -44,10 +44,20 @@ TEST(DaemonRegistry, FileFollowsRegisterAndUnregister) {
 TEST(RuntimeFiles, ReplacedNotFollowedThroughALink) {
   TempDir dir;
   const fs::path victim = dir.write("victim.txt", "precious");
-  fs::create_symlink(victim, dir.path() / "daemon.pid");
-  { DaemonFileGuard guard = write_pid_file(dir.path() / "daemon.pid", {dir.path() / "healthy"}); }
+  fs::create_directory(dir.path() / ".zarn");
+  fs::create_symlink(victim, dir.path() / ".zarn/daemon.pid");
+  { DaemonFileGuard guard = write_pid_file(dir.path(), {dir.path() / ".zarn/healthy"}); }
   EXPECT_EQ(dir.read("victim.txt"), "precious");
-  EXPECT_FALSE(fs::exists(dir.path() / "daemon.pid")) << "the guard deletes what it wrote";
+  EXPECT_FALSE(fs::exists(dir.path() / ".zarn/daemon.pid")) << "the guard deletes what it wrote";
+}
+
+TEST(RuntimeFiles, NothingIsWrittenThroughAZarnFolderThatIsALink) {
+  TempDir dir;
+  TempDir elsewhere;
+  fs::create_symlink(elsewhere.path(), dir.path() / ".zarn");
+  EXPECT_FALSE(write_runtime_file(dir.path(), "daemon.pipe", "/tmp/x.sock"));
+  { DaemonFileGuard guard = write_pid_file(dir.path(), {}); }
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
 }
 
 TEST(RuntimeFiles, LogTrimmedOnlyAboveTwoMebibytes) {
@@ -55,16 +65,16 @@ TEST(RuntimeFiles, LogTrimmedOnlyAboveTwoMebibytes) {
   const size_t limit = 2 * 1024 * 1024;
   std::string exact(limit - 2, 'x');
   exact += "\r\n";
-  dir.write("at.log", exact);
-  trim_log(dir.path() / "at.log");
-  EXPECT_EQ(fs::file_size(dir.path() / "at.log"), limit);
+  dir.write(".zarn/at.log", exact);
+  trim_log(dir.path(), "at.log");
+  EXPECT_EQ(fs::file_size(dir.path() / ".zarn/at.log"), limit);
 
   std::string over;
   for (int i = 0; over.size() <= limit; ++i)
     over += "line " + std::to_string(i) + std::string(100, '.') + "\r\n";
-  dir.write("over.log", over);
-  trim_log(dir.path() / "over.log");
-  const std::string kept = dir.read("over.log");
+  dir.write(".zarn/over.log", over);
+  trim_log(dir.path(), "over.log");
+  const std::string kept = dir.read(".zarn/over.log");
   EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 499);
   EXPECT_EQ(kept.find('\r'), std::string::npos);
   EXPECT_FALSE(kept.ends_with('\n'));

@@ -3,8 +3,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,6 +24,7 @@ namespace zarn {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using testing::GitRepo;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -212,6 +215,22 @@ TEST_F(BashCap, AMarkerFolderThatIsALinkIsNotWrittenThrough) {
   fs::create_symlink(outside.path(), repo.path() / ".zarn/read-hints");
   EXPECT_TRUE(rewrite("cat big.ts", "s4"));
   EXPECT_TRUE(fs::is_empty(outside.path()));
+}
+
+// The context gate reads the transcript the payload names only when it is a regular file: a pipe or a
+// device is passed over at once, and the command is rewritten as without one.
+TEST_F(BashCap, ATranscriptThatIsNoRegularFileIsNotRead) {
+  testing::TempDir outside;
+  const fs::path pipe = outside.path() / "t.jsonl";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const fs::path& named : {pipe, fs::path("/dev/zero")}) {
+    const Json payload{
+        {"tool_name", "Bash"}, {"tool_input", {{"command", "ls"}}}, {"transcript_path", named.string()}};
+    const ZarnResult r = testing::zarn_run(
+        {.args = {"bash-cap"}, .input = json::compact(payload), .cwd = repo.path(), .timeout = 20s});
+    EXPECT_EQ(r.status, 0) << named << " " << r.err;
+    EXPECT_THAT(r.out, HasSubstr("cap --tokens 400")) << named;
+  }
 }
 
 TEST(BashCapInput, NothingToSayOnBadInputOrAMissingIndex) {

@@ -256,5 +256,38 @@ TEST_F(LinksInZarn, TheDaemonReplacesLinkedDatabaseFilesAndIndexes) {
   EXPECT_FALSE(fs::is_symlink(root() / ".zarn/index.db"));
 }
 
+// `.zarn` itself a link, as `ln -s ../other/.zarn .zarn` commits it: every command that would keep its index
+// there refuses, naming the link and why, and the folder it leads to stays as it was.
+TEST(ZarnFolderAsALink, EveryCommandRefusesItAndLeavesTheFolderItLeadsTo) {
+  Outside outside;
+  GitRepo repo;
+  repo.write("lib.py", "def helper(x):\n    return x\n");
+  fs::create_symlink(outside.path(), repo.path() / ".zarn");
+  repo.commit("first");
+  const fs::path root = fs::canonical(repo.path());
+  const std::string refusal = "refusing " + (root / ".zarn").string() + ": it is a symbolic link";
+
+  const std::string initialize = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"
+                                 "\n";
+  for (const auto& [args, input] :
+       std::vector<std::pair<std::vector<std::string>, std::string>>{{{"init"}, ""},
+                                                                     {{"index"}, ""},
+                                                                     {{"index", "lib.py"}, ""},
+                                                                     {{"daemon", "--workspace", "."}, ""},
+                                                                     {{"mcp"}, initialize},
+                                                                     {{"search", "helper"}, ""},
+                                                                     {{"verify"}, ""},
+                                                                     {{"skeleton", "lib.py"}, ""}}) {
+    SCOPED_TRACE(args.front() + " " + args.back());
+    const ZarnResult r =
+        testing::zarn_run({.args = args, .input = input, .cwd = root, .timeout = kCommandLimit});
+    EXPECT_NE(r.status, -1) << "it hung";
+    EXPECT_THAT(r.err, HasSubstr(refusal)) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("zarn keeps its files only in a real .zarn folder inside the repository"));
+    EXPECT_TRUE(outside.unchanged());
+  }
+  EXPECT_TRUE(fs::is_symlink(root / ".zarn")) << "the link is the user's to remove";
+}
+
 }  // namespace
 }  // namespace zarn

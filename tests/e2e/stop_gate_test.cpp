@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <thread>
@@ -144,6 +145,23 @@ TEST_F(StopGate, ASessionIdCannotLeaveTheMarkerFolder) {
   for (const fs::path& place : {root.parent_path().parent_path(), root.parent_path(), root}) {
     for (const auto& entry : fs::directory_iterator(place))
       EXPECT_THAT(entry.path().filename().string(), ::testing::Not(HasSubstr("x.done"))) << place;
+  }
+}
+
+// A payload can name anything as the transcript: only a regular file is read, so a pipe that no one writes
+// and a device that never ends cost nothing, and the gate goes on without the task.
+TEST_F(StopGate, ATranscriptThatIsNoRegularFileIsNotRead) {
+  const fs::path pipe = outside.path() / "pipe.jsonl";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const fs::path& named : {pipe, fs::path("/dev/zero")}) {
+    const auto started = std::chrono::steady_clock::now();
+    const ZarnResult r = testing::zarn_run({.args = {"stop-gate"},
+                                            .input = json::compact(Json{{"transcript_path", named.string()}}),
+                                            .env = {{"CLAUDE_PROJECT_DIR", root.string()}},
+                                            .cwd = "/",
+                                            .timeout = 20s});
+    EXPECT_EQ(r.status, 0) << named << " " << r.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s) << named;
   }
 }
 

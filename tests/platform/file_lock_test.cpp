@@ -73,6 +73,25 @@ TEST(FileLock, WaitsForTheHolderToLetGo) {
 
 // A holder may delete the file as it lets go; whoever was waiting on the deleted file takes the lock on the
 // file at that path again, so that two holders never both think they have it.
+// Taken in a folder held open, the lock stays with that folder when its name is given to a link meanwhile.
+TEST(FileLock, InAFolderHeldOpenItIsNeverMovedByALinkInItsPlace) {
+  testing::TempDir dir;
+  testing::TempDir elsewhere;
+  const Folder folder = Folder::open_beneath(dir.path(), ".zarn", Create::yes);
+  fs::rename(dir.path() / ".zarn", dir.path() / "moved");
+  fs::create_symlink(elsewhere.path(), dir.path() / ".zarn");
+  {
+    std::optional<FileLock> lock = FileLock::try_acquire(folder, "index.lock");
+    ASSERT_TRUE(lock);
+    EXPECT_FALSE(FileLock::try_acquire(folder, "index.lock"));
+    lock->set_note("index");
+    EXPECT_EQ(dir.read("moved/index.lock"), "index");
+    lock->remove_when_released();
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "moved/index.lock"));
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+}
+
 TEST(FileLock, AFileDeletedOnReleaseLeavesNoSecondHolder) {
   testing::TempDir dir;
   fs::path path = dir.path() / "sock.daemon";

@@ -1,9 +1,11 @@
 #include "platform/fs.hpp"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/regular_file.hpp"
 #include "support/sandbox.hpp"
 
 namespace zarn::platform {
@@ -102,6 +104,28 @@ TEST(Files, ARegularFileReadRefusesDevicesPipesAndFolders) {
   EXPECT_EQ(read_regular_file(dir.path() / "dangling.json"), std::nullopt);
   for (const char* name : {"zero.json", "pipe.json", "."}) {
     EXPECT_THROW(read_regular_file(dir.path() / name), Error) << name;
+  }
+}
+
+// A file that a hook's payload names is read a part at a time, and only when it is a regular file.
+TEST(Files, ARegularFileIsReadInPartsAndNothingElseIsOpened) {
+  testing::TempDir dir;
+  dir.write("t.jsonl", "0123456789");
+  std::optional<RegularFile> file = RegularFile::open(dir.path() / "t.jsonl");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->size(), 10u);
+  EXPECT_EQ(file->read_at(0, 4), "0123");
+  EXPECT_EQ(file->read_at(7, 100), "789");
+  EXPECT_EQ(file->read_at(20, 5), "");
+  EXPECT_FALSE(RegularFile::open(dir.path() / "absent"));
+  ASSERT_EQ(mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
+  for (const fs::path& other : {dir.path() / "pipe", fs::path("/dev/zero"), dir.path()}) {
+    try {
+      RegularFile::open(other);
+      ADD_FAILURE() << other;
+    } catch (const Error& e) {
+      EXPECT_THAT(e.message(), ::testing::StartsWith("refusing " + other.native() + ": it is ")) << other;
+    }
   }
 }
 

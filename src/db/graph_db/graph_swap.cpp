@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <system_error>
+#include <optional>
 
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "db/graph_db/bookkeeping.hpp"
 #include "db/graph_db/schema_internal.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::db {
 namespace {
@@ -101,10 +102,14 @@ fs::path building_path(const fs::path& live_path) {
 }
 
 void remove_database_files(const fs::path& path) {
-  for (std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
-    std::error_code ignored;
-    fs::remove(fs::path(path.native() + std::string(suffix)), ignored);
+  std::optional<platform::Folder> folder;
+  try {
+    folder.emplace(utils::open_folder_of(path, platform::Create::no));
+  } catch (const Error&) {
+    return;  // no folder, or one refused: nothing of ours to remove
   }
+  for (std::string_view suffix : {"", "-wal", "-shm", "-journal"})
+    folder->try_remove(path.filename().native() + std::string(suffix));
 }
 
 SwapStats replace_graph(const GraphDb& live, const fs::path& built) {
@@ -148,13 +153,20 @@ SwapStats replace_graph(const GraphDb& live, const fs::path& built) {
 
 fs::path move_damaged_aside(const fs::path& path, std::string_view stamp) {
   const fs::path aside(path.native() + ".corrupt-" + std::string(stamp));
-  std::error_code error;
-  fs::rename(path, aside, error);
-  if (error) throw Error(error.message()).context(fmt::format("Cannot move {} aside", path.string()));
+  const std::string name = path.filename().native();
+  const std::string aside_name = aside.filename().native();
+  // Within the folder held open, so that a folder swapped for a link meanwhile moves nothing elsewhere.
+  const platform::Folder folder = with_context(fmt::format("Cannot move {} aside", path.string()), [&] {
+    return utils::open_folder_of(path, platform::Create::no);
+  });
+  try {
+    folder.rename(name, aside_name);
+  } catch (Error& e) {
+    throw std::move(e).context(fmt::format("Cannot move {} aside", path.string()));
+  }
   // The log holds the last commits, and goes with its file; the shared memory is rebuilt from it.
-  fs::rename(fs::path(path.native() + "-wal"), fs::path(aside.native() + "-wal"), error);
-  for (std::string_view suffix : {"-shm", "-journal"})
-    fs::remove(fs::path(path.native() + std::string(suffix)), error);
+  folder.try_rename(name + "-wal", aside_name + "-wal");
+  for (std::string_view suffix : {"-shm", "-journal"}) folder.try_remove(name + std::string(suffix));
   return aside;
 }
 

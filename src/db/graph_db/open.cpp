@@ -1,6 +1,6 @@
 // Opening an index database, and the upkeep that every normal open runs.
 
-#include <system_error>
+#include <functional>
 
 #include "base/log.hpp"
 #include "base/text.hpp"
@@ -8,6 +8,7 @@
 #include "db/graph_db/schema.hpp"
 #include "db/graph_db/search_text.hpp"
 #include "platform/system.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::db {
 namespace {
@@ -81,20 +82,31 @@ void clear_stale_skeletons(const GraphDb& db) {
   }
 }
 
+// SQLite opens files by name, so the folder is opened first, without following a link (and made when
+// missing), and the database is opened by name only while that name still leads to the folder held. Every
+// connection of the pool refuses a link in the folder's place or the file's when it opens. A descriptor path
+// such as /proc/self/fd/N would gain nothing: SQLite resolves each link in a name to build the names of the
+// WAL and shared-memory files, which turns it back into the folder's own path.
+void open_folder_checked(const fs::path& path, const std::function<void()>& open) {
+  if (!path.has_parent_path()) return open();
+  const platform::Folder held = utils::open_folder_of(path, platform::Create::yes);
+  open();
+  if (!held.still_named())
+    throw Error::format("refusing {}: the folder was replaced while the database was being opened",
+                        held.path().native());
+}
+
 }  // namespace
 
 GraphDb GraphDb::connect(const fs::path& path) {
-  if (fs::path folder = path.parent_path(); !folder.empty()) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) throw Error(ec.message()).context(fmt::format("Cannot create directory {}", folder.string()));
-  }
   std::unique_ptr<Pool> pool;
-  try {
-    pool = std::make_unique<Pool>(read_write_options(path));
-  } catch (Error& e) {
-    throw std::move(e).context(fmt::format("Cannot open DB at {}", path.string()));
-  }
+  open_folder_checked(path, [&] {
+    try {
+      pool = std::make_unique<Pool>(read_write_options(path));
+    } catch (Error& e) {
+      throw std::move(e).context(fmt::format("Cannot open DB at {}", path.string()));
+    }
+  });
   ensure_schema(*pool);
   return wrap(path, false, std::move(pool));
 }

@@ -21,6 +21,15 @@ constexpr size_t kMaxCachedStatements = 256;
 }
 
 void refuse_links(const std::filesystem::path& path) {
+  if (const std::filesystem::path folder = path.parent_path(); !folder.empty()) {
+    std::optional<platform::FileInfo> info = platform::file_info(folder, platform::Links::no_follow);
+    if (info && info->type == platform::FileType::symlink) {
+      throw Error::format(
+          "refusing {}: the folder holding the database is a link, and writes through it would "
+          "land outside; remove it",
+          folder.native());
+    }
+  }
   for (std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
     const std::filesystem::path file(path.native() + std::string(suffix));
     std::optional<platform::FileInfo> info = platform::file_info(file, platform::Links::no_follow);

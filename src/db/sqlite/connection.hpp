@@ -19,9 +19,9 @@ struct ConnectionOptions {
   std::filesystem::path path;
   bool read_only = false;
   bool create = true;  // ignored when read-only
-  // Refuse the file when it, or its journal, WAL or shared-memory file, is itself a link: a link planted in
-  // a cloned repository would otherwise have SQLite write wherever it points. Links among the folders above
-  // are the user's own business.
+  // Refuse the file when it, its journal, WAL or shared-memory file, or the folder holding them is itself a
+  // link: a link planted in a cloned repository would otherwise have SQLite write wherever it points. Links
+  // among the folders above that one are the user's own business.
   bool refuse_links = false;
   std::chrono::milliseconds busy_timeout{10'000};
 };

@@ -15,6 +15,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/fs.hpp"
 #include "platform/user.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::git::hook_installer {
 namespace {
@@ -120,7 +121,7 @@ void install_hooks(const HookPaths& paths) {
   const std::string preamble = render_hook_preamble(platform::current_executable());
   for (const script::ManagedHook& hook : script::kHooks) install_hook(paths.hooks_dir, hook, preamble);
 
-  create_folders(paths.repo_root / ".zarn");
+  utils::open_zarn_dir(paths.repo_root, platform::Create::yes);
   zarn_files::write_gitattributes(paths.repo_root);
   zarn_files::keep_gitignore(paths.repo_root);
   log::info(kLogTarget, "zarn git hooks installed in {}", paths.repo_root.native());

@@ -13,11 +13,11 @@
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
-#include "platform/atomic_file.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "utils/git.hpp"
 #include "utils/managed_block.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::git::hook_installer::zarn_files {
 namespace {
@@ -115,10 +115,15 @@ std::optional<std::string> read_own_file(const fs::path& path) {
   return info && info->is_regular() ? platform::read_file(path) : std::nullopt;
 }
 
+// `<root>/.zarn/<name>`, written through the folder opened without following links.
+void write_own_file(const fs::path& path, std::string_view text) {
+  utils::write_zarn_file(path.parent_path().parent_path(), path.filename().native(), text, kFileMode);
+}
+
 void write_full_gitignore(const fs::path& path) {
   std::string text(kGitignoreHeader);
   for (std::string_view entry : kIgnoredEntries) (text += entry) += '\n';
-  platform::write_file_atomic(path, text, kFileMode);
+  write_own_file(path, text);
   log::info(kLogTarget, "Created .zarn/.gitignore (index.db excluded from git)");
 }
 
@@ -132,7 +137,7 @@ void write_gitattributes(const fs::path& repo_root) {
   const std::string text =
       existing ? utils::with_missing_lines(*existing, kGitattributes) : std::string(kGitattributes);
   if (text == existing) return;
-  platform::write_file_atomic(path, text, kFileMode);
+  write_own_file(path, text);
   log::info(kLogTarget, "Created .zarn/.gitattributes");
 }
 
@@ -151,7 +156,7 @@ void keep_gitignore(const fs::path& repo_root) {
   if (missing.empty() && text == *read) return;
   if (text.empty() || !text.ends_with('\n')) text += '\n';
   for (std::string_view entry : missing) (text += entry) += '\n';
-  platform::write_file_atomic(path, text, kFileMode);
+  write_own_file(path, text);
   log::info(kLogTarget, "Updated .zarn/.gitignore ({} entr(ies) added)", missing.size());
 }
 

@@ -9,6 +9,7 @@
 #include "indexer/index_lock.hpp"
 #include "indexer/index_lock/fifo_mutex.hpp"
 #include "utils/path_components.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::indexer::index_lock {
 namespace {
@@ -21,17 +22,13 @@ int64_t whole_seconds(time::Instant since) {
   return std::chrono::duration_cast<std::chrono::seconds>(time::SteadyClock::now() - since).count();
 }
 
-fs::path lock_folder(const fs::path& root) {
-  fs::path folder = utils::canonical_or_self(root) / ".zarn";
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) throw Error(ec.message()).context(fmt::format("Cannot create {}", folder.string()));
-  return folder;
+platform::Folder lock_folder(const fs::path& root) {
+  return utils::open_zarn_dir(utils::canonical_or_self(root), platform::Create::yes);
 }
 
-std::optional<platform::FileLock> try_file(const fs::path& lock_file) {
+std::optional<platform::FileLock> try_file(const platform::Folder& folder, const fs::path& lock_file) {
   try {
-    return platform::FileLock::try_acquire(lock_file);
+    return platform::FileLock::try_acquire(folder, lock_file.filename().native());
   } catch (Error& e) {
     throw std::move(e).context(fmt::format("Cannot acquire index lock at {}", lock_file.string()));
   }
@@ -63,7 +60,8 @@ std::shared_ptr<InProcessMutex> in_process_lock_for(const fs::path& lock_file) {
 
 std::optional<IndexLockGuard> acquire(const fs::path& root, std::string_view role,
                                       std::optional<Duration> wait, std::stop_token stop) {
-  const fs::path lock_file = lock_folder(root) / "index.lock";
+  const platform::Folder folder = lock_folder(root);
+  const fs::path lock_file = folder.path() / "index.lock";
   const time::Instant start = time::SteadyClock::now();
   std::optional<time::Instant> deadline;
   if (wait) deadline = start + std::chrono::duration_cast<time::SteadyClock::duration>(*wait);
@@ -78,7 +76,7 @@ std::optional<IndexLockGuard> acquire(const fs::path& root, std::string_view rol
   }
   std::optional<time::Instant> last_logged;
   std::optional<platform::FileLock> file;
-  while (!(file = try_file(lock_file))) {
+  while (!(file = try_file(folder, lock_file))) {
     const time::Instant now = time::SteadyClock::now();
     if (!last_logged || now - *last_logged >= kLogEvery) {
       log::warn(kLogTarget,

@@ -19,10 +19,10 @@
 #include "indexer/indexer.hpp"
 #include "main/commands/oversized.hpp"
 #include "main/commands/workspace.hpp"
-#include "platform/atomic_file.hpp"
 #include "platform/fs.hpp"
 #include "platform/system.hpp"
 #include "utils/paths.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::main::commands {
 namespace {
@@ -70,7 +70,7 @@ fs::path resolve_root(const std::optional<fs::path>& dir) {
 void write_config(const fs::path& root) {
   const fs::path config = root / ".zarn" / "zarn.toml";
   if (platform::file_info(config)) return;
-  platform::write_file_atomic(config, kConfigTemplate, kConfigMode);
+  utils::write_zarn_file(root, "zarn.toml", kConfigTemplate, kConfigMode);
   print("  Created .zarn/zarn.toml\n");
 }
 
@@ -107,10 +107,7 @@ incremental::SyncStats build_index(const fs::path& root) {
 int init(const Init& command) {
   const fs::path root = resolve_root(command.dir);
   print(fmt::format("Initializing zarn in {}\n", text::to_valid_utf8(root.native())));
-  const fs::path folder = root / ".zarn";
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) throw Error(ec.message()).context(fmt::format("Cannot create {}", folder.string()));
+  utils::open_zarn_dir(root, platform::Create::yes);
   write_config(root);
   install_hooks(root);
   ask_about_members(root);

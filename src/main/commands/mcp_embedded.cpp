@@ -21,6 +21,7 @@
 #include "socket_server/state.hpp"
 #include "socket_server/wrapper.hpp"
 #include "utils/paths.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::main::commands {
 namespace {
@@ -105,9 +106,7 @@ int run_embedded_mcp(const fs::path& root) {
     remove_if_empty(zarn_dir);
     throw Error::format(fmt::runtime(kNotAWorkspace), root.string());
   }
-  std::error_code error;
-  fs::create_directories(zarn_dir, error);
-  if (error) throw Error::format("cannot create {}: {}", zarn_dir.string(), error.message());
+  utils::open_zarn_dir(root, platform::Create::yes);
 
   // A manifest without its database (a fresh clone that carries `.zarn/manifest.json`) still needs a build.
   const bool had_index = entry_exists(utils::index_db_path(root));

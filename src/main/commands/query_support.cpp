@@ -13,6 +13,7 @@
 #include "ir/codec/render.hpp"
 #include "utils/path_components.hpp"
 #include "utils/paths.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::main::commands {
 namespace {
@@ -101,7 +102,7 @@ fs::path working_root() {
 }
 
 std::optional<db::GraphDb> open_existing_index(const fs::path& root) {
-  const fs::path path = utils::index_db_path(root);
+  const fs::path path = utils::zarn_file(root, "index.db");  // refused before a look through a link
   if (!utils::path_exists(path)) return std::nullopt;
   return db::GraphDb::open(path);
 }

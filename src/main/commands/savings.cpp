@@ -8,9 +8,9 @@
 #include "config/llm_config.hpp"
 #include "main/commands/query_support.hpp"
 #include "mcp_stdio/daemon_client.hpp"
-#include "platform/atomic_file.hpp"
 #include "platform/fs.hpp"
 #include "utils/paths.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::main::commands {
 namespace {
@@ -111,7 +111,7 @@ int savings(const Savings& command) {
   write_out(stdout, text);
   if (command.export_report) {
     const fs::path target = root / ".zarn" / "token-savings-report.md";
-    platform::write_file_atomic(target, savings_markdown(report, now), kExportMode);
+    utils::write_zarn_file(root, target.filename().native(), savings_markdown(report, now), kExportMode);
     write_out(stdout, fmt::format("  Report exported to {}\n\n", target.string()));
   }
   return 0;

@@ -14,6 +14,7 @@
 #include "test_runner/discovery.hpp"
 #include "utils/paths.hpp"
 #include "utils/read_file.hpp"
+#include "utils/zarn_dir.hpp"
 #include "verify/doc_drift.hpp"
 #include "verify/run_verify_done.hpp"
 #include "verify/task_constraints.hpp"
@@ -52,7 +53,7 @@ std::optional<verify::SpecReport> task_constraints(const Verify& command, const 
 
 int verify(const Verify& command) {
   const fs::path root = working_root();
-  const fs::path db_path = utils::index_db_path(root);
+  const fs::path db_path = utils::zarn_file(root, "index.db");  // refused before a look through a link
   if (!platform::file_info(db_path)) {
     if (command.gate) throw Error(std::string(kNoIndex)).context("The gate has no index to verify against");
     print(std::string(kNoIndex) + "\n");

@@ -7,6 +7,7 @@
 #include "main/hooks/hook_support.hpp"
 #include "platform/fs.hpp"
 #include "utils/paths.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::main::hooks {
 namespace {
@@ -36,13 +37,11 @@ bool hint_marker_exists(const fs::path& marker) {
 // then no marker is written, and the hint only comes again.
 void write_hint_marker(const fs::path& root, const fs::path& marker) {
   if (!utils::may_keep_zarn_files(root)) return;
-  std::error_code ec;
-  fs::create_directories(marker.parent_path(), ec);
-  if (ec || fs::is_symlink(marker.parent_path(), ec)) return;
   try {
-    platform::create_new_file(marker, kMarkerMode);
+    utils::open_zarn_dir(root, platform::Create::yes, marker.parent_path().filename())
+        .create_new(marker.filename().native(), kMarkerMode);
   } catch (const Error&) {
-    // There already, or not writable: nothing more to remember.
+    // There already, refused, or not writable: nothing more to remember.
   }
 }
 

@@ -7,17 +7,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <vector>
 
+#include "base/error.hpp"
 #include "base/text.hpp"
+#include "platform/regular_file.hpp"
 #include "utils/paths.hpp"
 
 namespace zarn::main::hooks {
 namespace {
 
 constexpr size_t kTranscriptBlock = 64 * 1024;
+// How far back from its end a transcript is searched for usage: the last turns are what matter.
+constexpr uint64_t kTranscriptTailBytes = 32 * 1024 * 1024;
 
 bool is_marker_byte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
@@ -53,23 +56,27 @@ uint64_t usage_sum(std::string_view line) {
 }
 
 // The last non-zero usage sum of a transcript, read backwards a block at a time so that a long session
-// costs only its tail. None when the file cannot be read or no line carries usage.
+// costs only its tail, and no further back than `kTranscriptTailBytes`. None when the file is no regular
+// file (a pipe would be waited on, a device read without end), cannot be read, or no line carries usage.
 std::optional<uint64_t> last_context_size(const fs::path& transcript) {
-  std::ifstream in(transcript, std::ios::binary);
-  if (!in) return std::nullopt;
-  in.seekg(0, std::ios::end);
-  std::streamoff end = in.tellg();
-  if (end < 0) return std::nullopt;
+  std::optional<platform::RegularFile> file;
+  try {
+    file = platform::RegularFile::open(transcript);
+  } catch (const Error&) {
+  }
+  if (!file) return std::nullopt;
+  uint64_t end = file->size();
+  const uint64_t floor = end > kTranscriptTailBytes ? end - kTranscriptTailBytes : 0;
   std::string carry;  // the start of the line that the block after this one began in the middle of
-  std::vector<char> block;
-  while (end > 0) {
-    const std::streamoff start = end > static_cast<std::streamoff>(kTranscriptBlock)
-                                     ? end - static_cast<std::streamoff>(kTranscriptBlock)
-                                     : 0;
-    block.resize(static_cast<size_t>(end - start));
-    in.seekg(start);
-    if (!in.read(block.data(), static_cast<std::streamsize>(block.size()))) return std::nullopt;
-    std::string chunk(block.begin(), block.end());
+  while (end > floor) {
+    const uint64_t start = end - floor > kTranscriptBlock ? end - kTranscriptBlock : floor;
+    std::string chunk;
+    try {
+      chunk = file->read_at(start, static_cast<size_t>(end - start));
+    } catch (const Error&) {
+      return std::nullopt;
+    }
+    if (chunk.size() != end - start) return std::nullopt;  // cut short under us
     chunk += carry;
     size_t line_end = chunk.size();
     while (true) {
@@ -82,6 +89,7 @@ std::optional<uint64_t> last_context_size(const fs::path& transcript) {
     carry = chunk.substr(0, line_end);
     end = start;
   }
+  if (floor > 0) return std::nullopt;  // the rest of a line cut at the limit is no line
   if (uint64_t sum = usage_sum(carry)) return sum;
   return std::nullopt;
 }

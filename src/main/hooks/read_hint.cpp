@@ -10,8 +10,8 @@
 #include "main/hooks/hint_markers.hpp"
 #include "main/hooks/hook_support.hpp"
 #include "main/hooks/skeleton_gate.hpp"
-#include "platform/atomic_file.hpp"
 #include "utils/paths.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::main::hooks {
 namespace {
@@ -54,16 +54,14 @@ std::optional<fs::path> write_skeleton_file(const fs::path& root, const fs::path
                                             const SkeletonStandIn& stand_in) {
   if (!utils::may_keep_zarn_files(root)) return std::nullopt;
   const fs::path folder = hint_folder(root, HintFolder::Read);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return std::nullopt;
-  const fs::path target = folder / (fnv1a_name_hash(stand_in.key_path) + "." + skeleton_extension(file));
+  const std::string name = fnv1a_name_hash(stand_in.key_path) + "." + skeleton_extension(file);
   try {
-    platform::write_file_atomic(target, skeleton_text(stand_in), skeleton_mode(file));
+    utils::open_zarn_dir(root, platform::Create::yes, folder.filename())
+        .write_atomic(name, skeleton_text(stand_in), skeleton_mode(file));
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  return target;
+  return folder / name;
 }
 
 }  // namespace

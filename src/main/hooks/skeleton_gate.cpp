@@ -18,6 +18,10 @@ namespace {
 
 namespace skel = parser::skeleton;
 
+// The largest file a stand-in is made for: far above the indexer's default cap, and a bound on what a path
+// in a hook's payload can have us read.
+constexpr size_t kMaxSourceBytes = 16 * 1024 * 1024;
+
 // `file` relative to `root` when it lies under it without climbing back out.
 std::optional<fs::path> relative_under(const fs::path& file, const fs::path& root) {
   if (!utils::starts_with_components(file, root)) return std::nullopt;
@@ -62,10 +66,9 @@ std::optional<SkeletonStandIn> qualifying_skeleton(const fs::path& root, const f
   try {
     SkeletonStandIn stand_in{.key_path = hint_key_path(root, file, as_given)};
     if (already_seen(root, session, stand_in.key_path)) return std::nullopt;
-    // Only a regular file: reading a pipe or a device such as /dev/zero would never end.
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return std::nullopt;
-    const auto content = platform::read_file(file);
+    // Only a regular file, and not a huge one: reading a pipe or a device such as /dev/zero would never end.
+    // Anything else throws, and the read goes ahead without a stand-in.
+    const auto content = platform::read_regular_file(file, kMaxSourceBytes);
     if (!content || !text::is_valid_utf8(*content)) return std::nullopt;
     stand_in.file_lines = parser::line_count(*content);
     if (stand_in.file_lines < kSkeletonMinLines) return std::nullopt;

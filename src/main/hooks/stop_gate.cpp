@@ -13,8 +13,8 @@
 #include "main/hooks/context_hooks.hpp"
 #include "main/hooks/hook_support.hpp"
 #include "mcp_stdio/daemon_client.hpp"
-#include "platform/atomic_file.hpp"
 #include "utils/paths.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::main::hooks {
 namespace {
@@ -125,9 +125,7 @@ TestItems test_items(const Json& impacted_tests, const fs::path& root, const Env
 void write_marker(const fs::path& root, const fs::path& marker) {
   if (!utils::may_keep_zarn_files(root)) return;  // nowhere to keep it: the gate may block again
   try {
-    std::error_code error;
-    fs::create_directories(marker.parent_path(), error);
-    platform::write_file_atomic(marker, "1", 0644);
+    utils::write_zarn_file(marker.parent_path().parent_path(), marker.filename().native(), "1", 0644);
   } catch (const std::exception&) {
     // The block stands; the gate may only block again at the next stop.
   }

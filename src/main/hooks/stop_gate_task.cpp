@@ -4,10 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <fstream>
 
+#include "base/error.hpp"
 #include "base/text.hpp"
 #include "main/hooks/stop_gate.hpp"
+#include "platform/regular_file.hpp"
 
 namespace zarn::main::hooks {
 namespace {
@@ -18,6 +19,8 @@ constexpr std::array<std::string_view, 8> kHostTags = {
     "local-command-stdout", "local-command-stderr", "system-reminder", "skill-format"};
 constexpr std::array<std::string_view, 2> kNotTaskPrefixes = {"Stop hook feedback:", "[Request interrupted"};
 // Written without blanks, as the host writes it; a cheap test before any line is parsed.
+// How much of a transcript's start is searched for the task: it opens the session.
+constexpr size_t kTranscriptHeadBytes = 16 * 1024 * 1024;
 constexpr std::string_view kUserEntryMark = R"("type":"user")";
 
 bool is_true(const Json& object, const char* key) {
@@ -73,11 +76,18 @@ std::optional<std::string> task_of_line(std::string_view line) {
 }  // namespace
 
 std::optional<std::string> first_task_text(const fs::path& transcript) {
-  std::ifstream in(transcript, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.ends_with('\r')) line.pop_back();
+  std::string head;
+  try {
+    std::optional<platform::RegularFile> file = platform::RegularFile::open(transcript);
+    if (!file) return std::nullopt;
+    head = file->read_at(0, kTranscriptHeadBytes);
+    // A line cut at the limit is no line: it ends at the last line break.
+    if (head.size() == kTranscriptHeadBytes) head.resize(head.rfind('\n') + 1);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  for (std::string_view line : text::split(head, '\n')) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
     if (!text::is_valid_utf8(line)) return std::nullopt;
     if (auto task = task_of_line(line)) return task;
   }

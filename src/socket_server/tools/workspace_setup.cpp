@@ -17,6 +17,7 @@
 #include "socket_server/tools/setup/agent_setup.hpp"
 #include "socket_server/tools/tools.hpp"
 #include "utils/managed_block.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::socket_server::tools {
 namespace {
@@ -42,6 +43,19 @@ std::string instructions_for(std::string_view project) {
   constexpr std::string_view text = setup::kAgentInstructions;
   constexpr size_t slot = text.find("{}");
   return std::string(text.substr(0, slot)).append(project).append(text.substr(slot + 2));
+}
+
+// False when there is no `.zarn`, and, with the refusal logged, when it is a link or no folder: nothing is
+// written through it.
+bool zarn_dir_usable(const fs::path& root) {
+  if (!platform::file_info(root / ".zarn", platform::Links::no_follow)) return false;
+  try {
+    utils::open_zarn_dir(root, platform::Create::no);
+    return true;
+  } catch (const Error& e) {
+    log::warn(kLogTarget, "{}", e.what());
+    return false;
+  }
 }
 
 bool write_file(const fs::path& path, std::string_view content, mode_t mode) {
@@ -98,7 +112,8 @@ Json workspace_json(const std::string& project) {
 
 Json setup::write_agent_setup_files(const fs::path& root) {
   Json generated = Json::array();
-  if (add_missing_lines(root / ".zarn" / ".gitattributes", kGitattributes, kNewFileMode)) {
+  if (zarn_dir_usable(root) &&
+      add_missing_lines(root / ".zarn" / ".gitattributes", kGitattributes, kNewFileMode)) {
     generated.push_back(".zarn/.gitattributes");
   }
   const std::string project = project_name(root);

@@ -11,6 +11,7 @@
 #include "platform/user.hpp"
 #include "protocol/client.hpp"
 #include "utils/paths.hpp"
+#include "utils/zarn_dir.hpp"
 
 namespace zarn::main::commands::daemon_control {
 namespace {
@@ -57,7 +58,7 @@ void start(const DaemonFiles& files) {
                         files.root.string());
   std::optional<fs::path> program = platform::current_executable();
   if (!program) throw Error("Cannot find this program's own file to start the daemon with");
-  fs::create_directories(files.zarn_dir);
+  utils::open_zarn_dir(files.root, platform::Create::yes);
   const uint64_t log_size = platform::file_info(files.log).value_or(platform::FileInfo{}).size;
   const platform::Pid pid = platform::spawn_detached(
       platform::Command{.argv = {program->string(), "daemon", "--workspace", files.root.string()}},
