@@ -178,7 +178,8 @@ TEST(RunnerCommands, EachToolGetsItsArgumentsInItsFolder) {
 TEST(RunnerCommands, MissingToolsAndTheFileCapSkip) {
   Recorder recorder;
   recorder.tool("jest");  // on PATH, which JavaScript tests never use
-  PathScope path(recorder.tools.path() / "bin");
+  // The tools folder alone: a machine's own go, dotnet or mvn must not make a runner appear.
+  zarn::testing::EnvOverride path("PATH", (recorder.tools.path() / "bin").string());
   testing::TempDir root;
   root.write("pom.xml", "");
   root.write("build.gradle", "");
