@@ -16,15 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps
 
-packages=(golang-1.19-src python3-django universal-ctags ripgrep time)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  zarn_as_root apt-get update -q >/dev/null
-  zarn_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
-fi
+zarn_install_packages golang-1.19-src python3-django universal-ctags ripgrep time
 
 zarn_install_deps
 cmake --preset release >/dev/null

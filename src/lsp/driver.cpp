@@ -27,22 +27,6 @@ constexpr size_t kMaxProjectFiles = 50;
 constexpr auto kProbePause = 500ms;
 constexpr std::array<std::string_view, 5> kUnsearchedFolders{"bin", "obj", ".git", "target", "node_modules"};
 
-// The capabilities we announce: configuration answered, hierarchical symbols, call hierarchy, references.
-Json initialize_params(const std::string& root_uri) {
-  return Json{{"processId", platform::current_pid()},
-              {"rootUri", root_uri},
-              {"workspaceFolders", Json::array({{{"uri", root_uri}, {"name", "root"}}})},
-              {"capabilities",
-               {{"workspace",
-                 {{"configuration", true},
-                  {"workspaceFolders", true},
-                  {"didChangeConfiguration", {{"dynamicRegistration", true}}}}},
-                {"textDocument",
-                 {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}},
-                  {"callHierarchy", {{"dynamicRegistration", false}}},
-                  {"references", {{"dynamicRegistration", false}}}}}}}};
-}
-
 // Offered when present and neither null nor false: options objects, numbers and texts all count.
 bool offers(const Json& init_result, std::string_view provider) {
   if (!init_result.is_object()) return false;
@@ -157,6 +141,32 @@ void wait_until_ready(Session& session, const fs::path& first, bool synthesize) 
   }
 }
 
+void sort_and_dedupe(std::vector<db::LspEdge>& edges) {
+  const auto key = [](const db::LspEdge& e) { return std::tie(e.source_fqn, e.target_fqn, e.edge_type); };
+  std::ranges::stable_sort(edges,
+                           [&](const db::LspEdge& a, const db::LspEdge& b) { return key(a) < key(b); });
+  const auto duplicates = std::ranges::unique(
+      edges, [&](const db::LspEdge& a, const db::LspEdge& b) { return key(a) == key(b); });
+  edges.erase(duplicates.begin(), duplicates.end());
+}
+
+}  // namespace
+
+Json initialize_params(const std::string& root_uri) {
+  return Json{{"processId", platform::current_pid()},
+              {"rootUri", root_uri},
+              {"workspaceFolders", Json::array({{{"uri", root_uri}, {"name", "root"}}})},
+              {"capabilities",
+               {{"workspace",
+                 {{"configuration", true},
+                  {"workspaceFolders", true},
+                  {"didChangeConfiguration", {{"dynamicRegistration", true}}}}},
+                {"textDocument",
+                 {{"documentSymbol", {{"hierarchicalDocumentSymbolSupport", true}}},
+                  {"callHierarchy", {{"dynamicRegistration", false}}},
+                  {"references", {{"dynamicRegistration", false}}}}}}}};
+}
+
 std::optional<LspClient> start_server(const fs::path& root, const LspServerSpec& spec) {
   const CommandLine command = resolve_command(spec);
   try {
@@ -172,17 +182,6 @@ std::optional<LspClient> start_server(const fs::path& root, const LspServerSpec&
     return std::nullopt;
   }
 }
-
-void sort_and_dedupe(std::vector<db::LspEdge>& edges) {
-  const auto key = [](const db::LspEdge& e) { return std::tie(e.source_fqn, e.target_fqn, e.edge_type); };
-  std::ranges::stable_sort(edges,
-                           [&](const db::LspEdge& a, const db::LspEdge& b) { return key(a) < key(b); });
-  const auto duplicates = std::ranges::unique(
-      edges, [&](const db::LspEdge& a, const db::LspEdge& b) { return key(a) == key(b); });
-  edges.erase(duplicates.begin(), duplicates.end());
-}
-
-}  // namespace
 
 CommandLine resolve_command(const LspServerSpec& spec) {
   const std::string variable = "ZARN_LSP_" + text::to_upper(spec.language) + "_CMD";

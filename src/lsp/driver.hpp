@@ -5,6 +5,7 @@
 // and the sorted, de-duplicated edges. Runs on the calling thread; the server is gone when it returns.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,11 @@ struct CommandLine {
 CommandLine resolve_command(const LspServerSpec& spec);
 // `ZARN_LSP_READY_MS`, read anew on each call: the C# project wait and the readiness probe's budget.
 Duration ready_budget();
+
+// The capabilities we announce: configuration answered, hierarchical symbols, call hierarchy, references.
+Json initialize_params(const std::string& root_uri);
+// The server of `spec`, started in `root`; none, with a warning, when it cannot be spawned.
+std::optional<LspClient> start_server(const fs::path& root, const LspServerSpec& spec);
 
 // The edges the server reports for `files` (absolute paths below `root`). Never throws: a server that
 // cannot start or initialise gives none, and later failures lose only the edges of that request or file.
