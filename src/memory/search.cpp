@@ -12,6 +12,7 @@
 #include "db/graph_db/tokenizer.hpp"
 #include "memory/term_maps.hpp"
 #include "utils/tfidf.hpp"
+#include "utils/words.hpp"
 
 namespace zarn::memory {
 namespace {
@@ -112,6 +113,7 @@ std::string reason(float keyword, float similarity, float recency, float graph, 
 std::vector<MemoryHit> search_observations(const db::GraphDb& db, std::string_view query,
                                            const std::vector<std::string>& context_ids,
                                            const MemorySearchOptions& options, size_t limit, int64_t now) {
+  query = utils::searched_part(query);
   std::string fts_text;
   if (!query.empty()) {
     fts_text = db::build_fts_or_query(query);
