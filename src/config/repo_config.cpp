@@ -1,7 +1,7 @@
 #include "config/repo_config.hpp"
 
+#include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <string_view>
 #include <variant>
 
@@ -153,11 +153,12 @@ std::string default_output_mode() {
   return value && text::is_valid_utf8(value) ? std::string(value) : std::string("v2");
 }
 
-std::optional<uint64_t> ZarnConfig::max_file_size_bytes() const {
-  if (max_file_size_kb == 0) return std::nullopt;
-  if (max_file_size_kb > std::numeric_limits<uint64_t>::max() / kKibibyte)
-    return std::numeric_limits<uint64_t>::max();
-  return max_file_size_kb * kKibibyte;
+uint64_t ZarnConfig::file_size_cap_kb() const {
+  return max_file_size_kb == 0 ? kFileSizeCeilingKb : std::min(max_file_size_kb, kFileSizeCeilingKb);
+}
+
+uint64_t ZarnConfig::max_file_size_bytes() const {
+  return file_size_cap_kb() * kKibibyte;
 }
 
 ZarnConfig load_repo_config(const fs::path& root) {

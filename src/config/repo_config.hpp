@@ -16,10 +16,15 @@ namespace fs = std::filesystem;
 // `ZARN_OUTPUT_MODE` when set to valid UTF-8 (even empty), else "v2".
 std::string default_output_mode();
 
+// The largest file, in KiB, that is ever indexed, synced or scanned, whatever `max_file_size_kb` says: a
+// parse and its rows take a fixed multiple of the file's size, so this bounds the memory of each file's
+// sync, even under a setting that a cloned repository commits.
+inline constexpr uint64_t kFileSizeCeilingKb = 16 * 1024;
+
 // A value-initialised record is the default one; a loaded record holds its repository's root.
 struct ZarnConfig {
   fs::path workspace_root = ".";
-  uint64_t max_file_size_kb = 512;  // 0: no cap
+  uint64_t max_file_size_kb = 512;  // 0: the ceiling
   uint64_t debounce_single_ms = 80;
   uint64_t debounce_batch_ms = 2000;
   uint64_t batch_threshold = 10;
@@ -39,8 +44,10 @@ struct ZarnConfig {
   std::optional<std::string> delivery_ignore;
   bool query_stemming = true;
 
-  // The size above which files are skipped, in bytes (saturated); none when `max_file_size_kb` is 0.
-  std::optional<uint64_t> max_file_size_bytes() const;
+  // The size cap in effect, in KiB: `max_file_size_kb`, or the ceiling when that is 0 or above it.
+  uint64_t file_size_cap_kb() const;
+  // The same cap in bytes: files larger than this are skipped.
+  uint64_t max_file_size_bytes() const;
 };
 
 // For each key the first source that has it wins: the own file; for the four index keys, the old `[index]`

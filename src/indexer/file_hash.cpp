@@ -7,7 +7,6 @@
 #include "base/text.hpp"
 #include "indexer/walk_tables.hpp"
 #include "platform/fs.hpp"
-#include "utils/read_file.hpp"
 
 namespace zarn::indexer::incremental {
 namespace {
@@ -21,7 +20,10 @@ std::string hash_file(const fs::path& path) {
   return with_context(fmt::format("Cannot read {}", path.string()), [&] {
     std::optional<platform::FileInfo> info = platform::file_info(path);
     if (info && !info->is_regular()) throw Error("not a regular file");
-    return hash::blake3_hex(utils::read_file(path));
+    hash::Blake3 hasher;
+    if (!platform::read_regular_file_blocks(path, [&](std::string_view block) { hasher.update(block); }))
+      throw Error::format("cannot read {}: No such file or directory", path.native());
+    return hasher.hex_digest();
   });
 }
 

@@ -12,7 +12,8 @@ namespace zarn::indexer::incremental {
 
 namespace fs = std::filesystem;
 
-// BLAKE3 of the whole content, 64 lower-case hex digits. Throws "Cannot read {path}" for a missing file, a
+// BLAKE3 of the whole content, 64 lower-case hex digits, read a block at a time: a file of any size costs
+// one buffer. Throws "Cannot read {path}" for a missing file, a
 // folder, anything but a regular file (a pipe would block) or a read error.
 std::string hash_file(const fs::path& path);
 

@@ -69,11 +69,10 @@ public:
   explicit WorkspaceCollector(const fs::path& root) {
     try {
       config::ZarnConfig config = config::load_repo_config(root);
-      walk_.max_file_size_kb = config.max_file_size_kb;
+      walk_.max_file_size_kb = config.file_size_cap_kb();
       limit_ = config.max_file_size_bytes();
       excludes_ = config::exclude_pattern_globset(config.exclude_patterns);
-    } catch (const Error&) {
-      limit_ = kDefaultMaxFileSizeKb * kKibibyte;  // defaults, without a word
+    } catch (const Error&) {  // defaults, without a word
     }
   }
 
@@ -90,7 +89,7 @@ public:
     if (is_minified_asset(entry.path)) {
       log::info(kLogTarget, "index skip (minified asset): {}", shown);
       walk_.skipped.push_back({entry.path, "minified", size_kb});
-    } else if (limit_ && entry.info->size > *limit_) {
+    } else if (entry.info->size > limit_) {
       log::info(kLogTarget, "index skip ({} KB > max_file_size_kb {}): {}", size_kb, walk_.max_file_size_kb,
                 shown);
       walk_.skipped.push_back({entry.path, "oversized", size_kb});
@@ -116,7 +115,7 @@ private:
   }
 
   WorkspaceWalk walk_;
-  std::optional<uint64_t> limit_;
+  uint64_t limit_ = kDefaultMaxFileSizeKb * kKibibyte;
   std::optional<utils::GlobSet> excludes_;
 };
 

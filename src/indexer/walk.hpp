@@ -33,7 +33,7 @@ struct WorkspaceWalk {
   std::vector<SkippedFile> skipped;
   std::map<std::string, uint64_t> unparsed_counts;                   // by lower-case extension
   std::map<std::string, std::vector<std::string>> unparsed_samples;  // the first relative paths of each
-  uint64_t max_file_size_kb = kDefaultMaxFileSizeKb;                 // the cap in effect; 0: none
+  uint64_t max_file_size_kb = kDefaultMaxFileSizeKb;  // the cap in effect, never above the ceiling
 };
 
 // Throws "workspace root is not readable (...)" when the root cannot be listed.

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <span>
 
 #include "base/log.hpp"
 #include "db/graph_db/fts_query.hpp"
 #include "db/graph_db/tokenizer.hpp"
 #include "memory/term_maps.hpp"
 #include "utils/tfidf.hpp"
+#include "utils/words.hpp"
 
 namespace zarn::memory {
 namespace {
@@ -38,7 +40,10 @@ struct Candidate {
   double rank = 0;
 };
 
-// Both statements take the filters as parameters 1 to 3, the limit as 4 and the match text as 5.
+// Both statements take the filters as parameters 1 to 3, the limit as 4, and the match text and its phrase
+// order as 5 and 6. The match text holds each term once, as FTS5's time grows with the square of its
+// phrases (a task that repeats its words against a long observation took minutes); `repeat_bm25` ranks it
+// exactly as bm25 ranks the text with its repeats.
 const std::string& candidate_sql(bool full_text) {
   static constexpr std::string_view kColumns =
       "SELECT o.id, o.session_id, o.content, o.type, COALESCE(o.embedding, '{}'), o.created_at, o.stale, ";
@@ -49,19 +54,21 @@ const std::string& candidate_sql(bool full_text) {
       fmt::format("{}0.0 AS rank FROM observations o WHERE {}ORDER BY o.created_at DESC, o.id DESC LIMIT ?4",
                   kColumns, kFilters);
   static const std::string kMatching = fmt::format(
-      "{}rank FROM observations_fts fts JOIN observations o ON o.id = fts.rowid "
-      "WHERE observations_fts MATCH ?5 AND {}ORDER BY rank, o.id LIMIT ?4",
+      "{}repeat_bm25(observations_fts, ?6) AS score FROM observations_fts fts JOIN observations o "
+      "ON o.id = fts.rowid WHERE observations_fts MATCH ?5 AND {}ORDER BY score, o.id LIMIT ?4",
       kColumns, kFilters);
   return full_text ? kMatching : kNewest;
 }
 
-std::vector<Candidate> read_candidates(const db::GraphDb& db, std::string_view fts_text, int64_t cutoff,
-                                       const MemorySearchOptions& options, size_t candidate_limit) {
+// `match` is none for the newest observations.
+std::vector<Candidate> read_candidates(const db::GraphDb& db, const std::optional<db::FtsMatch>& match,
+                                       int64_t cutoff, const MemorySearchOptions& options,
+                                       size_t candidate_limit) {
   auto lease = db.connection();
-  auto statement = lease->prepare(candidate_sql(!fts_text.empty()));
+  auto statement = lease->prepare(candidate_sql(match.has_value()));
   statement.bind_all(cutoff, options.session_filter, options.include_stale ? 1 : 0,
                      static_cast<int64_t>(candidate_limit));
-  if (!fts_text.empty()) statement.bind(5, fts_text);
+  if (match) statement.bind(5, match->text).bind(6, std::as_bytes(std::span(match->phrase_order)));
   std::vector<Candidate> candidates;
   while (statement.step()) {
     Candidate& c = candidates.emplace_back();
@@ -112,14 +119,15 @@ std::string reason(float keyword, float similarity, float recency, float graph, 
 std::vector<MemoryHit> search_observations(const db::GraphDb& db, std::string_view query,
                                            const std::vector<std::string>& context_ids,
                                            const MemorySearchOptions& options, size_t limit, int64_t now) {
-  std::string fts_text;
+  query = utils::searched_part(query);
+  std::optional<db::FtsMatch> match;
   if (!query.empty()) {
-    fts_text = db::build_fts_or_query(query);
-    if (fts_text == kNoFtsWords) return {};  // no word to match: nothing can
+    match = db::fts_and_match(query, false);
+    if (match->text == kNoFtsWords) return {};  // no word to match: nothing can
   }
   const int64_t cutoff = options.time_range_days ? now - *options.time_range_days * kSecondsPerDay : 0;
   std::vector<Candidate> candidates =
-      read_candidates(db, fts_text, cutoff, options, std::max(kCandidatesPerHit * limit, kMinCandidates));
+      read_candidates(db, match, cutoff, options, std::max(kCandidatesPerHit * limit, kMinCandidates));
 
   const utils::TermMap query_map = term_frequencies(db::tokenize(query));
   const std::set<std::string, std::less<>> context(context_ids.begin(), context_ids.end());

@@ -31,10 +31,11 @@ struct MemoryHit {
   bool operator==(const MemoryHit&) const = default;
 };
 
-// At most `limit` observations other than tool calls, best first (equal scores in candidate order). A
-// question with words takes its candidates from the full-text index, the best `kMinCandidates` or five
-// times `limit`, whichever is more; an empty one takes the newest. The filters of `options` narrow the
-// candidates before that cut. A question of only blanks or punctuation finds nothing.
+// At most `limit` observations other than tool calls, best first (equal scores in candidate order), for the
+// searched part of the question (`utils::searched_part`). A question with words takes its candidates from the
+// full-text index, the best `kMinCandidates` or five times `limit`, whichever is more; an empty one takes the
+// newest. The filters of `options` narrow the candidates before that cut. A question of only blanks or
+// punctuation finds nothing.
 //
 // Each candidate scores 0.35 keyword + 0.25 similarity + 0.2 recency + 0.15 graph, less 0.3 when stale:
 // keyword is its full-text rank over the best rank among the candidates (1 for the best match); similarity

@@ -56,17 +56,23 @@ bool is_null_device(const struct stat& st) {
          st.st_rdev == null_device.st_rdev;
 }
 
-// What the file opened holds, tested on that one open file: `regular_only` refuses all but a regular file.
-std::optional<std::string> read_opened(const fs::path& path, size_t max_bytes, bool regular_only) {
+struct OpenedFile {
+  Fd fd;
+  struct stat st {};
+};
+
+// The file opened for reading and tested on that one open file: `regular_only` refuses all but a regular
+// file. None when it does not exist.
+std::optional<OpenedFile> open_for_reading(const fs::path& path, bool regular_only) {
   // Opened without blocking, so that a pipe planted under a file's name cannot hang us; it is refused.
-  Fd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) {
+  OpenedFile file{.fd = Fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))};
+  if (!file.fd) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     throw system_error("cannot open " + path.string(), errno);
   }
-  std::string text;
-  struct stat st {};
-  if (fstat(fd.get(), &st) != 0) throw system_error("cannot read the metadata of " + path.string(), errno);
+  const struct stat& st = file.st;
+  if (fstat(file.fd.get(), &file.st) != 0)
+    throw system_error("cannot read the metadata of " + path.string(), errno);
   if (regular_only && !S_ISREG(st.st_mode)) {
     throw Error::format("cannot read {}: it is not a regular file", path.string());
   }
@@ -76,23 +82,39 @@ std::optional<std::string> read_opened(const fs::path& path, size_t max_bytes, b
   if ((S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) && !is_null_device(st)) {
     throw Error::format("cannot read {}: it is a device, not a file", path.string());
   }
-  if (int flags = fcntl(fd.get(), F_GETFL); flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) {
+  const int fd = file.fd.get();
+  if (int flags = fcntl(fd, F_GETFL); flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
     throw system_error("cannot read " + path.string(), errno);
   }
-  if (S_ISREG(st.st_mode)) text.reserve(std::min<size_t>(st.st_size, max_bytes));
+  return file;
+}
+
+void for_each_block(const OpenedFile& file, const fs::path& path,
+                    const std::function<void(std::string_view)>& block) {
   char buffer[kReadChunk];
   for (;;) {
-    ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n == 0) return text;
+    ssize_t n = read(file.fd.get(), buffer, sizeof buffer);
+    if (n == 0) return;
     if (n < 0) {
       if (errno == EINTR) continue;
       throw system_error("cannot read " + path.string(), errno);
     }
-    if (static_cast<size_t>(n) > max_bytes - text.size()) {
+    block(std::string_view(buffer, static_cast<size_t>(n)));
+  }
+}
+
+std::optional<std::string> read_opened(const fs::path& path, size_t max_bytes, bool regular_only) {
+  std::optional<OpenedFile> file = open_for_reading(path, regular_only);
+  if (!file) return std::nullopt;
+  std::string text;
+  if (S_ISREG(file->st.st_mode)) text.reserve(std::min<size_t>(file->st.st_size, max_bytes));
+  for_each_block(*file, path, [&](std::string_view block) {
+    if (block.size() > max_bytes - text.size()) {
       throw Error::format("{} is larger than {} bytes", path.string(), max_bytes);
     }
-    text.append(buffer, static_cast<size_t>(n));
-  }
+    text.append(block);
+  });
+  return text;
 }
 
 }  // namespace
@@ -129,6 +151,13 @@ std::optional<std::string> read_file(const fs::path& path, size_t max_bytes) {
 
 std::optional<std::string> read_regular_file(const fs::path& path, size_t max_bytes) {
   return read_opened(path, max_bytes, true);
+}
+
+bool read_regular_file_blocks(const fs::path& path, const std::function<void(std::string_view)>& block) {
+  std::optional<OpenedFile> file = open_for_reading(path, true);
+  if (!file) return false;
+  for_each_block(*file, path, block);
+  return true;
 }
 
 Fd create_new_file(const fs::path& path, unsigned mode) {

@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/fd.hpp"
@@ -28,6 +30,9 @@ std::optional<std::string> read_file(const fs::path& path, size_t max_bytes = kN
 // when nothing is there (a dangling link included); throws when it is anything else, such as a device,
 // which a link to /dev/zero would make a read that never ends.
 std::optional<std::string> read_regular_file(const fs::path& path, size_t max_bytes = kNoLimit);
+// As `read_regular_file`, handing the bytes to `block` a piece at a time, so that a file of any size costs
+// one buffer: false when nothing is there.
+bool read_regular_file_blocks(const fs::path& path, const std::function<void(std::string_view)>& block);
 
 // A new file opened for writing with `mode` (less the umask). Throws when anything, a link included, is
 // already there: a name that others can guess then never leads our writes into their file.

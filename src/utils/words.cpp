@@ -26,6 +26,13 @@ bool any_of(const std::array<std::string_view, N>& table, auto test) {
 
 }  // namespace
 
+std::string_view searched_part(std::string_view text) {
+  if (text.size() <= kMaxSearchedBytes) return text;
+  const std::string_view head = text::truncate_bytes(text, kMaxSearchedBytes);
+  const size_t space = head.find_last_of(" \t\r\n");
+  return space == std::string_view::npos ? head : head.substr(0, space);
+}
+
 bool is_short_query(std::string_view text) {
   size_t words = 0;
   bool in_word = false;

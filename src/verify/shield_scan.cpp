@@ -27,7 +27,7 @@ bool has_skipped_segment(std::string_view slashed) {
                      [slashed](std::string_view segment) { return slashed.find(segment) != slashed.npos; });
 }
 
-// None: no cap.
+// The repository's size cap, never above the ceiling.
 std::optional<uint64_t> size_limit(const fs::path& root) {
   try {
     return config::load_repo_config(root).max_file_size_bytes();

@@ -51,6 +51,19 @@ TEST(RepoConfig, DefaultsWithTheRootAsWorkspaceRoot) {
   EXPECT_EQ(config.delivery_ignore, std::nullopt);
 }
 
+TEST(RepoConfig, NoSettingLiftsTheFileSizeCeiling) {
+  ZarnConfig config;
+  for (const auto& [setting, cap] : {std::pair<uint64_t, uint64_t>{1, 1},
+                                     {0, kFileSizeCeilingKb},
+                                     {kFileSizeCeilingKb, kFileSizeCeilingKb},
+                                     {kFileSizeCeilingKb + 1, kFileSizeCeilingKb},
+                                     {UINT64_MAX, kFileSizeCeilingKb}}) {
+    config.max_file_size_kb = setting;
+    EXPECT_EQ(config.file_size_cap_kb(), cap) << setting;
+    EXPECT_EQ(config.max_file_size_bytes(), cap * 1024) << setting;
+  }
+}
+
 TEST(RepoConfig, ReadsKeysAndTakesOutputModeFromFileThenEnvironmentThenDefault) {
   struct Case {
     const char* file;
@@ -83,7 +96,7 @@ stage_manifest = true
 )");
   ZarnConfig config = load_repo_config(dir.path());
   EXPECT_EQ(config.workspace_root, dir.path());
-  EXPECT_EQ(config.max_file_size_bytes(), std::nullopt);  // 0 is no cap
+  EXPECT_EQ(config.max_file_size_kb, 0u);
   EXPECT_EQ(config.holdback_pct, 255);
   EXPECT_EQ(config.log_level, "1979-05-27");
   EXPECT_EQ(config.exclude_patterns, Strings{"vendor/**"});

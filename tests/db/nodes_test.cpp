@@ -81,6 +81,19 @@ TEST_F(IndexTest, NameAndPathSearches) {
   EXPECT_EQ(ids(find_symbols_in_matching_files(db, "./SRC/Auth", 10)), (std::vector<std::string>{"e", "l"}));
 }
 
+// SQLite takes LIKE patterns of up to 50,000 bytes; a longer fragment finds nothing instead of failing.
+TEST_F(IndexTest, AFragmentTooLongForLikeFindsNothing) {
+  const std::string longest = "get" + std::string(50'000 - 2 - 3, 'x');
+  const std::string longer = longest + "x";
+  add_nodes(db, {make_node("l", longest, "src/" + std::string(200, 'x') + ".rs")});
+  EXPECT_EQ(count_nodes_name_like(db, longest), 1);
+  EXPECT_EQ(ids(search_nodes_by_name_like(db, longest, 10)), std::vector<std::string>{"l"});
+  EXPECT_EQ(count_nodes_name_like(db, longer), 0);
+  EXPECT_TRUE(search_nodes_by_name_like(db, longer, 10).empty());
+  EXPECT_TRUE(find_symbols_in_matching_files(db, longer, 10).empty());
+  EXPECT_TRUE(find_unparsed_files(db, {longer}, 5).empty());
+}
+
 TEST_F(IndexTest, FindsUnparsedFilesByFragment) {
   auto lease = db.connection();
   for (auto [path, nodes] : {std::pair{"src/utils/a.rs", 0},

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/repo_config.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
@@ -63,8 +64,27 @@ TEST_F(IndexCommandTest, IndexesTheRepositoryAndReportsOversizedFiles) {
               HasSubstr("\n\n  ⚠ 1 file(s) over max_file_size_kb = 1 were NOT indexed — their symbols and "
                         "callers are invisible to every query.\n"
                         "    - big.py (2 KB)\n"
-                        "    Raise max_file_size_kb in .zarn/zarn.toml (0 = no cap) to include them.\n"));
+                        "    Raise max_file_size_kb in .zarn/zarn.toml (up to 16384) to include them.\n"));
   EXPECT_EQ(r.err, "");  // no bar without a terminal
+  EXPECT_EQ(counts(repo.path()), "  2 files, 3 nodes, 2 edges");
+}
+
+// A committed `max_file_size_kb = 0` cannot lift the ceiling: a file over it is reported and never read (the
+// sparse file here holds no real bytes, so reading it would cost nothing but parsing it would).
+TEST_F(IndexCommandTest, NoSettingIndexesAFileOverTheCeiling) {
+  repo.write(".zarn/zarn.toml", "max_file_size_kb = 0\n");
+  const fs::path huge = repo.write("huge.py", "x = 1\n");
+  fs::resize_file(huge, config::kFileSizeCeilingKb * 1024 + 1);
+  const ZarnResult r = index(repo.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(fmt::format("  ⚠ 1 file(s) over max_file_size_kb = {0} were NOT indexed — "
+                                           "their symbols and callers are invisible to every query.\n"
+                                           "    - huge.py ({0} KB)\n"
+                                           "    No file over {0} KB is indexed, whatever max_file_size_kb "
+                                           "says.\n",
+                                           config::kFileSizeCeilingKb)));
+  EXPECT_EQ(index(repo.path(), {"huge.py"}).out,
+            "huge.py not re-indexed: unchanged, or not a file the index takes\n");
   EXPECT_EQ(counts(repo.path()), "  2 files, 3 nodes, 2 edges");
 }
 

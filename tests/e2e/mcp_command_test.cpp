@@ -89,6 +89,38 @@ TEST_F(McpCommand, BytesThatAreNotUtf8EndTheServerCleanly) {
   EXPECT_THAT(r.err, HasSubstr("stdin read error: stream did not contain valid UTF-8"));
 }
 
+// A pasted megabyte, or one word longer than SQLite takes in a LIKE pattern, is read up to its first 64 KiB
+// by every tool that takes a task or a query: each still answers from the index.
+TEST_F(McpCommand, TasksOfAnySizeAnswer) {
+  const std::string megabyte = [] {
+    std::string text = "why does validate_token refuse short tokens";
+    while (text.size() < (1u << 20)) text += " the token is checked here";
+    return text;
+  }();
+  const std::string one_word = "validate_" + std::string(100'000, 'x');
+  std::string input;
+  int id = 0;
+  for (const auto& [tool, key] : {std::pair{"run_pipeline", "task"}, {"get_context_capsule", "query"}}) {
+    for (const std::string* text : {&megabyte, &one_word}) {
+      const Json call{{"jsonrpc", "2.0"},
+                      {"id", ++id},
+                      {"method", "tools/call"},
+                      {"params", {{"name", tool}, {"arguments", {{key, *text}}}}}};
+      input += json::compact(call) + "\n";
+    }
+  }
+  const ZarnResult r = mcp(input, {"--workspace", "."});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<Json> lines = replies(r);
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  for (const Json& line : lines) {
+    SCOPED_TRACE(line["id"].dump());
+    EXPECT_FALSE(line["result"].value("isError", false)) << line.dump().substr(0, 500);
+  }
+  EXPECT_THAT(lines[0]["result"]["content"][0]["text"].get<std::string>(), HasSubstr("validate_token"));
+  EXPECT_THAT(lines[2]["result"]["content"][0]["text"].get<std::string>(), HasSubstr("validate_token"));
+}
+
 // A fresh clone carries the manifest but no database: the server answers at once and builds the index
 // behind its answers.
 TEST(McpEmbedded, AManifestWithoutItsDatabaseIsBuiltWhileServing) {

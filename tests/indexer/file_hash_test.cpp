@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/error.hpp"
+#include "base/hash.hpp"
 #include "support/sandbox.hpp"
 
 namespace zarn::indexer::incremental {
@@ -23,6 +24,9 @@ TEST(HashFile, HashesContentNotNames) {
   EXPECT_EQ(a.size(), 64u);
   EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_EQ(hash_file(dir.write("empty", "")), kEmptyBlake3);
+  std::string blocks;  // read in several pieces, hashed as one
+  for (int i = 0; blocks.size() < 300'000; ++i) blocks += std::to_string(i) + "\n";
+  EXPECT_EQ(hash_file(dir.write("blocks.txt", blocks)), hash::blake3_hex(blocks));
 }
 
 TEST(HashFile, RefusesWhatIsNotARegularFile) {

@@ -238,6 +238,18 @@ TEST_F(SyncTest, AFileThatFailsToStoreKeepsItsOldRows) {
   EXPECT_EQ(fqns(db(), "app.py"), (std::vector<std::string>{"app.py::first", "app.py::main"}));
 }
 
+// The walk's size test came first; a file that grew past the cap since is read no further than the cap.
+TEST_F(SyncTest, AFileThatGrewPastTheCapIsNotReadWhole) {
+  write("app.py", "def first():\n    return 2\n" + std::string(2048, '#') + "\n");
+  FileReading reading = read_for_sync(indexer(), root / "app.py", {.max_file_size_kb = 1, .walked = true},
+                                      [](const std::string&) { return std::nullopt; });
+  EXPECT_EQ(reading.outcome, FileReading::Outcome::failed);
+  EXPECT_FALSE(reading.parsed);
+  ASSERT_TRUE(reading.error);
+  EXPECT_NE(reading.error->with_causes().find("is larger than 1024 bytes"), std::string::npos)
+      << reading.error->with_causes();
+}
+
 TEST_F(SyncTest, AFileThatCannotBeParsedKeepsItsNewHashAndNoNodes) {
   run_full_index(indexer());
   write("app.py", "def first():\n    return 2\n");

@@ -6,6 +6,7 @@
 #include "mcp/pipeline/request.hpp"
 #include "mcp/pipeline/result.hpp"
 #include "mcp/pipeline/steps_capsule.hpp"
+#include "utils/words.hpp"
 
 namespace zarn::mcp::pipeline {
 namespace {
@@ -32,6 +33,14 @@ TEST(PipelineRequestTest, ReadsEveryMemberAndDefaultsTheRest) {
   EXPECT_EQ(bare.max_tokens, kDefaultMaxTokens);
   EXPECT_FALSE(bare.steps || bare.include_tests || bare.repos || bare.output_mode || bare.session_id);
   EXPECT_FALSE(bare.eager);
+}
+
+// Every step of a run reads the task; the request holds the part of it that is searched.
+TEST(PipelineRequestTest, KeepsTheSearchedPartOfALongTask) {
+  const std::string head(utils::kMaxSearchedBytes - 5, 'a');
+  const auto request =
+      PipelineRequest::deserialize(Json{{"task", head + " bcd efgh " + std::string(1 << 20, 'z')}});
+  EXPECT_EQ(request.task, head + " bcd");
 }
 
 TEST(PipelineRequestTest, FailsWithTheReadersTextNamingTheMember) {

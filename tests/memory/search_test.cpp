@@ -48,6 +48,24 @@ TEST_F(SearchTest, TheBestKeywordMatchScoresHighest) {
   EXPECT_LT(weak_keyword, 1.0f);
 }
 
+// The match text names each word once, so that a long task costs no more than its distinct words; the
+// keyword signal still counts every repeat, as FTS5 ranks the question as written.
+TEST_F(SearchTest, ARepeatedWordCountsAsOftenAsItIsWritten) {
+  const int64_t parsers = observe({.content = "parser parser parser cache", .created_at = kNow});
+  const int64_t caches = observe({.content = "parser cache cache cache", .created_at = kNow});
+  const std::string_view as_written = "parser* AND parser* AND parser* AND cache*";
+  const double best = rank_of(parsers, as_written);
+  const double other = rank_of(caches, as_written);
+  ASSERT_LT(best, other);
+  ASSERT_NE(other / best, rank_of(caches, "parser* AND cache*") / rank_of(parsers, "parser* AND cache*"));
+
+  const auto hits = search_observations(db, "parser parser parser cache", {}, {}, 10, kNow);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].id, parsers);
+  EXPECT_EQ(hits[1].id, caches);
+  EXPECT_FLOAT_EQ(hits[1].score, 0.2f + 0.35f * static_cast<float>(other / best));
+}
+
 TEST_F(SearchTest, SimilarityRecencyAndCodeContextAddUp) {
   const std::string content = "retry the upload when the socket closes";
   const int64_t id =

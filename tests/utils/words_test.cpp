@@ -23,6 +23,20 @@ TEST(Words, ShortQueryCountsRunsBetweenUnicodeWhiteSpace) {
   EXPECT_FALSE(is_short_query(words(20, " ") + " , . ; : ! ?"));  // punctuation counts as words
 }
 
+TEST(Words, SearchedPartEndsAtTheLastWholeWordWithinTheLimit) {
+  const std::string exact(kMaxSearchedBytes, 'a');
+  EXPECT_EQ(searched_part(exact), exact);  // not longer: the text itself
+
+  // The limit falls inside "def", or right after "bc", which may not be whole either.
+  const std::string head(kMaxSearchedBytes - 4, 'a');
+  EXPECT_EQ(searched_part(head + " bc\tdef"), head + " bc");
+  EXPECT_EQ(searched_part(head + "x bc def"), head + "x");
+
+  // One word past the limit is cut inside it, never inside a character: "é" is two bytes.
+  const std::string one_word = std::string(kMaxSearchedBytes - 1, 'a') + "\u00e9" + std::string(10, 'b');
+  EXPECT_EQ(searched_part(one_word), std::string(kMaxSearchedBytes - 1, 'a'));
+}
+
 TEST(Words, TestFiles) {
   struct Case {
     std::string_view path;

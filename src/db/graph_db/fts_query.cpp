@@ -40,7 +40,9 @@ Terms stemmed_terms(const std::vector<std::string>& words, std::string_view sepa
   return terms;
 }
 
+// Every match text is built from the searched part of its text alone.
 Terms and_terms(std::string_view text, bool stemming) {
+  text = utils::searched_part(text);
   const auto words = split_query_words(text);
   const auto kept = without_stop_words(words);
   if (!kept.empty()) return stemmed_terms(kept, " AND ", stemming && utils::is_short_query(text));
@@ -48,6 +50,7 @@ Terms and_terms(std::string_view text, bool stemming) {
 }
 
 Terms or_terms_stemmed(std::string_view text, bool stemming) {
+  text = utils::searched_part(text);
   return stemmed_terms(without_stop_words(split_query_words(text)), " OR ",
                        stemming && utils::is_short_query(text));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Turning free text into FTS5 match texts, and the switch for query stemming. A match text is the lone "*"
 // (nothing to search) or lower-case words each followed by "*", joined by " AND " or " OR ", with
-// parentheses; words are never quoted. Pure but for the environment read of `stemming_enabled`; any thread.
+// parentheses; words are never quoted. Each reads only `utils::searched_part` of its text. Pure but for the
+// environment read of `stemming_enabled`; any thread.
 
 #include <cstdint>
 #include <string>

@@ -10,6 +10,14 @@ namespace {
 constexpr size_t kMinFileFragmentBytes = 3;
 constexpr size_t kMinUnparsedFragmentBytes = 4;
 constexpr size_t kMaxUnparsedFragments = 8;
+// SQLite refuses a LIKE pattern longer than 50,000 bytes ("LIKE or GLOB pattern too complex"); this is the
+// most that fits between the two '%'. A longer fragment (a pasted blob, not a name or a path) matches
+// nothing, rather than failing the search that asked.
+constexpr size_t kLongestLikeFragment = 50'000 - 2;
+
+bool fits_like(std::string_view fragment) {
+  return fragment.size() <= kLongestLikeFragment;
+}
 
 std::string_view without_dot_slashes(std::string_view path) {
   while (path.starts_with("./")) path.remove_prefix(2);
@@ -19,6 +27,7 @@ std::string_view without_dot_slashes(std::string_view path) {
 }  // namespace
 
 std::vector<Node> search_nodes_by_name_like(const GraphDb& db, std::string_view text, int64_t limit) {
+  if (!fits_like(text)) return {};
   static const std::string sql =
       select_nodes("FROM nodes WHERE name LIKE ? ORDER BY is_exported DESC, length(name) ASC LIMIT ?");
   auto lease = db.connection();
@@ -29,7 +38,7 @@ std::vector<Node> search_nodes_by_name_like(const GraphDb& db, std::string_view 
 std::vector<Node> find_symbols_in_matching_files(const GraphDb& db, std::string_view fragment,
                                                  int64_t limit) {
   const std::string needle = text::to_lower(without_dot_slashes(fragment));
-  if (needle.size() < kMinFileFragmentBytes) return {};
+  if (needle.size() < kMinFileFragmentBytes || !fits_like(needle)) return {};
   // The paths are matched in file_cache, one row a file, and the nodes then found through idx_nodes_file:
   // scanning the paths of every node instead costs twenty times as much on a large index. The "+" keeps
   // the planner off idx_nodes_type, which holds nearly every node.
@@ -49,7 +58,7 @@ std::vector<std::string> find_unparsed_files(const GraphDb& db, const std::vecto
   auto lease = db.connection();
   const size_t walked = std::min(fragments.size(), kMaxUnparsedFragments);
   for (size_t i = 0; i < walked; ++i) {
-    if (fragments[i].size() < kMinUnparsedFragmentBytes) continue;
+    if (fragments[i].size() < kMinUnparsedFragmentBytes || !fits_like(fragments[i])) continue;
     auto statement =
         lease
             ->prepare(
@@ -66,6 +75,7 @@ std::vector<std::string> find_unparsed_files(const GraphDb& db, const std::vecto
 }
 
 int64_t count_nodes_name_like(const GraphDb& db, std::string_view text) {
+  if (!fits_like(text)) return 0;
   return db.connection()
       ->prepare("SELECT COUNT(*) FROM nodes WHERE LOWER(name) LIKE ?")
       .bind_all("%" + std::string(text) + "%")

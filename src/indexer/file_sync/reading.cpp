@@ -23,6 +23,7 @@ namespace zarn::indexer::incremental {
 namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
+constexpr uint64_t kKibibyte = 1024;
 using Outcome = FileReading::Outcome;
 
 // The tests that hold for a path whether or not its file exists; a deleted file they refuse keeps its rows.
@@ -72,12 +73,18 @@ bool passes_file_tests(const IncrementalIndexer& indexer, const fs::path& path, 
   return true;
 }
 
-void read_and_parse(const IncrementalIndexer& indexer, FileReading& reading,
+// The read stops at the cap, so that a file that grew past it since the walk or the size test costs no
+// more than the cap.
+void read_and_parse(const IncrementalIndexer& indexer, FileReading& reading, const ReadRules& rules,
                     const StoredHashLookup& stored_hash) {
   std::string bytes;
   try {
-    bytes = with_context(fmt::format("Cannot read {}", reading.path.string()),
-                         [&] { return utils::read_file(reading.path); });
+    bytes = with_context(fmt::format("Cannot read {}", reading.path.string()), [&] {
+      std::optional<std::string> read =
+          platform::read_regular_file(reading.path, rules.max_file_size_kb * kKibibyte);
+      if (!read) throw Error("No such file or directory");
+      return std::move(*read);
+    });
   } catch (Error& e) {
     reading.outcome = Outcome::failed;
     reading.error = std::move(e).context(fmt::format("Cannot hash file {}", reading.path.string()));
@@ -108,7 +115,7 @@ void read_and_parse(const IncrementalIndexer& indexer, FileReading& reading,
 ReadRules read_rules(const fs::path& root, bool walked) {
   ReadRules rules{.max_file_size_kb = kDefaultMaxFileSizeKb, .walked = walked};
   try {
-    rules.max_file_size_kb = config::load_repo_config(root).max_file_size_kb;
+    rules.max_file_size_kb = config::load_repo_config(root).file_size_cap_kb();
   } catch (const Error&) {
   }
   return rules;
@@ -134,7 +141,7 @@ FileReading read_for_sync(const IncrementalIndexer& indexer, const fs::path& pat
       reading.outcome = Outcome::missing;
       return reading;
     }
-    read_and_parse(indexer, reading, stored_hash);
+    read_and_parse(indexer, reading, rules, stored_hash);
   } catch (Error& e) {  // the stored hash could not be read
     reading.outcome = Outcome::failed;
     reading.error = std::move(e);

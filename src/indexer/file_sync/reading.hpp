@@ -38,7 +38,8 @@ struct ReadRules {
   bool walked = false;
 };
 
-// With `max_file_size_kb` as the repository configures it: the default when it cannot be loaded.
+// With the size cap that the repository's `max_file_size_kb` puts in effect: the default when it cannot be
+// loaded.
 ReadRules read_rules(const fs::path& root, bool walked);
 
 // Never throws: a failure is an outcome.

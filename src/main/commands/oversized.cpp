@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "config/repo_config.hpp"
 #include "indexer/coverage.hpp"
 
 namespace zarn::main::commands {
@@ -21,7 +22,11 @@ void print_oversized_skips(const std::filesystem::path& root) {
     text += fmt::format("    … +{} more (full list: .zarn/coverage.json)\n",
                         coverage->skipped_oversized - coverage->oversized.size());
   }
-  text += "    Raise max_file_size_kb in .zarn/zarn.toml (0 = no cap) to include them.\n";
+  text += coverage->max_file_size_kb < config::kFileSizeCeilingKb
+              ? fmt::format("    Raise max_file_size_kb in .zarn/zarn.toml (up to {}) to include them.\n",
+                            config::kFileSizeCeilingKb)
+              : fmt::format("    No file over {} KB is indexed, whatever max_file_size_kb says.\n",
+                            config::kFileSizeCeilingKb);
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 

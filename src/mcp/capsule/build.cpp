@@ -12,6 +12,7 @@
 #include "mcp/pipeline/intent.hpp"
 #include "parser/detail_level.hpp"
 #include "platform/fs.hpp"
+#include "utils/words.hpp"
 
 namespace zarn::mcp::capsule {
 namespace {
@@ -81,8 +82,11 @@ std::string Build::prose_text(std::string_view text) const {
 
 }  // namespace detail
 
-ContextCapsule build_capsule(const CapsuleContext& context, const CapsuleRequest& request, int64_t now) {
+ContextCapsule build_capsule(const CapsuleContext& context, const CapsuleRequest& asked, int64_t now) {
   const auto started = time::SteadyClock::now();
+  // Every step reads the question, some at a cost past linear: they all see its searched part alone.
+  CapsuleRequest request = asked;
+  request.query = std::string(utils::searched_part(asked.query));
   const db::GraphDb& db = *context.settings->db;
   const std::string hash = query_hash(request.query);
   auto [total, hint] = budget_for(request, note_follow_up(db, hash, now));

@@ -4,6 +4,7 @@
 
 #include "base/error.hpp"
 #include "base/json.hpp"
+#include "utils/words.hpp"
 
 namespace zarn::mcp::pipeline {
 namespace {
@@ -73,7 +74,7 @@ std::vector<ExplicitStep> read_steps(const Json& value) {
 PipelineRequest PipelineRequest::deserialize(const Json& value) {
   if (!value.is_object()) mistyped("params", value, "a pipeline request object");
   PipelineRequest request;
-  request.task = read_text("task", json::required(value, "task"));
+  request.task = std::string(utils::searched_part(read_text("task", json::required(value, "task"))));
   if (auto preset = optional_text(value, "preset")) request.preset = std::move(*preset);
   if (const Json* steps = member(value, "steps")) request.steps = read_steps(*steps);
   if (const Json* max_tokens = member(value, "max_tokens")) {

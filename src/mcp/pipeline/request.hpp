@@ -23,7 +23,7 @@ struct ExplicitStep {
 };
 
 struct PipelineRequest {
-  std::string task;
+  std::string task;  // its searched part alone: every step reads the task, some at a cost past linear
   std::string preset = "auto";
   std::optional<std::vector<ExplicitStep>> steps;  // when present, the plan is these steps
   uint64_t max_tokens = kDefaultMaxTokens;

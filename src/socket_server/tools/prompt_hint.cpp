@@ -11,6 +11,7 @@
 #include "socket_server/query/capsule_merge.hpp"
 #include "socket_server/query/resolve.hpp"
 #include "socket_server/tools/tools.hpp"
+#include "utils/words.hpp"
 
 namespace zarn::socket_server::tools {
 namespace {
@@ -92,7 +93,7 @@ Json finish(const Decision& d, std::string_view kind, const std::string& text, C
 
 Json handle_prompt_hint(const ConnectionState& state, const Json& params,
                         const std::optional<std::string>& session_id) {
-  const std::string prompt = string_param(params, "prompt").value_or("");
+  const std::string prompt(utils::searched_part(string_param(params, "prompt").value_or("")));
   if (params.is_object() && params.value("debug", Json()).is_boolean() && params["debug"].get<bool>()) {
     return capsule_with_query_expansion(state, prompt);
   }

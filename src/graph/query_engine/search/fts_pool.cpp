@@ -17,18 +17,6 @@ constexpr size_t kMainRowsPerHit = 18;
 constexpr size_t kExpansionRowsPerHit = 6;
 constexpr size_t kKeptRowsPerHit = 3;
 constexpr size_t kEnoughCodeRows = 3;
-// SQLite's time for a match text grows with the square of its terms: a pasted megabyte (100,000 terms) took
-// a minute. The full-text pool reads the question up to here, cut after a whole word; a 200-line log is a
-// fifth of it.
-constexpr size_t kMaxMatchedQuestionBytes = 64 * 1024;
-
-std::string_view matched_part(std::string_view query) {
-  if (query.size() <= kMaxMatchedQuestionBytes) return query;
-  std::string_view head = text::truncate_bytes(query, kMaxMatchedQuestionBytes);
-  const size_t space = head.find_last_of(" \t\r\n");
-  return space == std::string_view::npos ? head : head.substr(0, space);
-}
-
 int64_t sql_limit(size_t rows) {
   return static_cast<int64_t>(std::min<size_t>(rows, INT64_MAX));
 }
@@ -36,12 +24,11 @@ int64_t sql_limit(size_t rows) {
 // The AND query of the text, or its OR query when the AND query finds nothing.
 std::vector<FtsRow> ranked_with_fallback(const SearchState& state, FtsFilter filter, size_t limit) {
   const bool stem = db::stemming_enabled(state.db);
-  const std::string_view question = matched_part(state.query);
-  const db::FtsMatch all_words = db::fts_and_match(question, stem);
+  const db::FtsMatch all_words = db::fts_and_match(state.query, stem);
   if (all_words.text == "*") return {};
   std::vector<FtsRow> rows = ranked_fts_rows(state.db, filter, all_words, sql_limit(limit));
   if (rows.empty()) {
-    const db::FtsMatch any_word = db::fts_or_match_stemmed(question, stem);
+    const db::FtsMatch any_word = db::fts_or_match_stemmed(state.query, stem);
     if (any_word.text != all_words.text || any_word.phrase_order != all_words.phrase_order)
       rows = ranked_fts_rows(state.db, filter, any_word, sql_limit(limit));
   }
