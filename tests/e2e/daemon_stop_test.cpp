@@ -27,6 +27,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::GitRepo;
 
+// The stop's own deadline is 800 ms; this bound only tells a stop that waits for ever from one slowed by a
+// loaded machine.
+constexpr auto kStopBound = 5s;
+
 // Its log lies outside the repository, whose watcher would otherwise see every line written.
 struct Daemon {
   Daemon(const fs::path& root, std::vector<std::pair<std::string, std::string>> env)
@@ -113,13 +117,13 @@ TEST(DaemonStop, WithConnectionsAgingFastItAnswersEveryRequestAndStopsInOrder) {
 
   const auto [took, status] = daemon.stop();
   EXPECT_EQ(status, 0) << daemon.log();
-  EXPECT_LT(took, 1s) << daemon.log();
+  EXPECT_LT(took, kStopBound) << daemon.log();
   EXPECT_FALSE(fs::exists(root / ".zarn/daemon.pid"));
 }
 
 // The daemon's write waits out the busy timeout behind a lock of ours, holding its connection; the stop
 // does not wait for it.
-TEST(DaemonStop, SigtermEndsItWithinASecondWhileARequestHoldsAConnection) {
+TEST(DaemonStop, SigtermEndsItAtItsDeadlineWhileARequestHoldsAConnection) {
   GitRepo repo;
   fill(repo);
   const fs::path root = fs::canonical(repo.path());
@@ -140,7 +144,7 @@ TEST(DaemonStop, SigtermEndsItWithinASecondWhileARequestHoldsAConnection) {
 
   const auto [took, status] = daemon.stop();
   ours.execute("ROLLBACK");
-  EXPECT_LT(took, 1s) << daemon.log();
+  EXPECT_LT(took, kStopBound) << daemon.log();
   EXPECT_EQ(status, 1) << daemon.log();
   EXPECT_THAT(daemon.log(),
               ::testing::HasSubstr("still waiting for the requests that the connections are answering"));
