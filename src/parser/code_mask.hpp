@@ -32,9 +32,11 @@ enum class InterpolationStyle : uint8_t {
 
 // One node as call resolution sees it.
 struct MaskedNode {
+  std::string id;
   std::string name;
   std::string fqn;
   std::string file_path;
+  std::string language;
   // The declaration head: up to eight lines of the masked body, each followed by one space, ending with the
   // first line that holds "{"; the signature (or nothing) when the body is empty.
   std::string head;

@@ -1,4 +1,5 @@
-// The ladder of a bare call: same-file callables (narrowed by class and arity), the file's imports, then
+// The ladder of a bare call: same-file callables (narrowed by class and arity), a class of the file being
+// constructed (`Widget()`, `new Widget()`), the file's imports, then
 // the callables of that name anywhere.
 
 #include <algorithm>
@@ -42,6 +43,10 @@ void BodyScan::bare_calls() {
       for (const CallableEntry* entry : candidates) add(entry->id, confidence, line);
       continue;
     }
+    if (const auto type = class_in_file(name)) {
+      add(*type, Confidence::one_in_file, line);
+      continue;
+    }
     if (const auto imported = imported_target(name)) {
       add(imported->id, Confidence::imported, line);
       continue;
@@ -62,6 +67,17 @@ void BodyScan::narrow(std::vector<const CallableEntry*>& candidates, const Regex
       std::erase_if(candidates, [&](const CallableEntry* entry) { return entry->index != *index; });
     }
   }
+}
+
+std::optional<std::string_view> BodyScan::class_in_file(std::string_view name) const {
+  if (!has_classes(node_.language)) return std::nullopt;
+  const auto found = indexes_.containers.by_name.find(name);
+  if (found == indexes_.containers.by_name.end()) return std::nullopt;
+  for (size_t position : found->second) {
+    const ContainerEntry& entry = indexes_.containers.items[position];
+    if (entry.file_path == node_.file_path) return entry.id;
+  }
+  return std::nullopt;
 }
 
 std::optional<ImportTargetRef> BodyScan::imported_target(std::string_view name) const {

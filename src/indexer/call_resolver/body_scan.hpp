@@ -1,6 +1,6 @@
 #pragma once
 // Internal to the call scan: the state of one body's scan and its three passes, split over the files
-// call_sites.cpp (self/this and receiver calls) and bare_calls.cpp (the ladder of bare calls).
+// call_sites.cpp (self/this, receiver and chained calls) and bare_calls.cpp (the ladder of bare calls).
 
 #include <optional>
 #include <string>
@@ -42,6 +42,7 @@ public:
     self_calls();
     bare_calls();
     receiver_calls();
+    chained_calls();
     return std::move(edges_);
   }
 
@@ -79,8 +80,25 @@ private:
   void self_calls();
   void bare_calls();
   void receiver_calls();
+  void chained_calls();
+  void add_resolved(const std::optional<ReceiverResolution>& resolved, uint32_t line) {
+    if (!resolved) return;
+    for (size_t index : resolved->callables) add(context_.callables[index].id, resolved->confidence, line);
+  }
+  ReceiverCall receiver_call(std::string_view receiver, std::string_view method,
+                             const Regex::Match& m) const {
+    return {.receiver = receiver,
+            .method = method,
+            .arg_count = arg_count(m),
+            .file_path = node_.file_path,
+            .language = node_.language,
+            .container_fqn = container_,
+            .caller_body = masked_};
+  }
   // Same-class preference, then arity, among the same-file candidates of a bare call.
   void narrow(std::vector<const CallableEntry*>& candidates, const Regex::Match& m) const;
+  // The id of the class of that name declared in the caller's file: a call of it constructs one.
+  std::optional<std::string_view> class_in_file(std::string_view name) const;
   std::optional<ImportTargetRef> imported_target(std::string_view name) const;
   // The repository-wide rung of a bare call: the callables of that name anywhere.
   void namesakes(std::string_view name, uint32_t line);
@@ -99,6 +117,8 @@ struct CallPatterns {
   Regex self_call;
   Regex bare_call;
   Regex receiver_call;
+  Regex super_call;    // Python's `super().m(` and `super(C, self).m(`
+  Regex chained_call;  // `a.b.m(`
 };
 const CallPatterns& patterns();
 

@@ -103,6 +103,10 @@ bool has_typed_receivers(std::string_view language) {
   return std::ranges::find(kTypedReceiverLanguages, language) != std::end(kTypedReceiverLanguages);
 }
 
+bool has_classes(std::string_view language) {
+  return std::ranges::find(kClassLanguages, language) != std::end(kClassLanguages);
+}
+
 bool is_non_target_call_name(std::string_view name) {
   return std::ranges::binary_search(kNonTargetCallNames, name);
 }

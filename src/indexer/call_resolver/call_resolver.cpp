@@ -36,11 +36,10 @@ ImportTargets import_targets_or_none(const db::GraphDb& db) {
 }
 
 std::vector<db::Node> containers_or_none(const db::GraphDb& db, const std::vector<db::Node>& callables) {
-  if (std::ranges::none_of(callables, [](const db::Node& n) { return has_typed_receivers(n.language); }))
-    return {};
+  if (std::ranges::none_of(callables, [](const db::Node& n) { return has_classes(n.language); })) return {};
   try {
     return db::load_container_nodes(
-        db, std::vector<std::string>(std::begin(kTypedReceiverLanguages), std::end(kTypedReceiverLanguages)));
+        db, std::vector<std::string>(std::begin(kClassLanguages), std::end(kClassLanguages)));
   } catch (const std::exception& e) {
     log::warn(kLogTarget,
               "CallResolver: could not load container nodes ({}); receiver-qualified calls fall back to name "

@@ -7,10 +7,14 @@ namespace detail {
 
 // The name before a call stands after no word character or "."; the patterns look behind for that instead
 // of consuming it, so that the "(" of one call can stand before the name of the next: `if (isValid(x))`.
+// A private member `this.#m(` is a self call of "#m" and no bare call of "m".
 const CallPatterns& patterns() {
-  static const CallPatterns compiled{.self_call = Regex(R"((?:self|this)\.(\w+)\s*\()"),
-                                     .bare_call = Regex(R"((?<![.\w])([A-Za-z_]\w*)\s*\()"),
-                                     .receiver_call = Regex(R"((?<![.\w])(\w+)\.([A-Za-z_]\w*)\s*\()")};
+  static const CallPatterns compiled{
+      .self_call = Regex(R"((?:self|this)\.(#?\w+)\s*\()"),
+      .bare_call = Regex(R"((?<![.\w#])([A-Za-z_]\w*)\s*\()"),
+      .receiver_call = Regex(R"((?<![.\w])(\w+)\.([A-Za-z_]\w*)\s*\()"),
+      .super_call = Regex(R"((?<![.\w])super\s*\([^()]*\)\s*\.([A-Za-z_]\w*)\s*\()"),
+      .chained_call = Regex(R"((?<![.\w])(\w+)\.(\w+)\.(#?[A-Za-z_]\w*)\s*\()")};
   return compiled;
 }
 
@@ -30,7 +34,12 @@ void BodyScan::self_calls() {
         }
       }
     }
-    add_fqn(std::string(*container_).append("::").append(name), Confidence::self_call, line);
+    if (const auto id = node_id_for_fqn(std::string(*container_).append("::").append(name),
+                                        indexes_.id_by_fqn, context_.db)) {
+      add(*id, Confidence::self_call, line);
+    } else if (has_classes(node_.language)) {
+      add_resolved(inherited_call(receiver_call("self", name, m), indexes_), line);
+    }
   }
 }
 
@@ -41,23 +50,34 @@ void BodyScan::receiver_calls() {
     const std::string_view method = m.groups[1]->in(masked_);
     if (receiver == "self" || receiver == "this" || is_non_target_call_name(method)) continue;
     const uint32_t line = lines.at(m.groups[0]->start);
+    if (receiver == "super" && has_classes(node_.language) && !has_typed_receivers(node_.language)) {
+      add_resolved(inherited_call(receiver_call(receiver, method, m), indexes_), line);
+      continue;
+    }
     const auto found = indexes_.callables_by_name.find(method);
     if (found == indexes_.callables_by_name.end()) continue;
     if (found->second.size() == 1) {
       add_fqn(found->second.front(), Confidence::unique_method, line);
-    } else if (has_typed_receivers(node_.language)) {
-      const ReceiverCall call{.receiver = receiver,
-                              .method = method,
-                              .arg_count = arg_count(m),
-                              .file_path = node_.file_path,
-                              .language = node_.language,
-                              .container_fqn = container_,
-                              .caller_body = masked_};
-      if (const auto resolved = resolve_receiver_call(call, indexes_, cache_)) {
-        for (size_t index : resolved->callables)
-          add(context_.callables[index].id, resolved->confidence, line);
-      }
+    } else if (has_classes(node_.language)) {
+      add_resolved(resolve_receiver_call(receiver_call(receiver, method, m), indexes_, cache_), line);
     }
+  }
+}
+
+void BodyScan::chained_calls() {
+  if (!has_classes(node_.language)) return;
+  LineCounter lines(masked_, node_.start_line);
+  for (const Regex::Match& m : patterns().super_call.find_all(masked_)) {
+    add_resolved(inherited_call(receiver_call("super", m.groups[0]->in(masked_), m), indexes_),
+                 lines.at(m.groups[0]->start));
+  }
+  lines = LineCounter(masked_, node_.start_line);
+  for (const Regex::Match& m : patterns().chained_call.find_all(masked_)) {
+    const std::string_view method = m.groups[2]->in(masked_);
+    if (is_non_target_call_name(method) || !indexes_.callables_by_name.contains(method)) continue;
+    const ReceiverCall call = receiver_call(m.groups[0]->in(masked_), method, m);
+    add_resolved(resolve_chained_call(call, m.groups[1]->in(masked_), indexes_, cache_),
+                 lines.at(m.groups[0]->start));
   }
 }
 

@@ -25,6 +25,12 @@ std::optional<std::string_view> container_fqn(std::string_view fqn);
 inline constexpr std::string_view kTypedReceiverLanguages[] = {"csharp", "java",  "dart",
                                                                "kotlin", "swift", "scala"};
 bool has_typed_receivers(std::string_view language);
+// The languages whose classes (or struct types) are read to type a receiver: the typed-receiver ones, then
+// those whose variables take the type of what is assigned to them, a parameter's annotation or a method's
+// receiver clause. Their containers are loaded in this order.
+inline constexpr std::string_view kClassLanguages[] = {
+    "csharp", "java", "dart", "kotlin", "swift", "scala", "python", "typescript", "javascript", "go"};
+bool has_classes(std::string_view language);
 
 // Where a callable declares itself among the first lines of its body: the name as a whole word, not after a
 // ".", followed by "(" (a generic list "<...>" between them passed over).

@@ -2,6 +2,12 @@
 
 namespace zarn::indexer::call_resolver {
 
+std::string package_type_key(std::string_view file_path, std::string_view type_name) {
+  const size_t slash = file_path.rfind('/');
+  const std::string_view folder = slash == std::string_view::npos ? "" : file_path.substr(0, slash);
+  return std::string(folder).append("::").append(type_name);
+}
+
 CallResolverIndexes build_indexes(const std::vector<db::Node>& callables, ImportTargets import_targets,
                                   ContainerIndex containers) {
   CallResolverIndexes indexes;
@@ -14,6 +20,11 @@ CallResolverIndexes build_indexes(const std::vector<db::Node>& callables, Import
     indexes.id_by_fqn.emplace(node.fqn, node.id);
     if (const auto container = container_fqn(node.fqn)) {
       indexes.members_by_container[*container][node.name].push_back(index);
+      if (node.language == "go") {
+        const std::string_view type_name = container->substr(container->rfind("::") + 2);
+        indexes.members_by_package_type[package_type_key(node.file_path, type_name)][node.name].push_back(
+            index);
+      }
     }
     indexes.param_counts.push_back(
         node.raw_body ? declared_param_count(node.name, *node.raw_body, node.language) : std::nullopt);

@@ -34,6 +34,9 @@ struct CallableEntry {
 using MemberMap = std::unordered_map<std::string_view, std::vector<size_t>>;
 // Container fqn (`container_fqn` of the members' fqns) to its members.
 using MembersByContainer = std::unordered_map<std::string_view, MemberMap>;
+// A Go method's package folder and receiver type name ("pkg/http::Client"), for the methods of one type
+// spread over the files of its package, to its members.
+using MembersByPackageType = std::unordered_map<std::string, MemberMap>;
 // By callable index.
 using ParamCounts = std::vector<std::optional<uint32_t>>;
 
@@ -44,12 +47,16 @@ struct CallResolverIndexes {
   std::unordered_map<std::string_view, std::vector<std::string_view>> callables_by_name;  // to fqns
   IdByFqn id_by_fqn;
   MembersByContainer members_by_container;
+  MembersByPackageType members_by_package_type;
   ParamCounts param_counts;
   ImportTargets import_targets;
   ContainerIndex containers;
 };
 
 // The callable tables in one walk over the list, with the import targets and containers as given.
+// The key of `members_by_package_type` for a type of that name declared in the file.
+std::string package_type_key(std::string_view file_path, std::string_view type_name);
+
 CallResolverIndexes build_indexes(const std::vector<db::Node>& callables, ImportTargets import_targets,
                                   ContainerIndex containers);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "base/text.hpp"
 #include "indexer/call_resolver/text_scan.hpp"
 #include "parser/line_anchor.hpp"
 
@@ -21,24 +22,34 @@ std::optional<ReceiverResolution> answer(std::vector<size_t> callables, float co
   return ReceiverResolution{std::move(callables), confidence};
 }
 
-std::optional<ReceiverResolution> methods_of_type(const ReceiverCall& call, std::string_view type,
-                                                  const CallResolverIndexes& indexes) {
-  return answer(
-      methods_in_containers(call, containers_named(indexes.containers, type, call.file_path), indexes),
-      kTypedCallConfidence);
-}
-
-// The first parent a container's head names: after the container's own name, its constructor parameters and
-// generic parameters, an "extends" or ":" clause.
-std::optional<std::string_view> parent_name(const ContainerEntry& entry) {
+// The parents a container's head names after its own name and generic parameters: a Python class's
+// parenthesised bases (keyword arguments left out), else the first name of an "extends" or ":" clause, past
+// constructor parameters.
+std::vector<std::string_view> parent_names(const ContainerEntry& entry) {
   const std::string_view head = entry.head;
   const size_t at = find_whole_word(head, entry.name);
-  if (at == std::string_view::npos) return std::nullopt;
+  if (at == std::string_view::npos) return {};
   size_t pos = skip_whitespace(head, at + entry.name.size());
+  if (entry.language == "python") {
+    if (pos >= head.size() || head[pos] != '(') return {};
+    const auto past = skip_balanced(head, pos, '(', ')');
+    if (!past) return {};
+    std::vector<std::string_view> bases;
+    std::string_view list = head.substr(pos + 1, *past - pos - 2);
+    while (!list.empty()) {
+      const size_t comma = list.find(',');
+      const std::string_view base = text::trim(list.substr(0, comma));
+      if (base.find('=') == std::string_view::npos) {
+        if (const auto name = leading_type_name(base)) bases.push_back(*name);
+      }
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return bases;
+  }
   while (pos < head.size() && (head[pos] == '(' || head[pos] == '<')) {
     const auto past =
         head[pos] == '(' ? skip_balanced(head, pos, '(', ')') : skip_balanced(head, pos, '<', '>');
-    if (!past) return std::nullopt;
+    if (!past) return {};
     pos = skip_whitespace(head, *past);
   }
   std::string_view rest = head.substr(pos);
@@ -47,47 +58,74 @@ std::optional<std::string_view> parent_name(const ContainerEntry& entry) {
   } else if (rest.starts_with(':')) {
     rest.remove_prefix(1);
   } else {
-    return std::nullopt;
+    return {};
   }
-  return leading_type_name(rest.substr(skip_whitespace(rest, 0)));
+  const auto parent = leading_type_name(rest.substr(skip_whitespace(rest, 0)));
+  return parent ? std::vector{*parent} : std::vector<std::string_view>{};
 }
 
-// "super" and "base": level by level up the first-parent chain of the caller's class.
-std::optional<ReceiverResolution> ancestor_call(const ReceiverCall& call,
-                                                const CallResolverIndexes& indexes) {
-  if (!call.container_fqn) return std::nullopt;
+// The method in the classes, else level by level up their in-repository parents, nearest first.
+std::vector<size_t> methods_up_from(const ReceiverCall& call, Positions frontier,
+                                    const CallResolverIndexes& indexes, bool skip_first_level) {
   const ContainerIndex& index = indexes.containers;
-  Positions frontier = containers_with_fqn(index, *call.container_fqn);
   std::set<size_t> visited(frontier.begin(), frontier.end());
-  for (size_t level = 0; level < kMaxAncestorLevels; ++level) {
+  for (size_t level = 0; level <= kMaxAncestorLevels && !frontier.empty(); ++level) {
+    if (level > 0 || !skip_first_level) {
+      if (auto found = methods_in_containers(call, frontier, indexes); !found.empty()) return found;
+    }
     Positions next;
     for (size_t position : frontier) {
       const ContainerEntry& entry = index.items[position];
-      const auto parent = parent_name(entry);
-      if (!parent) continue;
-      for (size_t found : containers_named(index, *parent, entry.file_path)) {
-        if (visited.insert(found).second) next.push_back(found);
+      for (std::string_view parent : parent_names(entry)) {
+        for (size_t found : containers_named(index, parent, entry.file_path)) {
+          if (visited.insert(found).second) next.push_back(found);
+        }
       }
     }
-    if (next.empty()) return std::nullopt;
-    if (auto resolved = answer(methods_in_containers(call, next, indexes), kAncestorCallConfidence))
-      return resolved;
     frontier = std::move(next);
   }
-  return std::nullopt;
+  return {};
 }
 
-const std::optional<std::string>& field_type(const ReceiverCall& call, const CallResolverIndexes& indexes,
+std::optional<ReceiverResolution> methods_of_type(const ReceiverCall& call, std::string_view type,
+                                                  const CallResolverIndexes& indexes) {
+  return answer(
+      methods_up_from(call, containers_named(indexes.containers, type, call.file_path), indexes, false),
+      kTypedCallConfidence);
+}
+
+// The type of the field of that name in the class with that fqn, read from the class's body.
+const std::optional<std::string>& field_type(std::string_view class_fqn, std::string_view field,
+                                             const ReceiverCall& call, const CallResolverIndexes& indexes,
                                              ReceiverTypeCache& cache) {
-  const auto key = std::make_pair(std::string(*call.container_fqn), std::string(call.receiver));
+  auto key = std::make_pair(std::string(class_fqn), std::string(field));
   if (const auto found = cache.find(key); found != cache.end()) return found->second;
   std::optional<std::string> type;
-  for (size_t position : containers_with_fqn(indexes.containers, *call.container_fqn)) {
-    type =
-        infer_receiver_type(call.receiver, "", indexes.containers.items[position].masked_body, call.language);
+  for (size_t position : containers_with_fqn(indexes.containers, class_fqn)) {
+    type = infer_receiver_type(field, "", indexes.containers.items[position].masked_body, call.language);
     if (type) break;
   }
-  return cache.emplace(key, std::move(type)).first->second;
+  return cache.emplace(std::move(key), std::move(type)).first->second;
+}
+
+// The class a receiver names: the caller's own for self and this, else a local's declared type, else the
+// type of the caller's field of that name. A fqn for the caller's class, a name for the others.
+struct ReceiverClass {
+  std::string name_or_fqn;
+  bool is_fqn;
+};
+std::optional<ReceiverClass> receiver_class(const ReceiverCall& call, const CallResolverIndexes& indexes,
+                                            ReceiverTypeCache& cache) {
+  if (call.receiver == "self" || call.receiver == "this") {
+    if (!call.container_fqn) return std::nullopt;
+    return ReceiverClass{std::string(*call.container_fqn), true};
+  }
+  if (auto local = infer_receiver_type(call.receiver, call.caller_body, "", call.language))
+    return ReceiverClass{std::move(*local), false};
+  if (!call.container_fqn) return std::nullopt;
+  if (const auto& field = field_type(*call.container_fqn, call.receiver, call, indexes, cache))
+    return ReceiverClass{*field, false};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -95,19 +133,46 @@ const std::optional<std::string>& field_type(const ReceiverCall& call, const Cal
 std::optional<ReceiverResolution> resolve_receiver_call(const ReceiverCall& call,
                                                         const CallResolverIndexes& indexes,
                                                         ReceiverTypeCache& cache) {
-  if (call.receiver == "super" || call.receiver == "base") return ancestor_call(call, indexes);
+  if (call.receiver == "super" || call.receiver == "base") return inherited_call(call, indexes);
   const Positions named = containers_named(indexes.containers, call.receiver, call.file_path);
   if (!named.empty()) {
-    if (auto resolved = answer(methods_in_containers(call, named, indexes), kTypedCallConfidence))
+    if (auto resolved = answer(methods_up_from(call, named, indexes, false), kTypedCallConfidence))
       return resolved;
   }
+  if (call.receiver == "self" || call.receiver == "this") return std::nullopt;
   if (const auto local = infer_receiver_type(call.receiver, call.caller_body, "", call.language)) {
     return methods_of_type(call, *local, indexes);
   }
   if (!call.container_fqn) return std::nullopt;
-  const std::optional<std::string>& field = field_type(call, indexes, cache);
+  const std::optional<std::string>& field =
+      field_type(*call.container_fqn, call.receiver, call, indexes, cache);
   if (!field) return std::nullopt;
   return methods_of_type(call, *field, indexes);
+}
+
+std::optional<ReceiverResolution> inherited_call(const ReceiverCall& call,
+                                                 const CallResolverIndexes& indexes) {
+  if (!call.container_fqn) return std::nullopt;
+  return answer(
+      methods_up_from(call, containers_with_fqn(indexes.containers, *call.container_fqn), indexes, true),
+      kAncestorCallConfidence);
+}
+
+std::optional<ReceiverResolution> resolve_chained_call(const ReceiverCall& call, std::string_view field,
+                                                       const CallResolverIndexes& indexes,
+                                                       ReceiverTypeCache& cache) {
+  const auto owner = receiver_class(call, indexes, cache);
+  if (!owner) return std::nullopt;
+  Positions classes = owner->is_fqn
+                          ? containers_with_fqn(indexes.containers, owner->name_or_fqn)
+                          : containers_named(indexes.containers, owner->name_or_fqn, call.file_path);
+  for (size_t position : classes) {
+    const std::string& class_fqn = indexes.containers.items[position].fqn;
+    if (const auto& type = field_type(class_fqn, field, call, indexes, cache)) {
+      return methods_of_type(call, *type, indexes);
+    }
+  }
+  return std::nullopt;
 }
 
 Positions containers_named(const ContainerIndex& index, std::string_view name,
@@ -132,10 +197,18 @@ std::vector<size_t> methods_in_containers(const ReceiverCall& call, const Positi
                                           const CallResolverIndexes& indexes) {
   std::vector<size_t> result;
   for (size_t position : positions) {
-    const auto container = indexes.members_by_container.find(indexes.containers.items[position].fqn);
-    if (container == indexes.members_by_container.end()) continue;
-    const auto members = container->second.find(call.method);
-    if (members == container->second.end() || members->second.empty()) continue;
+    const ContainerEntry& entry = indexes.containers.items[position];
+    const MemberMap* member_map = nullptr;
+    if (entry.language == "go") {
+      const auto found = indexes.members_by_package_type.find(package_type_key(entry.file_path, entry.name));
+      if (found != indexes.members_by_package_type.end()) member_map = &found->second;
+    } else if (const auto found = indexes.members_by_container.find(entry.fqn);
+               found != indexes.members_by_container.end()) {
+      member_map = &found->second;
+    }
+    if (!member_map) continue;
+    const auto members = member_map->find(call.method);
+    if (members == member_map->end() || members->second.empty()) continue;
     const std::vector<size_t>& overloads = members->second;
     if (overloads.size() >= 2 && call.arg_count) {
       const auto fits = [&](size_t index) { return indexes.param_counts[index] == call.arg_count; };

@@ -1,5 +1,5 @@
 #pragma once
-// Which callables a receiver-qualified call reaches in the languages whose receivers carry declared types:
+// Which callables a receiver-qualified call reaches in the languages with classes or struct types:
 // "super" and "base" through the parent named in each class's declaration head, any other receiver as a
 // class name, then by the type of a local variable of the caller, then by the type of a field of the
 // caller's class. Answers nothing rather than guess. Pure but for the cache; a cache belongs to one thread.
@@ -43,6 +43,15 @@ inline constexpr float kTypedCallConfidence = 0.7f;
 std::optional<ReceiverResolution> resolve_receiver_call(const ReceiverCall& call,
                                                         const CallResolverIndexes& indexes,
                                                         ReceiverTypeCache& cache);
+
+// A method of the caller's class reached through its in-repository parents (`super`, `base`, or a
+// self/this call the class itself does not define), nearest parent first.
+std::optional<ReceiverResolution> inherited_call(const ReceiverCall& call,
+                                                 const CallResolverIndexes& indexes);
+// `receiver.field.method(...)`: the method of the declared type of the field in the receiver's class.
+std::optional<ReceiverResolution> resolve_chained_call(const ReceiverCall& call, std::string_view field,
+                                                       const CallResolverIndexes& indexes,
+                                                       ReceiverTypeCache& cache);
 
 // Positions of the containers of that name: those in `preferred_file` when there are any, else all of
 // them when there are at most three, else none.

@@ -35,8 +35,12 @@ constexpr std::array<std::string_view, 142> kDeclarationKeywords{
     "with",      "yield"};
 static_assert(std::ranges::is_sorted(kDeclarationKeywords));
 
-constexpr std::array<std::string_view, 4> kBareConstructorLanguages{"dart", "swift", "scala", "kotlin"};
-constexpr std::array<std::string_view, 3> kAnnotationLanguages{"swift", "scala", "kotlin"};
+constexpr std::array<std::string_view, 5> kBareConstructorLanguages{"dart", "swift", "scala", "kotlin",
+                                                                    "python"};
+constexpr std::array<std::string_view, 5> kAnnotationLanguages{"swift", "scala", "kotlin", "python",
+                                                               "typescript"};
+// Languages that write no type before a variable's name.
+constexpr std::array<std::string_view, 4> kNoTypeBeforeName{"python", "typescript", "javascript", "go"};
 constexpr std::string_view kNewKeyword = "new ";
 
 template <size_t N>
@@ -110,6 +114,24 @@ std::optional<std::string_view> declared_type(std::string_view prefix) {
   return type;
 }
 
+// Go: `x := &T{`, `x := T{`, `x := new(T)` (also with "=") and `x T` or `x *T` (a receiver, parameter,
+// field or `var`).
+std::optional<std::string_view> go_type(std::string_view rest, bool spaced) {
+  if (rest.starts_with(":=") || (rest.starts_with('=') && !rest.starts_with("=="))) {
+    std::string_view value = after_whitespace(rest.substr(rest.starts_with(":=") ? 2 : 1));
+    if (value.starts_with('&')) value = after_whitespace(value.substr(1));
+    if (value.starts_with("new(")) return leading_type_name(after_whitespace(value.substr(4)));
+    const std::string_view token = leading_identifier(value);
+    if (token.empty() || token.size() >= value.size() || value[token.size()] != '{') return std::nullopt;
+    return leading_type_name(token);
+  }
+  if (!spaced) return std::nullopt;
+  if (rest.starts_with('*')) rest = rest.substr(1);
+  const std::string_view token = leading_identifier(rest);
+  if (token.empty() || (token.size() < rest.size() && rest[token.size()] == '(')) return std::nullopt;
+  return leading_type_name(token);
+}
+
 bool whitespace_before(std::string_view text, size_t at) {
   if (at == 0) return false;
   size_t start = at - 1;
@@ -121,12 +143,17 @@ std::optional<std::string_view> type_in(std::string_view variable, std::string_v
                                         std::string_view language) {
   for (size_t at = find_whole_word(text, variable); at != std::string_view::npos;
        at = find_whole_word(text, variable, at + 1)) {
-    const std::string_view rest = after_whitespace(text.substr(at + variable.size()));
+    const std::string_view after = text.substr(at + variable.size());
+    const std::string_view rest = after_whitespace(after);
+    if (language == "go") {
+      if (auto type = go_type(rest, rest.size() < after.size())) return type;
+      continue;
+    }
     if (auto type = assigned_type(rest, language)) return type;
     if (is_one_of(language, kAnnotationLanguages) && rest.starts_with(':')) {
       if (auto type = leading_type_name(after_whitespace(rest.substr(1)))) return type;
     }
-    if (whitespace_before(text, at)) {
+    if (!is_one_of(language, kNoTypeBeforeName) && whitespace_before(text, at)) {
       if (auto type = declared_type(text.substr(0, at))) return type;
     }
   }

@@ -30,8 +30,11 @@ MaskedNodeIndex mask_node_bodies(std::vector<db::Node> nodes) {
   MaskedNodeIndex index;
   index.items.reserve(nodes.size());
   for (db::Node& node : nodes) {
-    MaskedNode item{
-        .name = std::move(node.name), .fqn = std::move(node.fqn), .file_path = std::move(node.file_path)};
+    MaskedNode item{.id = std::move(node.id),
+                    .name = std::move(node.name),
+                    .fqn = std::move(node.fqn),
+                    .file_path = std::move(node.file_path),
+                    .language = node.language};
     if (node.raw_body && !node.raw_body->empty()) {
       item.masked_body = mask_comments_and_strings(*node.raw_body, node.language);
       item.head = declaration_head(item.masked_body);

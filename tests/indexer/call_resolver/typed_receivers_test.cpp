@@ -1,0 +1,157 @@
+// Receivers typed by what the source declares: a class's in-repository bases, what a constructor assigns to
+// a field, a local's constructor, a Go receiver, parameter or struct field, and a class called to construct
+// one. Each fixture is parsed, so the fqns are those the extractors store.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "fixture.hpp"
+#include "indexer/call_resolver/call_resolver.hpp"
+#include "parser/parse.hpp"
+
+namespace zarn::indexer::call_resolver::testing {
+namespace {
+
+using File = std::pair<std::string_view, std::string_view>;
+// (caller, callee, confidence), the line left out.
+using Call = std::tuple<std::string, std::string, double>;
+
+class TypedReceiverTest : public CallIndexTest {
+protected:
+  // The CALLS edges out of the fixture's files once parsed, indexed and scanned.
+  std::set<Call> calls_of(std::initializer_list<File> files) {
+    std::vector<db::Node> nodes;
+    for (auto [path, source] : files) {
+      auto parsed = parser::parse_source(source, repo.path() / path, repo.path());
+      std::ranges::move(parsed.nodes, std::back_inserter(nodes));
+    }
+    add(nodes);
+    CallResolver(db).run();
+    std::set<Call> calls;
+    for (const auto& [source, target, type, line, confidence] : edges())
+      calls.emplace(source, target, confidence);
+    return calls;
+  }
+};
+
+constexpr std::string_view kPython = R"(class Engine:
+    def handle(self):
+        pass
+
+class Other:
+    def handle(self):
+        pass
+
+    def save(self):
+        pass
+
+class Widget(base.Base):
+    def __init__(self):
+        self.engine = Engine()
+
+    def inherited(self):
+        self.save()
+
+    def parent(self):
+        super().save()
+
+    def field(self):
+        self.engine.handle()
+
+    def local(self):
+        e = Engine()
+        e.handle()
+
+    def make(self):
+        return Widget()
+)";
+
+TEST_F(TypedReceiverTest, PythonReceiversByBasesFieldsLocalsAndConstructors) {
+  const auto calls =
+      calls_of({{"app.py", kPython}, {"base.py", "class Base:\n    def save(self):\n        pass\n"}});
+  EXPECT_EQ(calls, (std::set<Call>{{"app.py::Widget::__init__", "app.py::Engine", stored(0.75f)},
+                                   {"app.py::Widget::local", "app.py::Engine", stored(0.75f)},
+                                   {"app.py::Widget::inherited", "base.py::Base::save", stored(0.8f)},
+                                   {"app.py::Widget::parent", "base.py::Base::save", stored(0.8f)},
+                                   {"app.py::Widget::field", "app.py::Engine::handle", stored(0.7f)},
+                                   {"app.py::Widget::local", "app.py::Engine::handle", stored(0.7f)},
+                                   {"app.py::Widget::make", "app.py::Widget", stored(0.75f)}}));
+}
+
+constexpr std::string_view kTypeScript = R"(function m() {}
+class Base {
+  save() {}
+}
+class Engine {
+  handle() {}
+}
+class Other {
+  handle() {}
+  save() {}
+}
+class Widget extends Base {
+  engine: Engine;
+  #m() {}
+  inherited() { this.save(); }
+  parent() { super.save(); }
+  field() { this.engine.handle(); }
+  make() { return new Widget(); }
+  hidden() { this.#m(); }
+}
+)";
+
+TEST_F(TypedReceiverTest, TypeScriptReceiversByBasesFieldsAndPrivateMembers) {
+  const auto calls = calls_of({{"w.ts", kTypeScript}});
+  EXPECT_EQ(calls, (std::set<Call>{{"w.ts::Widget::inherited", "w.ts::Base::save", stored(0.8f)},
+                                   {"w.ts::Widget::parent", "w.ts::Base::save", stored(0.8f)},
+                                   {"w.ts::Widget::field", "w.ts::Engine::handle", stored(0.7f)},
+                                   {"w.ts::Widget::make", "w.ts::Widget", stored(0.75f)},
+                                   {"w.ts::Widget::hidden", "w.ts::Widget::#m", stored(0.95f)}}));
+}
+
+constexpr std::string_view kGo = R"(package web
+
+type Engine struct{}
+
+func (e *Engine) handle() {}
+
+type Context struct {
+	engine *Engine
+}
+
+func (c *Context) Next() { c.engine.handle() }
+
+func (c *Context) Local() {
+	e := &Engine{}
+	e.handle()
+}
+
+func (c *Context) Param(o *Other) { o.handle() }
+
+func (c *Context) Own() { c.Reset() }
+)";
+
+constexpr std::string_view kGoOther = R"(package web
+
+type Other struct{}
+
+func (o *Other) handle() {}
+
+func (o *Other) Reset() {}
+
+func (c *Context) Reset() {}
+)";
+
+TEST_F(TypedReceiverTest, GoReceiversParamsLocalsAndFieldsAcrossThePackage) {
+  const auto calls = calls_of({{"web/context.go", kGo}, {"web/other.go", kGoOther}});
+  EXPECT_EQ(calls, (std::set<Call>{
+                       {"web/context.go::Context::Next", "web/context.go::Engine::handle", stored(0.7f)},
+                       {"web/context.go::Context::Local", "web/context.go::Engine::handle", stored(0.7f)},
+                       {"web/context.go::Context::Param", "web/other.go::Other::handle", stored(0.7f)},
+                       {"web/context.go::Context::Own", "web/other.go::Context::Reset", stored(0.7f)}}));
+}
+
+}  // namespace
+}  // namespace zarn::indexer::call_resolver::testing
