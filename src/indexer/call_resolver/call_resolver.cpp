@@ -15,6 +15,7 @@
 #include "db/graph_db/nodes.hpp"
 #include "indexer/call_resolver/call_sites.hpp"
 #include "indexer/call_resolver/edge_candidates.hpp"
+#include "indexer/call_resolver/indexes.hpp"
 #include "platform/system.hpp"
 
 namespace zarn::indexer::call_resolver {
@@ -97,6 +98,12 @@ const std::vector<db::Node>& CallResolver::callables() {
   return *callables_;
 }
 
+CallResolverIndexes CallResolver::indexes() {
+  const std::vector<db::Node>& nodes = callables();
+  return build_indexes(nodes, import_targets_or_none(db_),
+                       parser::code_mask::mask_node_bodies(containers_or_none(db_, nodes)));
+}
+
 size_t CallResolver::run() {
   size_t lsp_edges = 0;
   try {
@@ -109,10 +116,8 @@ size_t CallResolver::run() {
             "CallResolver: scanning {} callable nodes ({} LSP edges pre-integrated; the VS Code bridge adds "
             "type-resolved edges incrementally as files are opened)",
             nodes.size(), lsp_edges);
-  const CallResolverIndexes indexes =
-      build_indexes(nodes, import_targets_or_none(db_),
-                    parser::code_mask::mask_node_bodies(containers_or_none(db_, nodes)));
-  std::vector<db::Edge> edges = scan_all({nodes, indexes, db_});
+  const CallResolverIndexes tables = indexes();
+  std::vector<db::Edge> edges = scan_all({nodes, tables, db_});
   keep_first_of_each_pair(edges);
   // In source order, three of the edge indexes fill page by page instead of at random. Edge ids decide
   // no order: no two edges agree on everything else.
