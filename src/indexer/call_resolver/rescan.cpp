@@ -19,7 +19,9 @@ namespace {
 // Language-server edges go too: their rows stay, to be copied in again before the scan, as in `run`.
 constexpr std::string_view kDeleteCalls = "DELETE FROM edges WHERE source_id = ? AND type = 'CALLS'";
 
-bool is_name_byte(char c) { return is_ascii_word_byte(c) || c == '$' || static_cast<unsigned char>(c) >= 0x80; }
+bool is_name_byte(char c) {
+  return is_ascii_word_byte(c) || c == '$' || static_cast<unsigned char>(c) >= 0x80;
+}
 
 // Whether the body holds one of the names as a whole run of name bytes.
 bool mentions(std::string_view body, const std::unordered_set<std::string_view>& names) {

@@ -22,7 +22,8 @@ void add_needles(const NameChange& change, std::vector<std::string>& needles) {
   const fs::path path(change.relative_path);
   const std::string stem = path.stem().string();
   needles.push_back(stem);
-  const bool by_folder = change.language == "go" || std::ranges::find(kFolderFiles, stem) != kFolderFiles.end();
+  const bool by_folder =
+      change.language == "go" || std::ranges::find(kFolderFiles, stem) != kFolderFiles.end();
   if (by_folder && path.has_parent_path()) needles.push_back(path.parent_path().filename().string());
 }
 
@@ -46,7 +47,8 @@ uint64_t follow_name_changes(const IncrementalIndexer& indexer, const std::vecto
   }
   if (scope.files.empty()) return 0;
   try {
-    const ReachedImports reached = reconcile_imports_reaching(indexer.db(), indexer.rules(), needles, scope.files);
+    const ReachedImports reached =
+        reconcile_imports_reaching(indexer.db(), indexer.rules(), needles, scope.files);
     add_unique(scope.files, reached.files);
     return reached.edges + call_resolver::CallResolver(indexer.db()).rescan_callers(scope);
   } catch (const std::exception& e) {

@@ -32,8 +32,9 @@ SyncStats sync_single_file(const IncrementalIndexer& indexer, const fs::path& pa
   }
   // The calls into the file come back in the transaction that took them away.
   db::Transaction tx(indexer.db().pool());
-  FileSync sync = store_reading(indexer, std::move(reading),
-                                {.resolver = resolver ? &*resolver : nullptr, .file_change_id = file_change_id});
+  FileSync sync =
+      store_reading(indexer, std::move(reading),
+                    {.resolver = resolver ? &*resolver : nullptr, .file_change_id = file_change_id});
   if (sync.names) sync.stats.edges_added += follow_name_changes(indexer, {*sync.names});
   tx.commit();
   return sync.stats;
