@@ -7,6 +7,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <tuple>
 
@@ -51,10 +52,11 @@ std::vector<db::Node> containers_or_none(const db::GraphDb& db, const std::vecto
   }
 }
 
-// Every callable's edges, in callable order, whatever thread scanned it. The first failure in callable
-// order is thrown: every callable before it was claimed earlier and so is finished first.
-std::vector<db::Edge> scan_all(const ScanContext& context) {
-  const size_t count = context.callables.size();
+}  // namespace
+
+std::vector<db::Edge> scan_callables(const ScanContext& context, const std::vector<size_t>& picked,
+                                     bool threaded) {
+  const size_t count = picked.size();
   std::vector<std::vector<db::Edge>> found(count);
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
@@ -65,7 +67,7 @@ std::vector<db::Edge> scan_all(const ScanContext& context) {
     ReceiverTypeCache cache;  // one per thread: its entries are the same whoever computes them
     for (size_t i; !failed && (i = next.fetch_add(1)) < count;) {
       try {
-        found[i] = scan_callable(context, i, cache);
+        found[i] = scan_callable(context, picked[i], cache);
       } catch (...) {
         std::lock_guard lock(error_mutex);
         if (i < error_at) error_at = i, error = std::current_exception();
@@ -73,8 +75,9 @@ std::vector<db::Edge> scan_all(const ScanContext& context) {
       }
     }
   };
-  const size_t threads = std::clamp<size_t>(count / kCallablesPerThread, 1,
-                                            std::min(kMaxScanThreads, platform::processor_count()));
+  const size_t threads = threaded ? std::clamp<size_t>(count / kCallablesPerThread, 1,
+                                                       std::min(kMaxScanThreads, platform::processor_count()))
+                                  : 1;
   {
     std::vector<std::jthread> helpers;
     for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
@@ -85,8 +88,6 @@ std::vector<db::Edge> scan_all(const ScanContext& context) {
   for (auto& list : found) std::ranges::move(list, std::back_inserter(edges));
   return edges;
 }
-
-}  // namespace
 
 const std::vector<db::Node>& CallResolver::callables() {
   if (!callables_) {
@@ -117,7 +118,9 @@ size_t CallResolver::run() {
             "type-resolved edges incrementally as files are opened)",
             nodes.size(), lsp_edges);
   const CallResolverIndexes tables = indexes();
-  std::vector<db::Edge> edges = scan_all({nodes, tables, db_});
+  std::vector<size_t> all(nodes.size());
+  std::iota(all.begin(), all.end(), size_t{0});
+  std::vector<db::Edge> edges = scan_callables({nodes, tables, db_}, all, true);
   keep_first_of_each_pair(edges);
   // In source order, three of the edge indexes fill page by page instead of at random. Edge ids decide
   // no order: no two edges agree on everything else.

@@ -63,6 +63,11 @@ size_t CallResolver::rescan_callers(const CallerScope& scope) {
   const std::vector<size_t> picked = callers_in_scope(scope);
   if (picked.empty()) return 0;
   const std::vector<db::Node>& nodes = callables();
+  // Worker threads only when the nodes they look up are committed: outside any transaction of the caller.
+  const bool threaded = !db_.connection()->in_transaction();
+  const CallResolverIndexes tables = indexes();
+  std::vector<db::Edge> edges = scan_callables({nodes, tables, db_}, picked, threaded);
+  keep_first_of_each_pair(edges);
   db::Transaction tx(db_.pool());
   {
     db::Statement remove = tx->prepare(kDeleteCalls);
@@ -73,13 +78,6 @@ size_t CallResolver::rescan_callers(const CallerScope& scope) {
   } catch (const std::exception&) {
     // As in `run`: the scan goes on from source text alone.
   }
-  // On this thread: a caller's open transaction holds nodes that other connections cannot see yet.
-  const CallResolverIndexes tables = indexes();
-  const ScanContext context{nodes, tables, db_};
-  ReceiverTypeCache cache;
-  std::vector<db::Edge> edges;
-  for (size_t i : picked) std::ranges::move(scan_callable(context, i, cache), std::back_inserter(edges));
-  keep_first_of_each_pair(edges);
   db::insert_edges(db_, edges);
   // The callback passes only add, and they read their files again: only where their languages are.
   size_t total = edges.size();

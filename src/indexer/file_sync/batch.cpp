@@ -182,11 +182,8 @@ SyncStats sync_file_batch(const IncrementalIndexer& indexer, std::span<const fs:
     const symbol_resolver::SymbolResolver resolver(indexer.root(), indexer.db());
     batch.stats.edges_added += store_import_edges(indexer.db(), resolver, batch.stored);
   }
-  if (!batch.names.empty()) {
-    db::Transaction tx(indexer.db().pool());
-    batch.stats.edges_added += follow_name_changes(indexer, batch.names);
-    tx.commit();
-  }
+  // Outside a transaction: the batch's files are committed, so the call scan may use worker threads.
+  if (!batch.names.empty()) batch.stats.edges_added += follow_name_changes(indexer, batch.names);
   batch.stats.duration_ms = elapsed_ms(start);
   return batch.stats;
 }
