@@ -25,6 +25,7 @@ using BatchProgress = std::function<void(size_t done, size_t total)>;
 struct BatchSync {
   SyncStats stats;                 // `duration_ms` is the batch's own
   std::vector<StoredFile> stored;  // in list order, for the passes that follow the batch
+  std::vector<NameChange> names;   // of the files replaced or removed, in list order
   // Files that were stored but then rolled back with their transaction (a full disk, an I/O error), and the
   // first failure's text. They are in `files_skipped`, not in `stored`.
   uint64_t files_lost = 0;
@@ -35,8 +36,8 @@ struct BatchOptions {
   BatchProgress progress;
   // The paths come from a walk of the root just made: the walk's own tests are not repeated for each.
   bool from_walk = false;
-  // Each stored file's language-server edges are restored; a full index copies them all in afterwards.
-  bool reconcile_lsp = true;
+  // The batch is a full index (see `StoreOptions::whole_index`).
+  bool whole_index = false;
 };
 
 // Stores the files and nothing more: what follows a stored file is the caller's.

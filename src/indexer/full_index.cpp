@@ -87,7 +87,7 @@ SyncStats fill(const IncrementalIndexer& indexer, const std::vector<fs::path>& f
   SyncStats stats;
   try {
     BatchSync batch =
-        store_file_batch(indexer, files, {.progress = progress, .from_walk = true, .reconcile_lsp = false});
+        store_file_batch(indexer, files, {.progress = progress, .from_walk = true, .whole_index = true});
     // The pending mark stays, so that the next sync indexes them again.
     if (batch.loss_reason) {
       throw Error::format("the index could not keep {} of {} files ({}); the next sync indexes them again",

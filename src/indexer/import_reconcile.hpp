@@ -36,6 +36,17 @@ uint64_t store_import_edges(const db::GraphDb& db, const symbol_resolver::Symbol
 // cannot be listed; a file that fails to parse, has no stored node or fails to resolve is passed over.
 uint64_t reconcile_imports(const db::GraphDb& db, const PathRules& rules);
 
+struct ReachedImports {
+  std::vector<std::string> files;  // root-relative, whose imports resolved to anything
+  uint64_t edges = 0;              // handed to the insert, existing ones included
+};
+
+// `reconcile_imports` for the files, other than those in `skip` (root-relative), whose text holds one of
+// `needles`: the importers that may reach files that appeared or gained names. Throws as it does.
+ReachedImports reconcile_imports_reaching(const db::GraphDb& db, const PathRules& rules,
+                                          const std::vector<std::string>& needles,
+                                          const std::vector<std::string>& skip);
+
 // An IMPORTS edge from another file into a file that is about to be saved again.
 struct HeldImport {
   std::string source_id;

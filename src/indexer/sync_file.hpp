@@ -25,9 +25,18 @@ struct StoredFile {
   std::vector<std::string> removed_ids;       // the nodes the file had before
 };
 
+// A file whose nodes the sync replaced or removed: the names other files' calls and imports may reach.
+struct NameChange {
+  std::string relative_path;
+  std::string language;
+  std::vector<std::string> names;  // of its nodes before and after, each once
+  bool reachable_anew = false;     // it is new, or gained a name
+};
+
 struct FileSync {
   SyncStats stats;
   std::optional<StoredFile> stored;  // when the file was parsed and its rows replaced
+  std::optional<NameChange> names;   // when its rows were replaced or removed, outside a full index
 };
 
 // The skip tests, then: prune a file that is gone, leave alone one whose content hash matches `file_cache`,

@@ -1,8 +1,8 @@
 // A daemon under load: queries through its socket, the command line and `mcp` (through the daemon, or
-// in-process while none runs), edits, branch switches and `kill -9` at random moments, each time started
-// again. At the end the index passes its integrity checks, holds what a fresh index of the tree holds, and
-// keeps every observation that the memory tool said it saved. Bounded in rounds and seconds; the seed is
-// printed, so that a failing schedule can be run again.
+// in-process while none runs), edits, name clashes, branch switches and `kill -9` at random moments, each
+// time started again. At the end the index passes its integrity checks, holds the files, nodes and edges
+// that a fresh index of the tree holds, and keeps every observation that the memory tool said it saved.
+// Bounded in rounds and seconds; the seed is printed, so that a failing schedule can be run again.
 
 #include <fmt/core.h>
 #include <gmock/gmock.h>
@@ -144,6 +144,9 @@ TEST(Soak, KilledAndRestartedUnderLoadTheIndexStaysWholeAndKeepsWhatItAcknowledg
   for (int i = 0; i < 12; ++i) {
     repo.write(fmt::format("src/m{}.py", i), fmt::format("def helper_{}(x):\n    return x + {}\n", i, i));
   }
+  std::string calls;
+  for (int i = 0; i < 12; ++i) calls += fmt::format("def call_{0}(x):\n    return helper_{0}(x)\n\n", i);
+  repo.write("src/calls.py", calls);
   repo.commit("first");
   repo.git({"checkout", "-q", "-b", "other"});
   for (int i = 0; i < 40; ++i) {
@@ -198,8 +201,11 @@ TEST(Soak, KilledAndRestartedUnderLoadTheIndexStaysWholeAndKeepsWhatItAcknowledg
         } catch (const std::exception&) {
         }
         break;
+      case 2:  // a second definition of a name that src/calls.py calls
+        repo.write(file, fmt::format("def helper_{}(x):\n    return x\n", r() % 12));
+        break;
       default:
-        repo.write(file, fmt::format("def scratch_{}():\n    return {}\n", n, r() % 100));
+        repo.write(file, fmt::format("def scratch_{}():\n    return helper_{}(1)\n", n, r() % 12));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(r() % 100));
   }));
@@ -228,9 +234,7 @@ TEST(Soak, KilledAndRestartedUnderLoadTheIndexStaysWholeAndKeepsWhatItAcknowledg
         return actual == expected;
       },
       60s);
-  EXPECT_TRUE(follows) << ::testing::PrintToString(actual) << "\nexpected\n"
-                       << ::testing::PrintToString(expected) << "\n"
-                       << last.log();
+  EXPECT_TRUE(follows) << text::join(testing::drift(actual, expected), "\n") << "\n" << last.log();
   EXPECT_EQ(last.stop(), 0) << last.log();
 
   EXPECT_EQ(testing::index_integrity(root), "ok");

@@ -1,5 +1,6 @@
-// Syncing after random edits, renames, deletions and new files, one file at a time or as a batch, ends with
-// the files and nodes that a fresh full index of the same tree gives.
+// Syncing after random edits, renames, deletions, new files and name clashes, one file at a time or as a
+// batch, ends with the files, nodes and edges that a fresh full index of the same tree gives, before any
+// derived-data refresh; the refresh then adds nothing.
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
@@ -9,8 +10,10 @@
 #include <vector>
 
 #include "indexer/batch_sync.hpp"
+#include "indexer/derived_passes.hpp"
 #include "indexer/full_index.hpp"
 #include "indexer/sync_file.hpp"
+#include "support/index_content.hpp"
 #include "support/sandbox.hpp"
 
 namespace zarn::indexer::incremental {
@@ -23,41 +26,21 @@ IncrementalIndexer indexer_of(const fs::path& root) {
   return IncrementalIndexer(root, std::make_shared<db::GraphDb>(db::GraphDb::open(root / ".zarn/index.db")));
 }
 
-List rows(const db::GraphDb& db, std::string_view sql) {
-  auto lease = db.connection();
-  db::Statement statement = lease->prepare(sql);
-  List out;
-  while (statement.step()) {
-    out.push_back(statement.text(0));
-  }
-  return out;
-}
-
-// Every file with its hash, every node with its place and signature, and the imports between files.
-List files_and_nodes(const db::GraphDb& db) {
-  List all = rows(
-      db, "SELECT file_path || ' ' || blake3_hash || ' ' || node_count FROM file_cache ORDER BY file_path");
-  for (std::string_view sql :
-       {"SELECT file_path || ' ' || fqn || ' ' || type || ' ' || start_line || ' ' || end_line || ' ' ||\n"
-        "ifnull(signature, '-') FROM nodes ORDER BY fqn",
-        "SELECT s.fqn || ' ' || t.fqn || ' ' || ifnull(e.call_site_line, '-') FROM edge_links e\n"
-        "JOIN nodes s ON s.id = e.source_id\n"
-        "JOIN nodes t ON t.id = e.target_id WHERE e.type = 'IMPORTS' ORDER BY 1"}) {
-    List more = rows(db, sql);
-    all.insert(all.end(), more.begin(), more.end());
-  }
-  return all;
-}
-
-// Module `n`, importing a function of another, with one to four functions and classes; what it holds
-// changes with each call, but its first function keeps its name, so that imports of it stay good.
+// Module `n`, with one to four functions and classes that call across modules: into a module that may not
+// exist yet, and by names that several modules define at times (`shared`, `helper_0` to `helper_2`), so
+// that a call's candidates change as modules come and go. Its first function keeps its name, so that
+// imports of it stay good.
 std::string module_text(std::mt19937& random, int n) {
-  std::string text = fmt::format("from pkg.m{0} import f{0}_0\n\n", random() % 20);
+  const unsigned other = random() % 30;
+  std::string text = fmt::format("from pkg.m{0} import f{0}_0\n\n", other);
+  if (random() % 3 == 0) text += "def shared(x):\n    return x\n\n";
   for (unsigned i = 0; i < 1 + random() % 4; ++i) {
     text += fmt::format(
-        "def f{0}_{1}(x):\n    return x + {2}\n\nclass C{0}_{1}:\n    def m(self):\n        pass\n\n", n, i,
-        random() % 100);
+        "def f{0}_{1}(x):\n    return f{2}_0(x) + shared(x) + helper_{3}(x) + {4}\n\n"
+        "class C{0}_{1}:\n    def m(self):\n        return helper_{3}(self)\n\n",
+        n, i, other, random() % 3, random() % 100);
   }
+  if (random() % 2 == 0) text += fmt::format("def helper_{}(x):\n    return x\n", random() % 3);
   return text;
 }
 
@@ -67,7 +50,7 @@ int number_of(const std::string& path) {
   return std::stoi(path.substr(at, path.size() - 3 - at));
 }
 
-TEST(SyncAfterRandomChanges, EndsWithTheFilesAndNodesOfAFreshIndex) {
+TEST(SyncAfterRandomChanges, EndsWithTheFilesNodesAndEdgesOfAFreshIndex) {
   TempDir dir;
   std::mt19937 random(20240611);
   std::vector<std::string> files;
@@ -120,7 +103,10 @@ TEST(SyncAfterRandomChanges, EndsWithTheFilesAndNodesOfAFreshIndex) {
   for (const std::string& file : files) fresh.write(file, dir.read(file));
   const IncrementalIndexer fresh_indexer = indexer_of(fresh.path());
   run_full_index(fresh_indexer);
-  EXPECT_EQ(files_and_nodes(indexer.db()), files_and_nodes(fresh_indexer.db()));
+  const testing::IndexContent expected = testing::read_index(fresh_indexer.db());
+  EXPECT_EQ(testing::drift(testing::read_index(indexer.db()), expected), List{});
+  run_derived_passes(indexer.db(), indexer.root());
+  EXPECT_EQ(testing::drift(testing::read_index(indexer.db()), expected), List{});
 }
 
 }  // namespace

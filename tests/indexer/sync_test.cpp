@@ -19,6 +19,7 @@
 #include "indexer/sync_file.hpp"
 #include "platform/fs.hpp"
 #include "support/git_repo.hpp"
+#include "support/index_content.hpp"
 #include "support/log_capture.hpp"
 #include "support/sandbox.hpp"
 
@@ -176,8 +177,9 @@ TEST_F(SyncTest, AFileSyncResolvesImportsAndRecordsWhatChanged) {
   write("lib.py", "def helper(x, y):\n    return x\n");
   const SyncStats stats = sync_single_file(indexer(), root / "lib.py", 7);
   EXPECT_EQ(stats.files_processed, 1u);
-  EXPECT_EQ(stats.edges_added, 1u);  // the import from app.py, attached again
-  const std::vector<std::string> expected{"first -> helper (IMPORTS, 1, 1)", "main -> helper (CALLS, -, 1)"};
+  EXPECT_EQ(stats.edges_added, 2u);  // the import and the call from app.py, attached again
+  const std::vector<std::string> expected{"first -> helper (IMPORTS, 1, 1)", "main -> helper (CALLS, -, 1)",
+                                          "main -> helper (CALLS, 7, 0.9)"};
   EXPECT_EQ(cross_file_edges(db()), expected);
   EXPECT_EQ(count(db(), "SELECT stale FROM observations WHERE id = 1"), 1);
   EXPECT_EQ(count(db(),
@@ -185,10 +187,48 @@ TEST_F(SyncTest, AFileSyncResolvesImportsAndRecordsWhatChanged) {
                   "symbol_fqn = 'lib.py::helper' AND diff_type = 'signature_changed'"),
             1);
 
-  // app.py's own import is resolved by its own sync, without a second pass.
+  // app.py's own import and call are resolved by its own sync, without a second pass.
   write("app.py", std::string(kApp) + "\n");
-  EXPECT_EQ(sync_single_file(indexer(), root / "app.py", std::nullopt).edges_added, 1u);
+  EXPECT_EQ(sync_single_file(indexer(), root / "app.py", std::nullopt).edges_added, 2u);
   EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM edges WHERE type = 'IMPORTS'"), 1);
+}
+
+// Each save leaves the edges of a fresh index at once: the calls into a saved file come back with it, an
+// import of a file that appears later resolves, and a call whose candidates changed loses its old edge.
+TEST_F(SyncTest, ASaveLeavesTheEdgesOfAFreshIndex) {
+  struct Case {
+    std::string_view what;
+    std::string_view file;
+    std::string_view content;
+  };
+  constexpr Case kCases[] = {
+      {"a saved callee", "lib.py", "def helper(x):\n    return x + 1\n"},
+      {"an import of a file that appears later", "late.py", "def late():\n    return 2\n"},
+      {"a second definition of the called name", "other.py", "def helper(x):\n    return 3\n"},
+      {"the first definition removed", "lib.py", "def unrelated():\n    return 4\n"},
+  };
+  write("app.py", std::string(kApp) + "from late import late\n\ndef last():\n    return late()\n");
+  run_full_index(indexer());
+  for (const Case& c : kCases) {
+    write(c.file, c.content);
+    sync_single_file(indexer(), root / c.file, std::nullopt);
+    EXPECT_EQ(testing::drift(testing::read_index(db()), testing::fresh_index_of(root)),
+              std::vector<std::string>{})
+        << c.what;
+  }
+}
+
+// A full index keeps the language-server rows and copies them into its graph again.
+TEST_F(SyncTest, LanguageServerEdgesOutliveAFullIndex) {
+  run_full_index(indexer());
+  db().connection()->execute(
+      "INSERT INTO lsp_edges (source_fqn, target_fqn, edge_type, resolved_at)\n"
+      "  VALUES ('app.py::main', 'lib.py::helper', 'CALLS', 1)");
+  run_full_index(indexer());
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM lsp_edges"), 1);
+  EXPECT_EQ(cross_file_edges(db()),
+            (std::vector<std::string>{"first -> helper (IMPORTS, 1, 1)", "main -> helper (CALLS, -, 1)",
+                                      "main -> helper (CALLS, 7, 0.9)"}));
 }
 
 TEST_F(SyncTest, PrunesADeletedFileAndSkipsWhatTheWalkWouldNotTake) {
@@ -355,11 +395,12 @@ TEST_F(SyncTest, FilesOfAFailedCommitAreNotCountedAsStored) {
   EXPECT_EQ(fqns(db(), "app.py"), (std::vector<std::string>{"app.py::first", "app.py::main"}));
 }
 
-// app.py comes first and imports lib.py: the batch resolves once both are stored.
-TEST_F(SyncTest, ABatchResolvesImportsBetweenItsFiles) {
+// app.py comes first and imports and calls lib.py: the batch resolves both once both files are stored.
+TEST_F(SyncTest, ABatchResolvesImportsAndCallsBetweenItsFiles) {
   std::vector<fs::path> paths{root / "app.py", root / "lib.py"};
-  EXPECT_EQ(sync_file_batch(indexer(), paths).edges_added, 1u);
-  EXPECT_EQ(cross_file_edges(db()), std::vector<std::string>{"first -> helper (IMPORTS, 1, 1)"});
+  EXPECT_EQ(sync_file_batch(indexer(), paths).edges_added, 2u);
+  EXPECT_EQ(cross_file_edges(db()),
+            (std::vector<std::string>{"first -> helper (IMPORTS, 1, 1)", "main -> helper (CALLS, 7, 0.9)"}));
 }
 
 class BuildFolderTest : public SyncTest {

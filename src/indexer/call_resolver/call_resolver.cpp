@@ -7,6 +7,7 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <tuple>
 
@@ -15,6 +16,7 @@
 #include "db/graph_db/nodes.hpp"
 #include "indexer/call_resolver/call_sites.hpp"
 #include "indexer/call_resolver/edge_candidates.hpp"
+#include "indexer/call_resolver/indexes.hpp"
 #include "platform/system.hpp"
 
 namespace zarn::indexer::call_resolver {
@@ -49,10 +51,11 @@ std::vector<db::Node> containers_or_none(const db::GraphDb& db, const std::vecto
   }
 }
 
-// Every callable's edges, in callable order, whatever thread scanned it. The first failure in callable
-// order is thrown: every callable before it was claimed earlier and so is finished first.
-std::vector<db::Edge> scan_all(const ScanContext& context) {
-  const size_t count = context.callables.size();
+}  // namespace
+
+std::vector<db::Edge> scan_callables(const ScanContext& context, const std::vector<size_t>& picked,
+                                     bool threaded) {
+  const size_t count = picked.size();
   std::vector<std::vector<db::Edge>> found(count);
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
@@ -63,7 +66,7 @@ std::vector<db::Edge> scan_all(const ScanContext& context) {
     ReceiverTypeCache cache;  // one per thread: its entries are the same whoever computes them
     for (size_t i; !failed && (i = next.fetch_add(1)) < count;) {
       try {
-        found[i] = scan_callable(context, i, cache);
+        found[i] = scan_callable(context, picked[i], cache);
       } catch (...) {
         std::lock_guard lock(error_mutex);
         if (i < error_at) error_at = i, error = std::current_exception();
@@ -71,8 +74,9 @@ std::vector<db::Edge> scan_all(const ScanContext& context) {
       }
     }
   };
-  const size_t threads = std::clamp<size_t>(count / kCallablesPerThread, 1,
-                                            std::min(kMaxScanThreads, platform::processor_count()));
+  const size_t threads = threaded ? std::clamp<size_t>(count / kCallablesPerThread, 1,
+                                                       std::min(kMaxScanThreads, platform::processor_count()))
+                                  : 1;
   {
     std::vector<std::jthread> helpers;
     for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
@@ -84,8 +88,6 @@ std::vector<db::Edge> scan_all(const ScanContext& context) {
   return edges;
 }
 
-}  // namespace
-
 const std::vector<db::Node>& CallResolver::callables() {
   if (!callables_) {
     std::vector<db::Node> nodes = db::get_callable_nodes_with_body(db_);
@@ -94,6 +96,12 @@ const std::vector<db::Node>& CallResolver::callables() {
     callables_ = std::move(nodes);
   }
   return *callables_;
+}
+
+CallResolverIndexes CallResolver::indexes() {
+  const std::vector<db::Node>& nodes = callables();
+  return build_indexes(nodes, import_targets_or_none(db_),
+                       parser::code_mask::mask_node_bodies(containers_or_none(db_, nodes)));
 }
 
 size_t CallResolver::run() {
@@ -108,10 +116,10 @@ size_t CallResolver::run() {
             "CallResolver: scanning {} callable nodes ({} LSP edges pre-integrated; the VS Code bridge adds "
             "type-resolved edges incrementally as files are opened)",
             nodes.size(), lsp_edges);
-  const CallResolverIndexes indexes =
-      build_indexes(nodes, import_targets_or_none(db_),
-                    parser::code_mask::mask_node_bodies(containers_or_none(db_, nodes)));
-  std::vector<db::Edge> edges = scan_all({nodes, indexes, db_});
+  const CallResolverIndexes tables = indexes();
+  std::vector<size_t> all(nodes.size());
+  std::iota(all.begin(), all.end(), size_t{0});
+  std::vector<db::Edge> edges = scan_callables({nodes, tables, db_}, all, true);
   keep_first_of_each_pair(edges);
   // In source order, three of the edge indexes fill page by page instead of at random. Edge ids decide
   // no order: no two edges agree on everything else.

@@ -2,7 +2,8 @@
 // Derives the CALLS edges that no parser records: language-server relations copied into the graph, calls
 // read out of the bodies of callables, PHP hook callbacks and Razor markup handlers. The indexer runs these
 // passes after it has stored the files of a full index, a checkout sync or a derived-data refresh. They only
-// ever add edges, so running them again over an unchanged index adds nothing.
+// ever add edges, so running them again over an unchanged index adds nothing; a sync that changed some
+// files' names has the callers that may resolve differently now scanned again instead.
 //
 // Make one `CallResolver` for each round of passes and drop it after: the callables are read from the index
 // on first need and kept for the object's life, so that the three passes read them once. Use it from one
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "db/graph_db/graph_db.hpp"
@@ -19,6 +21,16 @@
 namespace zarn::indexer::call_resolver {
 
 namespace fs = std::filesystem;
+
+struct CallResolverIndexes;
+
+// The callers whose edges a sync must compute again after it changed the names of some files.
+struct CallerScope {
+  std::vector<std::string> files;      // every callable in them
+  std::vector<std::string> names;      // and every other callable whose body names one of these
+  std::vector<std::string> languages;  // of the files: PHP and Razor run their callback passes again
+  fs::path root;
+};
 
 class CallResolver {
 public:
@@ -31,6 +43,11 @@ public:
   size_t run();
   // The entry point of the derived-data refresh: the same pass as `run`.
   size_t run_for_refresh() { return run(); }
+
+  // Replaces the scanned CALLS edges of the callers in `scope` with what a scan finds now, on this thread,
+  // in one transaction that joins the caller's; language-server edges are copied in first, as `run` does.
+  // Returns the edges handed to the index. Throws as `run` does.
+  size_t rescan_callers(const CallerScope& scope);
 
   // Writes each `lsp_edges` row whose two ends resolve to two nodes not yet joined by any edge; returns the
   // rows written, ignored duplicates included. Throws `Error` on a failed read or write.
@@ -48,6 +65,10 @@ public:
 private:
   // Every callable with a body, by file, then start line, then fqn.
   const std::vector<db::Node>& callables();
+  // The tables of a scan over `callables()`.
+  CallResolverIndexes indexes();
+  // Positions in `callables()`.
+  std::vector<size_t> callers_in_scope(const CallerScope& scope);
 
   const db::GraphDb& db_;
   std::optional<std::vector<db::Node>> callables_;

@@ -25,4 +25,11 @@ struct ScanContext {
 // fails.
 std::vector<db::Edge> scan_callable(const ScanContext& context, size_t index, ReceiverTypeCache& cache);
 
+// The edges of the callables at `picked`, in that order, whatever thread scanned them; on worker threads of
+// its own when `threaded` and the list is long enough. Those read the index through connections of their
+// own, so they must not be asked to see a transaction that the calling thread has open. The first failure
+// in list order is thrown: every callable before it was claimed earlier and so is finished first.
+std::vector<db::Edge> scan_callables(const ScanContext& context, const std::vector<size_t>& picked,
+                                     bool threaded);
+
 }  // namespace zarn::indexer::call_resolver

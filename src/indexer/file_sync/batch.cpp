@@ -6,6 +6,7 @@
 #include "db/graph_db/bookkeeping.hpp"
 #include "db/sqlite/db_error.hpp"
 #include "indexer/batch_sync.hpp"
+#include "indexer/file_sync/follow_names.hpp"
 #include "indexer/file_sync/read_ahead.hpp"
 #include "indexer/file_sync/store.hpp"
 #include "indexer/import_reconcile.hpp"
@@ -49,7 +50,7 @@ public:
       : indexer_(indexer),
         total_(total),
         progress_(options.progress),
-        store_{.reconcile_lsp = options.reconcile_lsp} {}
+        store_{.whole_index = options.whole_index} {}
 
   void add(FileReading reading, const std::function<FileReading()>& read_again) {
     if (!tx_) tx_.emplace(indexer_.db().pool());
@@ -90,6 +91,7 @@ private:
   void keep(FileSync sync) {
     result_.stats += sync.stats;
     if (sync.stored) result_.stored.push_back(std::move(*sync.stored));
+    if (sync.names) result_.names.push_back(std::move(*sync.names));
   }
 
   // A failure that made SQLite roll back the whole transaction ends the chunk; the next file opens another.
@@ -106,7 +108,7 @@ private:
     if (!tx_) return;
     try {
       tx_->commit();
-      committed_ = {result_.stats, result_.stored.size()};
+      committed_ = {result_.stats, result_.stored.size(), result_.names.size()};
     } catch (const std::exception& e) {
       log::error(kLogTarget, "Batch commit failed, its files are indexed again by the next sync: {}",
                  e.what());
@@ -123,6 +125,7 @@ private:
     result_.stats = committed_.stats;
     result_.stats.files_skipped = skipped + lost;
     result_.stored.resize(committed_.stored);
+    result_.names.resize(committed_.names);
     result_.files_lost += lost;
     if (!result_.loss_reason) result_.loss_reason = std::string(why);
   }
@@ -130,6 +133,7 @@ private:
   struct Committed {
     SyncStats stats;
     size_t stored = 0;
+    size_t names = 0;
   };
 
   const IncrementalIndexer& indexer_;
@@ -178,6 +182,8 @@ SyncStats sync_file_batch(const IncrementalIndexer& indexer, std::span<const fs:
     const symbol_resolver::SymbolResolver resolver(indexer.root(), indexer.db());
     batch.stats.edges_added += store_import_edges(indexer.db(), resolver, batch.stored);
   }
+  // Outside a transaction: the batch's files are committed, so the call scan may use worker threads.
+  if (!batch.names.empty()) batch.stats.edges_added += follow_name_changes(indexer, batch.names);
   batch.stats.duration_ms = elapsed_ms(start);
   return batch.stats;
 }

@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "db/graph_db/bookkeeping.hpp"
@@ -37,9 +39,39 @@ uint64_t elapsed_ms(time::Instant since) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(time::SteadyClock::now() - since).count();
 }
 
-// The file's nodes and relations out, with its language-server edges; the ids it had.
-std::vector<std::string> delete_rows(const db::GraphDb& db, const std::string& relative) {
+constexpr std::string_view kNamesOfFile =
+    "SELECT DISTINCT name, language FROM nodes WHERE file_path = ? ORDER BY name";
+
+// What the file's names were before its rows go: none in a full index, which resolves everything after.
+std::optional<NameChange> names_before(const db::GraphDb& db, const std::string& relative,
+                                       const StoreOptions& options) {
+  if (options.whole_index) return std::nullopt;
+  NameChange change{.relative_path = relative};
+  auto rows = db.connection()->prepare(kNamesOfFile).bind_all(relative);
+  while (rows.step()) {
+    change.names.push_back(rows.text(0));
+    change.language = rows.text(1);
+  }
+  return change;
+}
+
+// The file's names now `nodes` replace the old ones: new ones may be reached from elsewhere.
+void add_names(NameChange& change, const std::string& language, const std::vector<db::Node>& nodes) {
+  std::vector<std::string> names = change.names;
+  for (const db::Node& node : nodes) names.push_back(node.name);
+  std::ranges::sort(names);
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  change.reachable_anew = names.size() > change.names.size() || change.names.empty();
+  change.names = std::move(names);
+  change.language = language;
+}
+
+// The file's nodes and relations out, the ids it had. Outside a full index its language-server rows go
+// too: the server gives them again for the file's new text.
+std::vector<std::string> delete_rows(const db::GraphDb& db, const std::string& relative,
+                                     const StoreOptions& options) {
   std::vector<std::string> removed = db::delete_file(db, relative);
+  if (options.whole_index) return removed;
   try {
     db::delete_lsp_edges_by_source(db, relative);
   } catch (const Error&) {
@@ -102,7 +134,8 @@ FileSync store_parsed(const IncrementalIndexer& indexer, FileReading& reading, c
   const std::vector<db::Node> old_nodes =
       options.file_change_id ? old_nodes_of(db, relative) : std::vector<db::Node>{};
   const std::vector<HeldImport> incoming = hold_incoming_imports(db, relative);
-  StoredFile stored{.relative_path = relative, .removed_ids = delete_rows(db, relative)};
+  sync.names = names_before(db, relative, options);
+  StoredFile stored{.relative_path = relative, .removed_ids = delete_rows(db, relative, options)};
   // The cache row comes first: the nodes' `file_path` refers to it.
   db::upsert_file_cache(db, relative, reading.hash, static_cast<int64_t>(parsed.nodes.size()));
   with_context(fmt::format("Failed to insert nodes for {}", relative),
@@ -120,7 +153,8 @@ FileSync store_parsed(const IncrementalIndexer& indexer, FileReading& reading, c
     stored.imports.clear();  // resolved: nothing is left for a batch to resolve
   }
   if (!stored.removed_ids.empty()) mark_observations(indexer, stored.removed_ids);
-  if (options.reconcile_lsp) reconcile_lsp(db, relative);
+  if (sync.names) add_names(*sync.names, parsed.language, parsed.nodes);
+  if (!options.whole_index) reconcile_lsp(db, relative);
   if (options.file_change_id && !old_nodes.empty()) {
     store_ast_diffs(db, *options.file_change_id, old_nodes, parsed.nodes, relative);
   }
@@ -148,13 +182,15 @@ FileSync store_reading(const IncrementalIndexer& indexer, FileReading reading, c
   }
   db::Transaction tx(indexer.db().pool());
   if (reading.outcome == Outcome::missing) {
-    sync.stats.nodes_removed = delete_rows(indexer.db(), relative).size();
+    sync.names = names_before(indexer.db(), relative, options);
+    sync.stats.nodes_removed = delete_rows(indexer.db(), relative, options).size();
     if (sync.stats.nodes_removed > 0) {
       log::debug(kLogTarget, "Pruned deleted file: {} ({} nodes)", relative, sync.stats.nodes_removed);
     }
   } else if (reading.outcome == Outcome::unparsable) {
     log::warn(kLogTarget, "Failed to parse {}: {}", relative, reading.error->what());
-    sync.stats.nodes_removed = delete_rows(indexer.db(), relative).size();
+    sync.names = names_before(indexer.db(), relative, options);
+    sync.stats.nodes_removed = delete_rows(indexer.db(), relative, options).size();
     // The new hash with no nodes: the file is not parsed again until its content changes.
     db::upsert_file_cache(indexer.db(), relative, reading.hash, 0);
     sync.stats.files_skipped = 1;

@@ -17,8 +17,9 @@ namespace zarn::indexer::incremental {
 struct StoreOptions {
   // Resolves the file's own imports in its transaction; a batch leaves them until all its files are stored.
   const symbol_resolver::SymbolResolver* resolver = nullptr;
-  // Restores the file's language-server edges; a full index has its call pass copy them all in at once.
-  bool reconcile_lsp = true;
+  // The file is one of a full index, whose passes copy every language-server edge in and resolve every call
+  // afterwards: its language-server rows stay, and neither they nor its names are followed here.
+  bool whole_index = false;
   // agent memory's record of the change, for its symbol differences
   std::optional<int64_t> file_change_id;
 };

@@ -4,6 +4,7 @@
 #include "db/graph_db/bookkeeping.hpp"
 #include "indexer/derived_passes.hpp"
 #include "indexer/derived_refresh.hpp"
+#include "indexer/file_sync/follow_names.hpp"
 #include "indexer/file_sync/reading.hpp"
 #include "indexer/file_sync/store.hpp"
 #include "indexer/full_index.hpp"
@@ -29,9 +30,14 @@ SyncStats sync_single_file(const IncrementalIndexer& indexer, const fs::path& pa
   if (reading.parsed && !reading.parsed->imports.empty() && !reading.parsed->nodes.empty()) {
     resolver.emplace(indexer.root(), indexer.db());
   }
-  return store_reading(indexer, std::move(reading),
-                       {.resolver = resolver ? &*resolver : nullptr, .file_change_id = file_change_id})
-      .stats;
+  // The calls into the file come back in the transaction that took them away.
+  db::Transaction tx(indexer.db().pool());
+  FileSync sync =
+      store_reading(indexer, std::move(reading),
+                    {.resolver = resolver ? &*resolver : nullptr, .file_change_id = file_change_id});
+  if (sync.names) sync.stats.edges_added += follow_name_changes(indexer, {*sync.names});
+  tx.commit();
+  return sync.stats;
 }
 
 SyncStats sync_files_locked(const IncrementalIndexer& indexer, const fs::path& path,

@@ -1,5 +1,5 @@
-// Resolving imports against the complete graph: the kept imports of a batch, and every indexable file
-// parsed again.
+// Resolving imports against the complete graph: the kept imports of a batch, and every indexable file (or
+// those that may name a given file) parsed again.
 
 #include <algorithm>
 #include <tuple>
@@ -12,6 +12,7 @@
 #include "indexer/walk.hpp"
 #include "parser/parse.hpp"
 #include "parser/relative_path.hpp"
+#include "platform/fs.hpp"
 
 namespace zarn::indexer::incremental {
 namespace {
@@ -65,41 +66,76 @@ uint64_t store_import_edges(const db::GraphDb& db, const symbol_resolver::Symbol
   return total;
 }
 
+namespace {
+
+// The file parsed again and its imports resolved against the stored graph: the edges handed to the insert,
+// none when it has no import, no stored node, or fails somewhere.
+std::optional<uint64_t> reconcile_file(const db::GraphDb& db, const symbol_resolver::SymbolResolver& resolver,
+                                       const fs::path& root, const fs::path& file) {
+  parser::ParseResult parsed;
+  std::vector<db::Node> stored;
+  const std::string relative = parser::relative_path(file, root);
+  try {
+    parsed = parser::parse_file(file, root);
+    if (parsed.imports.empty()) return std::nullopt;
+    stored = db::get_nodes_by_file(db, relative);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  if (stored.empty()) return std::nullopt;
+  const std::string source_id = import_source_id(parsed.nodes, std::move(stored));
+  for (parser::ImportRecord& record : parsed.imports) record.source_id = source_id;
+
+  symbol_resolver::ResolvedImports resolved;
+  try {
+    resolved = symbol_resolver::resolve_imports(resolver, parsed.imports);
+  } catch (const Error& e) {
+    log::debug(kLogTarget, "reconcile_imports: {} failed: {}", relative, e.message());
+    return std::nullopt;
+  }
+  if (resolved.edges.empty() && resolved.folders.empty()) return std::nullopt;
+  try {
+    insert_resolved(db, resolved);
+    return resolved.edge_count;
+  } catch (const Error&) {
+    // Reconciliation only adds what it can; the edges the batch stored stay either way.
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 uint64_t reconcile_imports(const db::GraphDb& db, const PathRules& rules) {
   const std::vector<fs::path> files = filter_indexable_files(rules, list_workspace_files(rules.root));
   const symbol_resolver::SymbolResolver resolver(rules.root, db);
   uint64_t total = 0;
-  for (const fs::path& file : files) {
-    parser::ParseResult parsed;
-    std::vector<db::Node> stored;
-    const std::string relative = parser::relative_path(file, rules.root);
-    try {
-      parsed = parser::parse_file(file, rules.root);
-      if (parsed.imports.empty()) continue;
-      stored = db::get_nodes_by_file(db, relative);
-    } catch (const Error&) {
-      continue;
-    }
-    if (stored.empty()) continue;
-    const std::string source_id = import_source_id(parsed.nodes, std::move(stored));
-    for (parser::ImportRecord& record : parsed.imports) record.source_id = source_id;
+  for (const fs::path& file : files) total += reconcile_file(db, resolver, rules.root, file).value_or(0);
+  return total;
+}
 
-    symbol_resolver::ResolvedImports resolved;
-    try {
-      resolved = symbol_resolver::resolve_imports(resolver, parsed.imports);
-    } catch (const Error& e) {
-      log::debug(kLogTarget, "reconcile_imports: {} failed: {}", relative, e.message());
+ReachedImports reconcile_imports_reaching(const db::GraphDb& db, const PathRules& rules,
+                                          const std::vector<std::string>& needles,
+                                          const std::vector<std::string>& skip) {
+  ReachedImports reached;
+  if (needles.empty()) return reached;
+  const std::vector<fs::path> files = filter_indexable_files(rules, list_workspace_files(rules.root));
+  std::optional<symbol_resolver::SymbolResolver> resolver;  // loads the hints: only once a file qualifies
+  for (const fs::path& file : files) {
+    const std::string relative = parser::relative_path(file, rules.root);
+    if (std::ranges::find(skip, relative) != skip.end()) continue;
+    const std::optional<std::string> content = platform::read_file(file);
+    if (!content || std::ranges::none_of(needles, [&](const std::string& needle) {
+          return content->find(needle) != std::string::npos;
+        })) {
       continue;
     }
-    if (resolved.edges.empty() && resolved.folders.empty()) continue;
-    try {
-      insert_resolved(db, resolved);
-      total += resolved.edge_count;
-    } catch (const Error&) {
-      // Reconciliation only adds what it can; the edges the batch stored stay either way.
+    if (!resolver) resolver.emplace(rules.root, db);
+    if (const std::optional<uint64_t> edges = reconcile_file(db, *resolver, rules.root, file)) {
+      reached.edges += *edges;
+      reached.files.push_back(relative);
     }
   }
-  return total;
+  return reached;
 }
 
 }  // namespace zarn::indexer::incremental
