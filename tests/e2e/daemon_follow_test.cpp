@@ -134,18 +134,19 @@ TEST(DaemonFollows, AfterKillNineTheNextOneHasWhatWasCommittedMeanwhile) {
   EXPECT_TRUE(second.stops()) << second.log();
 }
 
+// One daemon for each: a second damage within the cool-down of the last recovery waits for it to pass.
 TEST(DaemonFollows, ALostOrClobberedDatabaseIsRebuiltWithoutSecrets) {
-  GitRepo repo;
-  repo.write("lib.py", "def helper(x):\n    return x\n");
-  repo.write("secrets.py", "API_KEY = 'sk-live-0123456789abcdef0123456789abcdef'\n");
-  repo.commit("first");
-  const fs::path root = fs::canonical(repo.path());
-  RunningDaemon daemon(root);
-  ASSERT_TRUE(daemon.healthy()) << daemon.log();
-  ASSERT_TRUE(follows(root));
-
   for (const bool clobber : {false, true}) {
     SCOPED_TRACE(clobber ? "overwritten" : "deleted");
+    GitRepo repo;
+    repo.write("lib.py", "def helper(x):\n    return x\n");
+    repo.write("secrets.py", "API_KEY = 'sk-live-0123456789abcdef0123456789abcdef'\n");
+    repo.commit("first");
+    const fs::path root = fs::canonical(repo.path());
+    RunningDaemon daemon(root);
+    ASSERT_TRUE(daemon.healthy()) << daemon.log();
+    ASSERT_TRUE(follows(root));
+
     const fs::path db = root / ".zarn/index.db";
     if (clobber) {
       std::ofstream(db, std::ios::trunc) << "this is not a database";
@@ -163,8 +164,8 @@ TEST(DaemonFollows, ALostOrClobberedDatabaseIsRebuiltWithoutSecrets) {
     EXPECT_TRUE(follows(root)) << daemon.log();
     EXPECT_THAT(testing::read_index(root).files,
                 ::testing::Not(::testing::Contains(::testing::StartsWith("secrets.py "))));
+    EXPECT_TRUE(daemon.stops()) << daemon.log();
   }
-  EXPECT_TRUE(daemon.stops()) << daemon.log();
 }
 
 // The calls into a re-saved file come back with the derived refresh that follows; when the daemon stops
