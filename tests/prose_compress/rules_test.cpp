@@ -83,8 +83,8 @@ TEST(Compress, ProtectsLinesAndSpans) {
       {L::Lite, "  note really important", "  note really important"},
       {L::Lite, "This is `really` basically fine.", "This is `really` fine."},
       {L::Full, "Use the `foo", "Use `foo"},
-      {L::Full, "the `a` the `b", " `a`  `b"},
-      {L::Lite, "really `", " `"},
+      {L::Full, "the `a` the `b", "`a`  `b"},
+      {L::Lite, "really `", "`"},
   });
   EXPECT_EQ(run("  note really important", L::Lite, false), "  note important");
   EXPECT_EQ(run("notes really", L::Lite), "notes");
@@ -122,6 +122,7 @@ TEST(Compress, KeepsCodeAndMeaningOfRealDocs) {
       {L::Full, "Use ``from app import x`` or ``a `b` c`` here.",
        "Use ``from app import x`` or ``a `b` c`` here."},
       {L::Full, "A list item that\n  goes on here and\n  ends.", "list item that\n  goes here\n  ends."},
+      {L::Full, "which\nare `still` the `x` and\n", "which\n`still`  `x` \n"},
   });
 }
 

@@ -78,7 +78,9 @@ void apply_rules(std::string& out, std::string_view piece, const CompressOptions
     return;
   }
   const size_t lead = text::trim_start(piece).data() - piece.data();
+  const bool line_start = out.empty() || out.back() == '\n';
   out.append(piece.substr(0, lead));
+  const size_t written = out.size();
   const std::string shortened = shorten_phrases(core);
   std::string_view rest = shortened;
   while (!rest.empty()) {
@@ -88,7 +90,12 @@ void apply_rules(std::string& out, std::string_view piece, const CompressOptions
     out += '\n';
     rest.remove_prefix(newline + 1);
   }
-  out.append(piece.substr(lead + core.size()));
+  std::string_view trail = piece.substr(lead + core.size());
+  // A piece at a line's start whose words all went leaves no blank behind, which would indent the line and
+  // so change what the markup makes of it ("are `x`" becomes "`x`", not " `x`"); its line break stays.
+  if (out.size() == written && line_start)
+    trail = trail.substr(std::min(trail.find_first_of("\r\n"), trail.size()));
+  out.append(trail);
 }
 
 }  // namespace zarn::prose_compress::rules
