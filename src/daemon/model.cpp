@@ -67,9 +67,16 @@ std::optional<Backend> choose_backend(const config::LlmConfig& settings) {
     try {
       auto remote = llm::http_backend::connect(endpoint, settings.endpoint_model, settings.endpoint_api_key);
       log::info(kLogTarget, "LLM endpoint active: {} ({})", endpoint, remote->name());
-      return Backend{std::move(remote), false};
+      // An endpoint answers at a server's speed: the worker runs it as a fast back end.
+      return Backend{std::move(remote), true};
     } catch (const std::exception& error) {
       config::set_llm_unavailable_reason(fmt::format("endpoint {} unreachable ({})", endpoint, error.what()));
+      // Without a local model the endpoint's own failure is the reason, not a missing model file.
+      if (!model_installed(settings)) {
+        log::warn(kLogTarget, "LLM endpoint {} unreachable ({}) and no local model installed", endpoint,
+                  error.what());
+        return std::nullopt;
+      }
       log::warn(kLogTarget, "LLM endpoint {} unreachable ({}) — falling back to the local model", endpoint,
                 error.what());
     }

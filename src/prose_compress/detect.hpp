@@ -36,6 +36,12 @@ Fence read_fence(std::string_view line);
 // An opening line that no line closes is prose. Linear in the text's length.
 std::vector<Segment> split_segments(std::string_view text);
 
+// As `split_segments`, and also every other block that Markdown or reStructuredText keeps literal, as a
+// `CodeBlock`: an indented block after a blank line, the indented body after a paragraph that ends in "::",
+// a code directive (".. code-block::", ".. math::", ...) with its body, an interactive session (">>>") and
+// a table. Prose is what the compressor may rewrite; everything else passes byte for byte.
+std::vector<Segment> split_literal_segments(std::string_view text);
+
 enum class ContentKind : uint8_t { NaturalLanguage = 0, Code = 1, Config = 2, Unknown = 3 };
 
 // The names users see, indexed by the kind.

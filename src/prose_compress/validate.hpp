@@ -1,7 +1,9 @@
 #pragma once
 // Compares a compressed text with the text it came from and reports what a compression must not change:
-// headings, fenced code, URLs, paths, bullets and named symbols. Cheap and mechanical, so that a model's
-// answer can be judged before it is trusted. A pure function; any thread may call it.
+// headings, code in every form the markup keeps literal, URLs, paths, bullets, named symbols, and the
+// content words (a sentence's subject, its negation, "bug" or "note") that carry the meaning. Cheap and
+// mechanical, so that a model's answer can be judged before it is trusted. A pure function; any thread may
+// call it.
 
 #include <string>
 #include <string_view>

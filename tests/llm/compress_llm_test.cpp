@@ -1,6 +1,5 @@
-// `zarn-core compress --llm` through the real program: the model is asked only when the rules' result fails
-// validation, from a chat endpoint or from a local model, and every failure of the model leaves the rules'
-// result.
+// `zarn-core compress --llm` through the real program: the model is asked, from a chat endpoint or from a
+// local model, and every failure of the model, or an answer that loses content, leaves the rules' result.
 
 #include <gtest/gtest.h>
 
@@ -21,9 +20,9 @@ constexpr std::string_view kAnswer = "See https://example.com/a";
 
 class CompressLlm : public ::testing::Test {
 protected:
-  testing::ZarnResult compress(const std::string& settings) {
+  testing::ZarnResult compress(const std::string& settings, std::string_view text = kText) {
     dir.write("home/.zarn/config.toml", "[llm]\nenabled = true\n" + settings);
-    dir.write("notes.md", kText);
+    dir.write("notes.md", text);
     return testing::zarn_run({.args = {"compress", "--llm", "notes.md"},
                               .env = {{"ZARN_HOME", (dir.path() / "home").string()}},
                               .cwd = dir.path()});
@@ -52,6 +51,25 @@ TEST_F(CompressLlm, AnEndpointAnswersWhenTheRulesFail) {
             std::string::npos)
       << requests[1].body;
   EXPECT_NE(requests[1].body.find(R"("max_tokens":1024)"), std::string::npos);
+}
+
+TEST_F(CompressLlm, TheModelIsAskedWhenTheRulesPassAndALossyAnswerIsRefused) {
+  constexpr std::string_view kNotes =
+      "# Notes\n\nThe parser really keeps the whole comment of a node and its line.\n";
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"(# Notes\n\nparser keeps whole comment node line\n)",
+       "# Notes\n\nparser keeps whole comment node line\n"},
+      {R"(# Notes\n\nshort version)", "# Notes\n\nparser keeps whole comment node line.\n"},
+  };
+  for (const auto& [answer, written] : cases) {
+    LoopbackHttp server(chat_answering(
+        {.body = R"({"choices":[{"message":{"content":")" + std::string(answer) + R"("}}]})"}));
+    std::filesystem::remove(dir.path() / "notes.original.md");
+    const auto r = compress("endpoint = \"" + server.url() + "/v1\"\n", kNotes);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(server.requests().size(), 2U);
+    EXPECT_EQ(dir.read("notes.md"), written) << r.out;
+  }
 }
 
 TEST_F(CompressLlm, AnEndpointThatHangsOrAnswersJunkLeavesTheRulesResult) {

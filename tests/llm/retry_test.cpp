@@ -59,13 +59,42 @@ TEST(CompressWithRetries, FailuresFallBackToTheRuleResult) {
   }
 }
 
-TEST(CompressWithRetries, AnAnswerThatDropsAProtectedSymbolIsRefused) {
+TEST(CompressWithRetries, AnAnswerThatLosesContentIsRefused) {
   const std::string text = "See https://example.com/a please.\nparse_config must stay.\n";
-  auto backend = ScriptedBackend::answering("See https://example.com/a\nmust stay.");
-  EXPECT_EQ(compress_with_retries(*backend, text, {}, kOptions), "See https://example.com/a\nmust stay.");
-  EXPECT_NE(compress_with_retries(*backend, text, {"parse_config"}, kOptions),
-            "See https://example.com/a\nmust stay.");
-  EXPECT_EQ(backend->calls().size(), 2U);
+  struct Case {
+    std::string_view answer;
+    std::vector<std::string> symbols;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"See https://example.com/a\nparse_config must stay.", {}, true},
+      {"See https://example.com/a\nmust stay.", {}, false},  // a content word went
+      {"See https://example.com/a\nparse config must stay.", {"parse_config"}, false},
+  };
+  for (const Case& c : cases) {
+    auto backend = ScriptedBackend::answering(std::string(c.answer));
+    EXPECT_EQ(compress_with_retries(*backend, text, c.symbols, kOptions) == c.answer, c.kept) << c.answer;
+  }
+}
+
+TEST(CompressWithRetries, AskedForTheModelItIsAskedAndMustBeatTheRules) {
+  const std::string text = "# Notes\n\nThe parser really keeps the whole comment of a node and its line.\n";
+  const std::string rules = rules_result(text);
+  struct Case {
+    std::string answer;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"# Notes\n\nparser keeps whole comment node line\n",
+       "# Notes\n\nparser keeps whole comment node line\n"},
+      {"# Notes\n\nshort version", rules},  // most of the observation lost
+      {text, rules},                        // sound, but the rules do better
+  };
+  for (const Case& c : cases) {
+    auto backend = ScriptedBackend::answering(c.answer);
+    EXPECT_EQ(compress_with_retries(*backend, text, {}, kOptions, AskModel::Always), c.expected) << c.answer;
+    EXPECT_EQ(backend->calls().size(), 1U);
+  }
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(Compress, WordsByLevel) {
       {L::Full, "therefore Thus, also x", "therefore Thus, x"},
       {L::Ultra, "therefore Thus, also x", "x"},
       {L::Ultra, "DATABASE my_function database function", "DATABASE my_function DB fn"},
-      {L::Ultra, "Done because of it", "Done →"},
+      {L::Ultra, "Done because of it", "Done → it"},
       {L::Full, "THE the x", "THE x"},
       {L::Lite, "ReallY really", "ReallY"},
       {L::Lite, "a   b\t\tc", "a b c"},
@@ -60,8 +60,8 @@ TEST(Compress, WordsByLevel) {
 
 TEST(Compress, KeepsNegations) {
   expect_cases({
-      {L::Full, "Do not delete the cache.", "not delete cache."},
-      {L::Ultra, "Do not delete the database", "not delete DB"},
+      {L::Full, "Do not delete the cache.", "Do not delete cache."},
+      {L::Ultra, "Do not delete the database", "Do not delete DB"},
       {L::Full, "Il ne faut pas le faire", "ne faut pas"},
       {L::Full, "Das ist nicht kein Problem", "nicht kein Problem"},
   });
@@ -83,11 +83,47 @@ TEST(Compress, ProtectsLinesAndSpans) {
       {L::Lite, "  note really important", "  note really important"},
       {L::Lite, "This is `really` basically fine.", "This is `really` fine."},
       {L::Full, "Use the `foo", "Use `foo"},
-      {L::Full, "the `a` the `b", " `a`  `b"},
-      {L::Lite, "really `", " `"},
+      {L::Full, "the `a` the `b", "`a`  `b"},
+      {L::Lite, "really `", "`"},
   });
   EXPECT_EQ(run("  note really important", L::Lite, false), "  note important");
   EXPECT_EQ(run("notes really", L::Lite), "notes");
+}
+
+// Code in every form the markup knows passes byte for byte, and a sentence keeps what it says.
+TEST(Compress, KeepsCodeAndMeaningOfRealDocs) {
+  constexpr std::string_view kRstLiteral =
+      "To start the app, use this::\n\n    from app import create_app\n    app = create_app()\n\n"
+      "Then the rest of the guide.\n";
+  constexpr std::string_view kRstDirective =
+      ".. code-block:: python\n   :linenos:\n\n   from app import create_app\n   if the app is up:\n"
+      "       print(\"it is\")\n\nThe app is up.\n";
+  constexpr std::string_view kMarkdownIndented =
+      "Install it with:\n\n    pip install the-app\n    from app import create_app\n\nThat is all.\n";
+  constexpr std::string_view kRstTitle = "What is it for\n==============\n\nIt is for the tests.\n";
+  constexpr std::string_view kSession = "Try it:\n\n>>> from app import x\n>>> x is not None\nTrue\n";
+  constexpr std::string_view kTable =
+      "=====  =====\nA      B\n=====  =====\nthe    is\n=====  =====\n\nA table of the words.\n";
+  expect_cases({
+      {L::Full, kRstLiteral,
+       "To start the app, use this::\n\n    from app import create_app\n    app = create_app()\n\n"
+       "rest guide.\n"},
+      {L::Full, kRstDirective,
+       ".. code-block:: python\n   :linenos:\n\n   from app import create_app\n   if the app is up:\n"
+       "       print(\"it is\")\n\napp up.\n"},
+      {L::Ultra, kMarkdownIndented,
+       "Install it\n\n    pip install the-app\n    from app import create_app\n\nThat all.\n"},
+      {L::Full, kRstTitle, "What is it for\n==============\n\nIt tests.\n"},
+      {L::Full, kSession, "Try it:\n\n>>> from app import x\n>>> x is not None\nTrue\n"},
+      {L::Full, kTable, "=====  =====\nA      B\n=====  =====\nthe    is\n=====  =====\n\ntable words.\n"},
+      {L::Full, "It is not a bug but a feature.", "It not bug but feature."},
+      {L::Full, "So what did that code do?", "what did that code do?"},
+      {L::Full, "Ask for help in the note about the comment.", "Ask help note comment."},
+      {L::Full, "Use ``from app import x`` or ``a `b` c`` here.",
+       "Use ``from app import x`` or ``a `b` c`` here."},
+      {L::Full, "A list item that\n  goes on here and\n  ends.", "list item that\n  goes here\n  ends."},
+      {L::Full, "which\nare `still` the `x` and\n", "which\n`still`  `x` \n"},
+  });
 }
 
 TEST(Compress, ProtectsFencedCode) {

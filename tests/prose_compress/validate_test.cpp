@@ -33,7 +33,7 @@ TEST(Validate, ReportsWhatChanged) {
       {"# A\n## B\n# C\n", "# A\n# C\n", {"Heading count mismatch: 3 vs 2"}, {"Heading text/order changed"}},
       {"## Setup\n", "### Setup\n", {}, {"Heading text/order changed"}},
       {"## Setup guide\n", "## Setup\n", {}, {"Heading text/order changed"}},
-      {"#Title\n####### x\n", "", {}, {}},
+      {"#Title\n####### x\n", "", {R"(Content words dropped: ["#title", "x"])"}, {}},
       {"```\ncode\n```\n", "```\ncodE\n```\n", {"Code blocks not preserved exactly"}, {}},
       {"```\ncode\n```\n", "```\ncode\n```", {"Code blocks not preserved exactly"}, {}},
       {"see https://a.example/x. now",
@@ -42,14 +42,18 @@ TEST(Validate, ReportsWhatChanged) {
        {"Path mismatch: lost=1 added=1"}},
       {"https://a.example/\"q\\ and (https://b.example)",
        "",
-       {R"(URL mismatch: lost=["https://a.example/\"q\\", "https://b.example"] added=[])"},
+       {R"(URL mismatch: lost=["https://a.example/\"q\\", "https://b.example"] added=[])",
+        R"(Content words dropped: ["https://a.example/\"q\\", "https://b.example"])"},
        {"Path mismatch: lost=2 added=0"}},
-      {"https://a.example twice https://a.example", "https://a.example once", {}, {}},
-      {"use src/main.cpp and C:\\x\\y", "use src/main.cpp", {}, {"Path mismatch: lost=1 added=0"}},
-      {"run ./a/b", "run ./a/c", {}, {"Path mismatch: lost=1 added=1"}},
+      {"https://a.example twice https://a.example", "https://a.example twice", {}, {}},
+      {"use src/main.cpp and C:\\x\\y",
+       "use src/main.cpp",
+       {R"(Content words dropped: ["c:\\x\\y"])"},
+       {"Path mismatch: lost=1 added=0"}},
+      {"run ./a/b", "run ./a/c", {R"(Content words dropped: ["/a/b"])"}, {"Path mismatch: lost=1 added=1"}},
       {bullets20, bullets17, {}, {}},
       {bullets20, bullets16, {}, {"Bullet count changed too much: 20 -> 16"}},
-      {"no bullets", "- a\n- b\n", {}, {}},
+      {"no bullets", "- no\n- bullets\n", {}, {}},
   };
   for (const Case& c : cases) {
     ValidationResult r = validate(c.original, c.compressed, {});
@@ -57,6 +61,30 @@ TEST(Validate, ReportsWhatChanged) {
     EXPECT_EQ(r.warnings, c.warnings) << c.original;
     EXPECT_EQ(r.valid, c.errors.empty());
   }
+}
+
+// What a slipping rule or a model would do: each is refused.
+TEST(Validate, RefusesLostCodeAndMeaning) {
+  const std::pair<std::string_view, std::string_view> refused[] = {
+      {"Use this::\n\n    from app import create_app\n", "Use this::\n\n    app import create_app\n"},
+      {".. code-block:: py\n\n   x = 1\n", ".. code-block:: py\n\n   x=1\n"},
+      {"Run:\n\n    make all\n", "Run:\n\nmake all\n"},
+      {"It is not a bug but a feature.", "not feature."},
+      {"So what did that code do?", "code"},
+      {"# Notes\n\nThe parser keeps the comment of each node.\n", "# Notes\n\nshort version"},
+  };
+  for (const auto& [original, compressed] : refused)
+    EXPECT_FALSE(validate(original, compressed, {}).valid) << compressed;
+  // Fillers, stop words without meaning, connectives, stock phrases and abbreviations may go.
+  const std::string_view text =
+      "In order to use the database, it is really simply there.\nThus, also the auth configuration.\n";
+  for (const ProseLevel level : {ProseLevel::Lite, ProseLevel::Full, ProseLevel::Ultra}) {
+    const std::string compressed = rules::compress(text, {.level = level});
+    EXPECT_TRUE(validate(text, compressed, {}).valid) << compressed;
+  }
+  EXPECT_EQ(
+      validate("keep a, b, c, d, e, f, g, h, i2, j, k2 and l", "and", {}).errors,
+      Strings{R"(Content words dropped: ["keep", "b", "c", "d", "e", "f", "g", "h", "i2", "j"] and 2 more)"});
 }
 
 TEST(Validate, PreservedSymbolsThatTheOriginalHeld) {

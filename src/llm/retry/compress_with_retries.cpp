@@ -23,10 +23,12 @@ bool passes(std::string_view original, std::string_view compressed, const std::v
 }  // namespace
 
 std::string compress_with_retries(LlmBackend& backend, std::string_view text,
-                                  const std::vector<std::string>& symbols, const GenerateOptions& options) {
+                                  const std::vector<std::string>& symbols, const GenerateOptions& options,
+                                  AskModel ask) {
   const std::string lite = compress_at(text, symbols, ProseLevel::Lite);
   std::string full = compress_at(lite, symbols, ProseLevel::Full);
-  if (passes(text, full, symbols)) return full;
+  const bool rules_pass = passes(text, full, symbols);
+  if (rules_pass && ask == AskModel::WhenRulesFail) return full;
 
   std::string answer;
   try {
@@ -37,7 +39,10 @@ std::string compress_with_retries(LlmBackend& backend, std::string_view text,
     return full;
   }
   std::string candidate = prompts::strip_code_fences(answer);
-  if (!text::trim(candidate).empty() && passes(text, candidate, symbols)) return candidate;
+  if (!text::trim(candidate).empty() && passes(text, candidate, symbols)) {
+    if (!rules_pass || candidate.size() < full.size()) return candidate;
+    return full;
+  }
   log::warn(kLogTarget, "LLM compression exhausted retries; using rule fallback");
   return full;
 }

@@ -112,8 +112,8 @@ std::shared_ptr<pc::llm::LlmBackend> pick_backend(const config::LlmConfig& setti
   return backend;
 }
 
-// The model sees the whole text and its answer is kept only when it passes validation; the level applies to
-// the rules alone.
+// The model is asked, and its answer kept only when it passes validation and beats the rules; the level
+// applies to the rules alone.
 std::string compress_text(const std::string& text, const std::string& path, pc::ProseLevel level,
                           bool use_llm) {
   const std::string_view level_name = kLevelNames[static_cast<size_t>(level)];
@@ -138,7 +138,7 @@ std::string compress_text(const std::string& text, const std::string& path, pc::
                                          .max_tokens = kModelMaxTokens,
                                          .temperature = 0.1F,
                                          .top_p = 0.9F};
-  return pc::llm::retry::compress_with_retries(*backend, text, {}, options);
+  return pc::llm::retry::compress_with_retries(*backend, text, {}, options, pc::llm::retry::AskModel::Always);
 }
 
 }  // namespace
@@ -161,13 +161,18 @@ void compress(const std::string& file, const std::string& level_word, bool use_l
     return;
   }
 
+  const pc::ProseLevel level = pc::rules::parse_level(level_word);
+  if (level == pc::ProseLevel::None) {
+    fmt::print("  Level off: {} left as it is.\n", shown);
+    return;
+  }
   const fs::path backup = backup_path_for(path);
   if (fs::exists(fs::symlink_status(backup, ec)))
     throw Error::format("Backup already exists: {}\n  Remove or rename it before re-compressing.",
                         backup.native());
 
   const std::string original = read_utf8(path);
-  const std::string compressed = compress_text(original, shown, pc::rules::parse_level(level_word), use_llm);
+  const std::string compressed = compress_text(original, shown, level, use_llm);
 
   const pc::validate::ValidationResult check = pc::validate::validate(original, compressed, {});
   if (!check.valid) {
@@ -177,6 +182,10 @@ void compress(const std::string& file, const std::string& level_word, bool use_l
     return;
   }
   for (const std::string& warning : check.warnings) fmt::print("  ⚠ {}\n", warning);
+  if (compressed == original) {
+    fmt::print("  ✓ Nothing to shorten: {} is unchanged, and no backup was written.\n", shown);
+    return;
+  }
 
   const size_t saved = original.size() > compressed.size() ? original.size() - compressed.size() : 0;
   const double percent =

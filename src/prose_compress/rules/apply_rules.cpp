@@ -12,8 +12,6 @@
 namespace zarn::prose_compress::rules {
 namespace {
 
-// Stripped from both ends of a word before it is looked up; "-", "*", "/", "#", "@" and "`" are not.
-constexpr std::string_view kWordPunctuation = "!\"'(),.:;?[]{}";
 constexpr size_t kMaxHeadingMarks = 6;
 
 // What the level would do to a word if nothing protected it.
@@ -28,7 +26,7 @@ Rewrite rewrite_for(std::string_view word, std::string_view core, ProseLevel lev
   const std::string key = text::to_lower(core);
   if (is_filler_word(key)) return {.drop = true};
   if (level == ProseLevel::Lite) return {};
-  if (utils::is_stop_word(key) && !is_negation(key)) return {.drop = true};
+  if (utils::is_stop_word(key) && !carries_meaning(key)) return {.drop = true};
   if (level == ProseLevel::Full) return {};
   if (is_connective(key)) return {.drop = true};
   return {.abbreviation = abbreviate(word)};
@@ -43,9 +41,7 @@ bool is_protected(std::string_view word, std::string_view core, const CompressOp
 // Appends the word as it should appear, or nothing when it is dropped. The tables are consulted first:
 // the protections only run for a word that would change, which is rare.
 void write_word(std::string& joined, std::string_view word, const CompressOptions& options) {
-  const size_t first = word.find_first_not_of(kWordPunctuation);
-  std::string_view core;
-  if (first != word.npos) core = word.substr(first, word.find_last_not_of(kWordPunctuation) + 1 - first);
+  const std::string_view core = word_core(word);
   Rewrite rewrite = core.empty() ? Rewrite{} : rewrite_for(word, core, options.level);
   if (rewrite.changes() && is_protected(word, core, options)) rewrite = {};
   if (rewrite.drop) return;
@@ -82,7 +78,9 @@ void apply_rules(std::string& out, std::string_view piece, const CompressOptions
     return;
   }
   const size_t lead = text::trim_start(piece).data() - piece.data();
+  const bool line_start = out.empty() || out.back() == '\n';
   out.append(piece.substr(0, lead));
+  const size_t written = out.size();
   const std::string shortened = shorten_phrases(core);
   std::string_view rest = shortened;
   while (!rest.empty()) {
@@ -92,7 +90,12 @@ void apply_rules(std::string& out, std::string_view piece, const CompressOptions
     out += '\n';
     rest.remove_prefix(newline + 1);
   }
-  out.append(piece.substr(lead + core.size()));
+  std::string_view trail = piece.substr(lead + core.size());
+  // A piece at a line's start whose words all went leaves no blank behind, which would indent the line and
+  // so change what the markup makes of it ("are `x`" becomes "`x`", not " `x`"); its line break stays.
+  if (out.size() == written && line_start)
+    trail = trail.substr(std::min(trail.find_first_of("\r\n"), trail.size()));
+  out.append(trail);
 }
 
 }  // namespace zarn::prose_compress::rules

@@ -24,6 +24,7 @@ constexpr std::array<std::string_view, 11> kProtectedLineWords = {
     "craft", "mold", "pact", "menu", "form", "bind", "note", "awe", "axe", "axis", "back"};
 constexpr size_t kMaxHeadingMarks = 6;
 constexpr std::string_view kRefMarkerOpen = "[V-REF:";
+constexpr std::string_view kAdornmentChars = "=-~^\"'`#*+:._<>!$%&,/;?@[]\\{}|";
 
 bool is_heading(std::string_view body) {
   size_t hashes = std::min(body.find_first_not_of('#'), body.size());
@@ -48,35 +49,66 @@ bool has_ref_marker(std::string_view line) {
   return false;
 }
 
-bool is_protected_line(std::string_view line, const CompressOptions& options) {
-  const std::string_view body = text::trim_start(line);
-  return body.empty() || is_heading(body) ||
-         (options.protect_keyword_lines && starts_with_protected_word(body)) || has_ref_marker(line);
+// An rst section title: a line that an adornment underlines, one punctuation character repeated at least
+// as long as the title (a shorter run, such as a stray fence, underlines nothing).
+bool is_title(std::string_view title, std::string_view next_line) {
+  const std::string_view under = text::trim(next_line);
+  return !title.empty() && under.size() >= std::max<size_t>(3, title.size()) &&
+         kAdornmentChars.find(under.front()) != under.npos &&
+         under.find_first_not_of(under.front()) == under.npos;
 }
 
-// Inline code spans pass unchanged; an opening backtick without a closing one keeps the rest of the line.
+// Lines whose words are markup rather than prose: an explicit markup line (".. note::", ".. _label:"), the
+// line that opens a literal block ("for example::"), a table row, and an rst title.
+bool is_markup_line(std::string_view line, std::string_view next_line) {
+  const std::string_view body = text::trim(line);
+  return body == ".." || body.starts_with(".. ") || body.ends_with("::") ||
+         (body.starts_with('|') && body.ends_with('|')) || is_title(body, next_line);
+}
+
+bool is_protected_line(std::string_view line, std::string_view next_line, const CompressOptions& options) {
+  const std::string_view body = text::trim_start(line);
+  return body.empty() || is_heading(body) ||
+         (options.protect_keyword_lines && starts_with_protected_word(body)) || has_ref_marker(line) ||
+         is_markup_line(line, next_line);
+}
+
+// Inline code passes unchanged: a run of backticks opens a span that the next run of the same length
+// closes ("``a `b` c``"). An opening run that nothing closes keeps the rest of the line.
 void compress_line(std::string& out, std::string_view line, const CompressOptions& options) {
   size_t pos = 0;
   while (pos < line.size()) {
     const size_t open = line.find('`', pos);
     apply_rules(out, line.substr(pos, open - pos), options);
     if (open == line.npos) return;
-    const size_t close = line.find('`', open + 1);
+    const size_t ticks = std::min(line.find_first_not_of('`', open), line.size()) - open;
+    size_t close = line.find('`', open + ticks);
+    while (close != line.npos) {
+      const size_t run = std::min(line.find_first_not_of('`', close), line.size()) - close;
+      if (run == ticks) break;
+      close = line.find('`', close + run);
+    }
     if (close == line.npos) {
       out.append(line.substr(open));
       return;
     }
-    out.append(line.substr(open, close + 1 - open));
-    pos = close + 1;
+    out.append(line.substr(open, close + ticks - open));
+    pos = close + ticks;
   }
 }
 
-void compress_prose(std::string& out, std::string_view prose, const CompressOptions& options) {
+std::string_view without_newline(std::string_view line) {
+  return line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
+}
+
+void compress_prose(std::string& out, std::string_view prose, std::string_view after,
+                    const CompressOptions& options) {
   while (!prose.empty()) {
     const size_t newline = prose.find('\n');
     const size_t length = newline == prose.npos ? prose.size() : newline + 1;
     const std::string_view line = prose.substr(0, length);
-    if (is_protected_line(line.substr(0, newline == prose.npos ? length : newline), options)) {
+    const std::string_view rest = length < prose.size() ? prose.substr(length) : after;
+    if (is_protected_line(without_newline(line), without_newline(rest.substr(0, rest.find('\n'))), options)) {
       out.append(line);
     } else {
       compress_line(out, line, options);
@@ -98,12 +130,12 @@ std::string compress(std::string_view text, const CompressOptions& options) {
   if (options.level == ProseLevel::None) return std::string(text);
   std::string out;
   out.reserve(text.size());
-  for (const detect::Segment& segment : detect::split_segments(text)) {
+  for (const detect::Segment& segment : detect::split_literal_segments(text)) {
     const std::string_view piece = text.substr(segment.start, segment.end - segment.start);
     if (segment.kind == detect::SegmentKind::CodeBlock) {
       out.append(piece);
     } else {
-      compress_prose(out, piece, options);
+      compress_prose(out, piece, text.substr(segment.end), options);
     }
   }
   return out;

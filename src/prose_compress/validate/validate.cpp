@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "prose_compress/detect.hpp"
+#include "prose_compress/validate/content_words.hpp"
 #include "prose_compress/validate/patterns.hpp"
 
 namespace zarn::prose_compress::validate {
@@ -14,10 +15,12 @@ namespace {
 
 // Above this share of bullets gained or lost, the structure probably changed.
 constexpr float kMaxBulletChange = 0.15f;
+// Dropped content words named in the error; the rest are counted.
+constexpr size_t kNamedWords = 10;
 
 std::vector<std::string_view> code_blocks(std::string_view text) {
   std::vector<std::string_view> blocks;
-  for (const detect::Segment& segment : detect::split_segments(text))
+  for (const detect::Segment& segment : detect::split_literal_segments(text))
     if (segment.kind == detect::SegmentKind::CodeBlock)
       blocks.push_back(text.substr(segment.start, segment.end - segment.start));
   return blocks;
@@ -73,6 +76,16 @@ void check_paths(std::string_view original, std::string_view compressed, Validat
                                         missing(after, before).size()));
 }
 
+void check_content(std::string_view original, std::string_view compressed, ValidationResult& result) {
+  const std::vector<std::string> dropped = dropped_content_words(original, compressed);
+  if (dropped.empty()) return;
+  const std::vector<std::string_view> named(dropped.begin(),
+                                            dropped.begin() + std::min(dropped.size(), kNamedWords));
+  std::string error = fmt::format("Content words dropped: {}", quoted_list(named));
+  if (dropped.size() > named.size()) error += fmt::format(" and {} more", dropped.size() - named.size());
+  result.errors.push_back(std::move(error));
+}
+
 void check_bullets(std::string_view original, std::string_view compressed, ValidationResult& result) {
   const size_t before = count_bullets(original), after = count_bullets(compressed);
   if (before == 0) return;
@@ -92,6 +105,7 @@ ValidationResult validate(std::string_view original, std::string_view compressed
   check_urls(original, compressed, result);
   check_paths(original, compressed, result);
   check_bullets(original, compressed, result);
+  check_content(original, compressed, result);
   // A symbol the original never held cannot have been dropped by the compression.
   for (const std::string& symbol : preserved)
     if (!symbol.empty() && original.find(symbol) != original.npos &&

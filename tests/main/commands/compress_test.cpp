@@ -57,9 +57,8 @@ TEST(CompressCommand, CompressesAndKeepsABackup) {
 TEST(CompressCommand, LevelWordsAndBackupNames) {
   testing::TempDir dir;
   const fs::path off = dir.write("off.md", kGuide);
-  EXPECT_NE(run(off, "off").find("(level: Off)...\n  ✓ Compressed: 68 → 68 bytes (-0.0%)\n"),
-            std::string::npos);
-  EXPECT_EQ(dir.read("off.original.md"), kGuide);
+  EXPECT_EQ(run(off, "off"), "  Level off: " + off.string() + " left as it is.\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "off.original.md"));
 
   const fs::path guide = dir.write("guide.rst", "Really fine.\n");
   EXPECT_NE(run(guide, "ful").find("(level: Lite)"), std::string::npos);
@@ -67,7 +66,8 @@ TEST(CompressCommand, LevelWordsAndBackupNames) {
   EXPECT_EQ(dir.read("guide.original.md"), "Really fine.\n");
 
   const fs::path empty = dir.write("empty.txt", "");
-  EXPECT_NE(run(empty).find("0 → 0 bytes (-0.0%)"), std::string::npos);
+  EXPECT_NE(run(empty).find("Nothing to shorten"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir.path() / "empty.original.md"));
 }
 
 TEST(CompressCommand, ModelRequestFallsBackToRules) {
