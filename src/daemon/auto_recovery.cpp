@@ -105,7 +105,7 @@ void HealthCheck::recover(time::Instant now) {
   // Another indexer may have repaired or rebuilt the database while this one waited.
   const std::shared_ptr<const db::GraphDb> current = primary_db();
   if (utils::path_exists(targets_.db_path) && current) {
-    const db::DbHealth health = db::probe_health(*current);
+    const db::DbHealth health = db::probe_health(*current, db::ProbeDepth::Pages);
     if (health == db::DbHealth::Unavailable) {
       log::warn(kLogTarget,
                 "DB became inaccessible (not corrupt) under the recovery lock — skipping recovery");

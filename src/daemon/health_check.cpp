@@ -32,6 +32,18 @@ int64_t seconds_since(time::Instant since, time::Instant now) {
   return now <= since ? 0 : std::chrono::duration_cast<std::chrono::seconds>(now - since).count();
 }
 
+// Every page at the first check, after a damaged file was reported anywhere in the process, and once a
+// period; a few rows otherwise.
+db::DbHealth probe(const db::GraphDb& db, HealthCheckState& state, time::Instant now) {
+  const bool full = !state.last_full_check_at || db::damage_reports() != state.damage_reports_seen ||
+                    now - *state.last_full_check_at >= kFullHealthCheckPeriod;
+  if (full) state.last_full_check_at = now;
+  const db::DbHealth health = db::probe_health(db, full ? db::ProbeDepth::Pages : db::ProbeDepth::Rows);
+  // The probe's own findings included: a damaged file is rebuilt, not checked again and again.
+  state.damage_reports_seen = db::damage_reports();
+  return health;
+}
+
 }  // namespace
 
 // What one check saw, before it decides anything.
@@ -55,7 +67,7 @@ void HealthCheck::check(time::Instant now) {
   if (!db) return;  // nothing served yet: nothing to watch over
   db = reopen_if_replaced(std::move(db));
   const Observation seen{.file_exists = utils::path_exists(targets_.db_path),
-                         .health = db::probe_health(*db),
+                         .health = probe(*db, state_, now),
                          .marker_present = utils::path_exists(targets_.marker)};
   if (seen.file_exists && seen.health == db::DbHealth::Healthy) {
     on_success(now, seen.marker_present);

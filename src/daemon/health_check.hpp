@@ -1,7 +1,9 @@
 #pragma once
 // The daemon's watch over the primary index: every check asks whether `index.db` still answers and keeps
 // the marker `.zarn/healthy` in step with the answer, which the readiness check of every tool and the
-// periodic reconcile rely on. A database that is gone or damaged (not merely unreadable: a volume or a
+// periodic reconcile rely on. Most checks read a few rows; every page of the tables the tools read is checked
+// at the first check, at the first check after any query of this process found a damaged file, and once
+// every `kFullHealthCheckPeriod`. A database that is gone or damaged (not merely unreadable: a volume or a
 // permission fault deletes nothing) is deleted under the index lock, rebuilt from the files on disk and
 // swapped into the served list, at most once per cool-down that doubles with each attempt; the damaged file
 // is moved aside and its memory rows carried over. A full index that another process left unfinished is run
@@ -27,6 +29,7 @@ namespace fs = std::filesystem;
 
 inline constexpr std::chrono::seconds kHealthCheckFirstDelay{30};
 inline constexpr std::chrono::seconds kHealthCheckPeriod{30};
+inline constexpr std::chrono::hours kFullHealthCheckPeriod{6};
 
 struct HealthTargets {
   fs::path root;     // the workspace root, the primary repository's folder
@@ -46,6 +49,8 @@ struct HealthCheckState {
   std::optional<time::Instant> failing_since;
   std::optional<time::Instant> last_warning_at;
   std::optional<time::Instant> last_recovery_at;  // never cleared
+  std::optional<time::Instant> last_full_check_at;
+  uint64_t damage_reports_seen = 0;  // `db::damage_reports()` after the last check
 };
 
 class HealthCheck {

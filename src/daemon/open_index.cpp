@@ -12,6 +12,7 @@
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "db/graph_db/graph_db.hpp"
+#include "db/graph_db/maintenance.hpp"
 #include "db/graph_db/search_text.hpp"
 #include "indexer/damaged_index.hpp"
 #include "indexer/full_index.hpp"
@@ -89,13 +90,6 @@ bool failure_spares_index(const std::exception& error) {
   return chain_mentions(error, kSparingTexts);
 }
 
-void delete_index_files(const fs::path& db_path) {
-  for (std::string_view suffix : {"", "-wal", "-shm", "-journal"}) {
-    std::error_code ec;
-    fs::remove(fs::path(db_path.native() + std::string(suffix)), ec);
-  }
-}
-
 std::shared_ptr<db::GraphDb> open_primary_index(const fs::path& root, const fs::path& db_path,
                                                 bool query_stemming) {
   indexer::index_lock::IndexLockGuard lock =
@@ -116,38 +110,51 @@ std::shared_ptr<db::GraphDb> open_primary_index(const fs::path& root, const fs::
               "restart the daemon");
     }
     log::warn(kLogTarget,
-              "Index DB failed to open ({}); deleting and recreating — a full re-index will follow",
+              "Index DB failed to open ({}); moving it aside and recreating — a full re-index will follow",
               error.what());
   }
-  delete_index_files(db_path);
   std::error_code ec;
   fs::remove(db_path.parent_path() / "manifest.json", ec);
-  return connect(db_path, query_stemming);
+  indexer::incremental::MovedIndex moved =
+      indexer::incremental::move_damaged_index(db_path, query_stemming, time::SystemClock::now());
+  if (!moved.moved_to.empty()) {
+    log::warn(kLogTarget, "Moved the damaged index to {} and carried {} memory rows into a new one",
+              moved.moved_to.string(), moved.memory_rows);
+  }
+  return std::move(moved.db);
 }
 
 indexer::incremental::IncrementalIndexer sync_or_rebuild(indexer::incremental::IncrementalIndexer indexer,
                                                          const fs::path& db_path, bool query_stemming) {
   const bool manifest_found = utils::path_exists(indexer.root() / ".zarn" / "manifest.json");
-  try {
-    if (std::optional<std::string> reason = indexer::incremental::sync_on_startup(indexer, manifest_found)) {
-      log::debug(kLogTarget, "primary repo ran a full index for the pending rebuild ({})", *reason);
+  // Every page of the tables the tools read, once: damage that no start-up step happens to read would
+  // otherwise be served until a tool meets it.
+  if (db::probe_health(*indexer.shared_db(), db::ProbeDepth::Pages) == db::DbHealth::Corrupt) {
+    log::warn(kLogTarget, "Index DB has damaged pages — rebuilding from scratch");
+  } else {
+    try {
+      if (std::optional<std::string> reason =
+              indexer::incremental::sync_on_startup(indexer, manifest_found)) {
+        log::debug(kLogTarget, "primary repo ran a full index for the pending rebuild ({})", *reason);
+      }
+      return indexer;
+    } catch (const std::exception& error) {
+      if (failure_spares_index(error)) {
+        throw Error(error.what())
+            .context("Initial index failed for a reason outside the index DB — not rebuilding");
+      }
+      log::warn(kLogTarget,
+                "Initial index failed ({}); assuming a corrupted index DB — rebuilding from scratch",
+                error.what());
     }
-    return indexer;
-  } catch (const std::exception& error) {
-    if (failure_spares_index(error)) {
-      throw Error(error.what())
-          .context("Initial index failed for a reason outside the index DB — not rebuilding");
-    }
-    log::warn(kLogTarget,
-              "Initial index failed ({}); assuming a corrupted index DB — rebuilding from scratch",
-              error.what());
   }
   indexer::index_lock::IndexLockGuard lock =
       indexer::index_lock::acquire_unbounded(indexer.root(), indexer::index_lock::role::kCorruptionRecovery);
   indexer.shared_db()->close();
   indexer::incremental::RebuiltIndex rebuilt =
       indexer::incremental::rebuild_damaged_index(indexer, db_path, query_stemming, time::SystemClock::now());
-  log::info(kLogTarget, "Corruption recovery complete: index rebuilt on a fresh DB");
+  log::info(kLogTarget, "Corruption recovery complete: {}",
+            indexer::incremental::rebuilt_index_note(rebuilt));
   return indexer::incremental::with_database(std::move(indexer), std::move(rebuilt.db));
 }
 

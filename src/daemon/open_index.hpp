@@ -1,6 +1,7 @@
 #pragma once
 // Opening the primary index when the daemon starts, and rebuilding it when it proves damaged. An index is
-// deleted only when the failure points at the file itself: a full disk, an I/O, permission or memory error,
+// moved aside (never deleted; its readable memory is carried into the new one) only when the failure points
+// at the file itself: a full disk, an I/O, permission or memory error,
 // a busy or locked database, a folder that cannot be walked or an index lock that cannot be taken say
 // nothing about the file, and deleting it would lose every agent memory it holds. Those fail the start and
 // leave the files alone. Called from the daemon's start-up thread.
@@ -24,18 +25,15 @@ bool is_database_locked(const std::exception& error);
 // The failure lies outside the database file (see above), so rebuilding would destroy good data.
 bool failure_spares_index(const std::exception& error);
 
-// Deletes the database with its `-wal`, `-shm` and `-journal` files; every error is ignored.
-void delete_index_files(const fs::path& db_path);
-
 // Opens (creating) the index at `db_path` under the root's index lock, with the query-stemming switch set.
-// A file that fails to open for a reason of its own is deleted with its manifest and created again. Throws
-// for a locked database, for a failure that spares the index, and when the fresh file fails too.
+// A file that fails to open for a reason of its own is moved aside, its manifest deleted, and a new one made.
+// Throws for a locked database, for a failure that spares the index, and when the fresh file fails too.
 std::shared_ptr<db::GraphDb> open_primary_index(const fs::path& root, const fs::path& db_path,
                                                 bool query_stemming);
 
-// Brings the index up to date after start-up; a failure that points at the database rebuilds it on a fresh
-// file, under the lock, and returns the indexer over the new handle. Throws any other failure, and the
-// rebuild's.
+// Checks every page of the tables the tools read, then brings the index up to date after start-up; damage,
+// or a failure that points at the database, rebuilds it on a fresh file, under the lock, and returns the
+// indexer over the new handle. Throws any other failure, and the rebuild's.
 indexer::incremental::IncrementalIndexer sync_or_rebuild(indexer::incremental::IncrementalIndexer indexer,
                                                          const fs::path& db_path, bool query_stemming);
 

@@ -27,21 +27,26 @@ std::string file_stamp(time::SystemTime now) {
 
 }  // namespace
 
-RebuiltIndex rebuild_damaged_index(const IncrementalIndexer& rules, const fs::path& db_path,
-                                   bool query_stemming, time::SystemTime now) {
-  RebuiltIndex rebuilt;
+MovedIndex move_damaged_index(const fs::path& db_path, bool query_stemming, time::SystemTime now) {
+  MovedIndex moved;
   std::error_code error;
   const bool present = fs::exists(db_path, error);
   if (present) {
-    rebuilt.moved_to = db::move_damaged_aside(db_path, file_stamp(now));
+    moved.moved_to = db::move_damaged_aside(db_path, file_stamp(now));
   } else {
     // The log and shared memory of a file that is gone belong to nothing, and a new file beside them would
     // fail to open; connections still open on the old file keep what they mapped.
     db::remove_database_files(db_path);
   }
-  rebuilt.db = std::make_shared<db::GraphDb>(db::GraphDb::connect(db_path));
-  rebuilt.db->set_query_stemming(query_stemming);
-  if (present) rebuilt.memory_rows = db::carry_memory_rows(*rebuilt.db, rebuilt.moved_to);
+  moved.db = std::make_shared<db::GraphDb>(db::GraphDb::connect(db_path));
+  moved.db->set_query_stemming(query_stemming);
+  if (present) moved.memory_rows = db::carry_memory_rows(*moved.db, moved.moved_to);
+  return moved;
+}
+
+RebuiltIndex rebuild_damaged_index(const IncrementalIndexer& rules, const fs::path& db_path,
+                                   bool query_stemming, time::SystemTime now) {
+  RebuiltIndex rebuilt{move_damaged_index(db_path, query_stemming, now)};
   rebuilt.stats = run_full_index(with_database(rules, rebuilt.db));
   log::warn(kLogTarget, "{}", rebuilt_index_note(rebuilt));
   return rebuilt;

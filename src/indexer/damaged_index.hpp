@@ -13,10 +13,20 @@
 
 namespace zarn::indexer::incremental {
 
-struct RebuiltIndex {
+// A new, empty index in the place of a damaged one, with the memory rows that could still be read.
+struct MovedIndex {
   std::shared_ptr<db::GraphDb> db;  // the new index, at the damaged one's path
   fs::path moved_to;                // `<index.db>.corrupt-<UTC time>`
   int64_t memory_rows = 0;          // carried over from the damaged file
+};
+
+// Moves the damaged index at `db_path` aside and makes a new one there, with the query-stemming switch
+// given, holding the damaged one's readable memory. Throws `Error` when the file cannot be moved aside or
+// the new index cannot be made; what was moved aside stays.
+MovedIndex move_damaged_index(const fs::path& db_path, bool query_stemming, time::SystemTime now);
+
+// The new index filled by a full index.
+struct RebuiltIndex : MovedIndex {
   SyncStats stats;
 };
 

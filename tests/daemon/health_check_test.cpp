@@ -1,11 +1,14 @@
 #include "daemon/health_check.hpp"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "db/graph_db/maintenance.hpp"
+#include "db/sqlite/connection.hpp"
 #include "served_fixture.hpp"
+#include "support/damaged_file.hpp"
 #include "support/log_capture.hpp"
 
 namespace zarn::daemon {
@@ -151,6 +154,33 @@ TEST_F(HealthCheckTest, AnIndexReplacedOnDiskIsReopened) {
   EXPECT_EQ(messages(log::Level::warn), Messages{"The index file was replaced on disk — reopening it"});
   check.check(t0 + 60s);
   EXPECT_EQ(swaps, 1);
+}
+
+// Damage in the middle of `nodes` passes the cheap reads of most checks; the check after any query of the
+// process met it reads every page, as does the first check of each long period.
+TEST_F(HealthCheckTest, DamageDeepInsideIsFoundAfterAQueryMeetsItOrAtTheLongPeriod) {
+  std::string module;
+  for (int f = 0; f < 20; ++f) module += fmt::format("def handler_{}(request):\n    return request\n\n", f);
+  for (int i = 0; i < 60; ++i) dir.write(fmt::format("pkg/m{}.py", i), module);
+  for (const bool query_meets_it : {true, false}) {
+    SCOPED_TRACE(query_meets_it ? "a query met it" : "the long period");
+    repos = testing::served({{"app", root(), testing::index_folder(root())}});
+    HealthCheck check = make();
+    check.check(t0);
+    testing::overwrite_middle_pages(db_path(), "nodes", 2);
+    logs.clear();
+    check.check(t0 + 30s);
+    EXPECT_TRUE(messages(log::Level::warn).empty());
+    if (query_meets_it) {
+      db::Connection reader(db::ConnectionOptions{.path = db_path(), .create = false});
+      EXPECT_THROW(reader.prepare("SELECT sum(length(name)) FROM nodes NOT INDEXED").step(), Error);
+    }
+    swaps = 0;
+    check.check(query_meets_it ? t0 + 60s : t0 + 30s + kFullHealthCheckPeriod);
+    EXPECT_EQ(swaps, 1);
+    EXPECT_TRUE(fs::exists(marker()));
+    EXPECT_TRUE(testing::indexed(repos, "pkg/m7.py"));
+  }
 }
 
 }  // namespace

@@ -9,9 +9,13 @@
 #include "db/graph_db/bookkeeping.hpp"
 #include "db/graph_db/fts_search.hpp"
 #include "fixture.hpp"
+#include "support/damaged_file.hpp"
 
 namespace zarn::db::testing {
 namespace {
+
+using zarn::testing::overwrite_middle_pages;
+using zarn::testing::truncate_file;
 
 constexpr std::string_view kMemory =
     "INSERT INTO sessions (id, started_at, last_active_at) VALUES ('s', 1, 1);"
@@ -64,32 +68,54 @@ TEST(GraphSwap, AFailedSwapLeavesTheLiveGraph) {
   EXPECT_EQ(names(live, "oldname"), 1);
 }
 
+// An observation near the start of the file, then two thousand log rows that fill most of it, the last at
+// `created_at` 1999.
+void fill_memory(const fs::path& path) {
+  GraphDb damaged = GraphDb::connect(path);
+  exec(damaged, kMemory);
+  exec(damaged,
+       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999) "
+       "INSERT INTO tool_call_log (session_id, tool_name, created_at) SELECT 's', printf('%.200c', 'x'), i "
+       "FROM n");
+}
+
+// Overwritten pages are read past; of a file cut short, what is left is read.
 TEST(DamagedIndex, MovedAsideWithTheMemoryThatCanStillBeRead) {
+  struct Case {
+    std::string_view name;
+    void (*damage)(const fs::path&);
+    bool last_row_kept;
+  };
+  const Case cases[] = {
+      {"two pages overwritten",
+       [](const fs::path& path) { overwrite_middle_pages(path, "tool_call_log", 2); }, true},
+      {"cut to half its length", [](const fs::path& path) { truncate_file(path, 0.5); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path path = dir.path() / "index.db";
+    fill_memory(path);
+    c.damage(path);
+    const fs::path aside = move_damaged_aside(path, "20260101T000000Z");
+    EXPECT_EQ(aside, dir.path() / "index.db.corrupt-20260101T000000Z");
+    EXPECT_FALSE(fs::exists(path));
+    GraphDb fresh = GraphDb::connect(path);
+    const int64_t carried = carry_memory_rows(fresh, aside);
+    EXPECT_GT(carried, 500);
+    EXPECT_LT(carried, 2002);
+    EXPECT_EQ(count(fresh, "SELECT count(*) FROM observations WHERE content = 'kept'"), 1);
+    EXPECT_EQ(count(fresh, "SELECT count(*) FROM tool_call_log WHERE created_at = 1999"), c.last_row_kept);
+    EXPECT_TRUE(fs::exists(aside));
+  }
+}
+
+TEST(DamagedIndex, NothingIsCarriedFromAFileThatIsNoDatabase) {
   TempDir dir;
-  const fs::path path = dir.path() / "index.db";
-  {
-    GraphDb damaged = GraphDb::connect(path);
-    exec(damaged, kMemory);
-    for (int i = 0; i < 2000; ++i) {
-      exec(damaged, fmt::format("INSERT INTO tool_call_log (session_id, tool_name, created_at) VALUES ('s', "
-                                "'{}', {})",
-                                std::string(200, 'x'), i));
-    }
-  }
-  {
-    // Two pages of the log's rows overwritten.
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(static_cast<std::streamoff>(fs::file_size(path) / 2));
-    file << std::string(8192, 'Z');
-  }
-  const fs::path aside = move_damaged_aside(path, "20260101T000000Z");
-  EXPECT_EQ(aside, dir.path() / "index.db.corrupt-20260101T000000Z");
-  EXPECT_FALSE(fs::exists(path));
-  GraphDb fresh = GraphDb::connect(path);
-  const int64_t carried = carry_memory_rows(fresh, aside);
-  EXPECT_GT(carried, 2);
-  EXPECT_EQ(count(fresh, "SELECT count(*) FROM observations WHERE content = 'kept'"), 1);
-  EXPECT_TRUE(fs::exists(aside));
+  const fs::path aside = dir.path() / "index.db.corrupt-x";
+  std::ofstream(aside) << std::string(8192, 'x');
+  GraphDb fresh = GraphDb::connect(dir.path() / "index.db");
+  EXPECT_EQ(carry_memory_rows(fresh, aside), 0);
 }
 
 }  // namespace

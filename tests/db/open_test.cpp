@@ -96,7 +96,7 @@ TEST(DbHealthOf, MapsCorruptionAndEverythingElse) {
 
 TEST_F(IndexTest, ProbeTellsACorruptFileFromAClosedOne) {
   add_nodes(db, {make_node("a", "alpha", "a.rs")});
-  EXPECT_EQ(probe_health(db), DbHealth::Healthy);
+  EXPECT_EQ(probe_health(db, ProbeDepth::Pages), DbHealth::Healthy);
   checkpoint_truncate(db);
   // Overwritten by another process: this one keeps its connections, and so its locks.
   if (pid_t child = fork(); child == 0) {
@@ -106,10 +106,10 @@ TEST_F(IndexTest, ProbeTellsACorruptFileFromAClosedOne) {
     int status = 0;
     waitpid(child, &status, 0);
   }
-  EXPECT_EQ(probe_health(db), DbHealth::Corrupt);
+  EXPECT_EQ(probe_health(db, ProbeDepth::Pages), DbHealth::Corrupt);
   EXPECT_FALSE(is_healthy(db));
   db.close();
-  EXPECT_EQ(probe_health(db), DbHealth::Unavailable);
+  EXPECT_EQ(probe_health(db, ProbeDepth::Pages), DbHealth::Unavailable);
   EXPECT_THROW(db.connection(), Error);
 }
 

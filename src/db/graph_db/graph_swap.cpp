@@ -80,19 +80,62 @@ void copy_table(Connection& connection, std::string_view table, bool rowid) {
                                  table, columns));
 }
 
-// Rows of `table` one at a time, in rowid order, until one cannot be read. The rows carried.
-int64_t carry_table(Connection& connection, std::string_view table) {
-  const std::string columns = shared_columns(connection, table, false);
-  Statement insert = connection.prepare_once(fmt::format(
-      "INSERT OR IGNORE INTO main.{0} ({1}) SELECT {1} FROM other.{0} WHERE rowid = ?", table, columns));
-  int64_t carried = 0;
-  try {
-    Statement rowids =
-        connection.prepare_once(fmt::format("SELECT rowid FROM other.{} ORDER BY rowid", table));
-    while (rowids.step()) carried += insert.bind(1, rowids.integer(0)).run();
-  } catch (const Error&) {
+// Rowids of the memory tables start at 1; past a damaged page a scan seeks this far at most when the file
+// cannot say its last rowid.
+constexpr int64_t kFarthestRowid = int64_t{1} << 40;
+
+std::vector<std::string> shared_names(Connection& from, Connection& to, std::string_view table) {
+  const std::vector<std::string> theirs = column_names(from, "main", table);
+  std::vector<std::string> shared;
+  for (std::string& name : column_names(to, "main", table)) {
+    if (std::find(theirs.begin(), theirs.end(), name) != theirs.end()) shared.push_back(std::move(name));
   }
-  return carried;
+  return shared;
+}
+
+// Copies the rows of `table` that `from` can still read into `to`, in rowid order, each row on its own: a
+// row that cannot be read or stored is left out. Past a damaged page the scan seeks ever further beyond the
+// last row read (1, 2, 4, ... rowids) until it finds rows again or passes the last rowid. The rows carried.
+int64_t carry_table(Connection& from, Connection& to, std::string_view table) {
+  const std::vector<std::string> names = shared_names(from, to, table);
+  if (names.empty()) return 0;
+  const std::string columns = text::join(names, ", ");
+  std::vector<std::string> marks(names.size(), "?");
+  Statement insert = to.prepare_once(
+      fmt::format("INSERT OR IGNORE INTO main.{} ({}) VALUES ({})", table, columns, text::join(marks, ", ")));
+  Statement scan = from.prepare_once(
+      fmt::format("SELECT rowid, {} FROM main.{} WHERE rowid > ? ORDER BY rowid", columns, table));
+  int64_t last = kFarthestRowid;
+  try {
+    last =
+        from.prepare_once(fmt::format("SELECT max(rowid) FROM main.{}", table)).scalar_integer().value_or(0);
+  } catch (const Error&) {
+    // The right edge of the table is damaged: seek as far as any memory table reaches.
+  }
+  int64_t after = 0;
+  int64_t skip = 1;
+  int64_t carried = 0;
+  while (true) {
+    try {
+      scan.reset();
+      scan.bind(1, after);
+      while (scan.step()) {
+        after = scan.integer(0);
+        skip = 1;
+        try {
+          for (int i = 0; i < static_cast<int>(names.size()); ++i) insert.bind_column(i + 1, scan, i + 1);
+          carried += insert.run();
+        } catch (const Error&) {
+          insert.reset();
+        }
+      }
+      return carried;
+    } catch (const Error&) {
+      if (skip > last - after) return carried;
+      after += skip;
+      skip *= 2;
+    }
+  }
 }
 
 }  // namespace
@@ -176,21 +219,39 @@ void copy_language_server_edges(const GraphDb& into, const fs::path& from) {
 }
 
 int64_t carry_memory_rows(const GraphDb& into, const fs::path& damaged) {
+  // Connections of their own: the damaged file is read trusting no page count, which an attached one would
+  // share with the new index, and the new one takes the rows without foreign keys, whose targets may be
+  // lost.
+  std::optional<Connection> from;
   try {
-    AttachedConnection connection(into, damaged);
-    // No transaction around it: SQLite may roll one back on reading a damaged page.
-    int64_t carried = 0;
-    for (std::string_view table : kMemoryTables) {
-      try {
-        carried += carry_table(*connection, table);
-      } catch (const Error&) {
-        // A table the damaged file lacks or cannot describe: nothing of it to carry.
-      }
-    }
-    return carried;
+    ConnectionOptions options;
+    options.path = damaged;
+    options.read_only = true;
+    options.salvage = true;
+    from.emplace(options);
   } catch (const Error&) {
-    return 0;  // no schema left to read
+    return 0;  // nothing left that opens
   }
+  Connection to(into.pool().options().connection);
+  to.execute("PRAGMA foreign_keys = OFF");
+  to.execute("BEGIN IMMEDIATE");
+  int64_t carried = 0;
+  for (std::string_view table : kMemoryTables) {
+    try {
+      carried += carry_table(*from, to, table);
+    } catch (const Error&) {
+      // A table the damaged file lacks or cannot describe: nothing of it to carry.
+    }
+  }
+  to.execute("COMMIT");
+  from.reset();
+  // The shared memory that reading it made: nothing else opens the file, and its log stays beside it.
+  try {
+    utils::open_folder_of(damaged, platform::Create::no).try_remove(damaged.filename().native() + "-shm");
+  } catch (const Error&) {
+    // A folder gone or refused: nothing of ours to remove.
+  }
+  return carried;
 }
 
 }  // namespace zarn::db

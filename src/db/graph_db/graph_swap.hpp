@@ -45,8 +45,9 @@ fs::path move_damaged_aside(const fs::path& path, std::string_view stamp);
 void copy_language_server_edges(const GraphDb& into, const fs::path& from);
 
 // Copies the rows of the memory tables that can still be read from the damaged database at `damaged` into
-// `into`, table by table and row by row, stopping a table at its first unreadable row. The count of rows
-// carried; never throws.
+// `into`, table by table and row by row, reading past damaged pages and from a file cut short; one commit.
+// The count of rows carried, 0 when nothing of `damaged` opens. Throws `Error` only when `into` cannot be
+// written.
 int64_t carry_memory_rows(const GraphDb& into, const fs::path& damaged);
 
 }  // namespace zarn::db

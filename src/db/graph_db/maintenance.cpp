@@ -70,15 +70,22 @@ DbHealth health_from_error(const std::exception& error) {
   return DbHealth::Unavailable;
 }
 
-DbHealth probe_health(const GraphDb& db) {
+DbHealth probe_health(const GraphDb& db, ProbeDepth depth) {
   if (db.pool().closed()) return DbHealth::Unavailable;
   try {
     ConnectionOptions options = db.pool().options().connection;
     options.create = false;
     Connection connection(options);
-    connection.prepare("SELECT name FROM nodes NOT INDEXED LIMIT 1").step();
+    for (std::string_view table : kCheckedTables) {
+      for (std::string_view order : {"ASC", "DESC"}) {
+        connection
+            .prepare_once(fmt::format("SELECT * FROM {} NOT INDEXED ORDER BY rowid {} LIMIT 1", table, order))
+            .step();
+      }
+    }
+    if (depth == ProbeDepth::Rows) return DbHealth::Healthy;
     // Every page of the tables the tools read, and of their indexes: a damaged page deep inside answers
-    // the first row as well as a whole file does.
+    // the first and last rows as well as a whole file does.
     for (std::string_view table : kCheckedTables) {
       Statement check = connection.prepare_once(fmt::format("PRAGMA quick_check({})", table));
       if (!check.step() || check.text(0) != "ok") return DbHealth::Corrupt;
@@ -90,7 +97,7 @@ DbHealth probe_health(const GraphDb& db) {
 }
 
 bool is_healthy(const GraphDb& db) {
-  return probe_health(db) == DbHealth::Healthy;
+  return probe_health(db, ProbeDepth::Rows) == DbHealth::Healthy;
 }
 
 void clear_all(const GraphDb& db) {

@@ -32,12 +32,18 @@ void checkpoint_truncate(const GraphDb& db);
 // "PRAGMA optimize", then "ANALYZE".
 void optimize(const GraphDb& db);
 
-// Reads the first row of `nodes`, bypassing every index, then checks every page of `nodes`, `edges` and
-// `file_cache` and their indexes ("PRAGMA quick_check"), on a fresh connection that never creates the
-// file. Corrupt when SQLite says the file is damaged or no database, or the check finds a damaged page:
-// that verdict makes
-// the caller move the index aside and rebuild it. Never throws.
-DbHealth probe_health(const GraphDb& db);
+// How far the probe reads. `Rows` reads the first and last row of `nodes`, `edges` and `file_cache`,
+// bypassing every index: microseconds, and it finds a file that is gone, cut short or no database, and
+// damage at either end of the tables. `Pages` also checks every page of those tables and their indexes
+// ("PRAGMA quick_check"), which reads the whole file, a fraction of a second for a large index: it finds
+// damage anywhere.
+enum class ProbeDepth { Rows, Pages };
+
+// Reads the index on a fresh connection that never creates the file. Corrupt when SQLite says the file is
+// damaged or no database, or the check finds a damaged page: that verdict makes the caller move the index
+// aside and rebuild it. Never throws.
+DbHealth probe_health(const GraphDb& db, ProbeDepth depth);
+// The cheap probe, for answers that report the index's health.
 bool is_healthy(const GraphDb& db);
 // The verdict for a failure: `Corrupt` for SQLITE_CORRUPT (any extended form) and SQLITE_NOTADB.
 DbHealth health_from_error(const std::exception& error);

@@ -107,6 +107,12 @@ void Connection::open(const std::string& name, int flags, const ConnectionOption
   }
   try {
     sqlite3_busy_timeout(handle_, static_cast<int>(options.busy_timeout.count()));
+    // SQLite refuses a file shorter than its header says unless the schema is writable; a read-only
+    // connection writes nothing all the same.
+    if (options.salvage && options.read_only &&
+        sqlite3_db_config(handle_, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr) != SQLITE_OK) {
+      fail(handle_);
+    }
     enter_wal_mode(options.busy_timeout);
     if (!options.read_only) execute("PRAGMA synchronous=NORMAL");
     execute("PRAGMA foreign_keys=ON");

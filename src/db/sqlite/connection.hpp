@@ -23,6 +23,9 @@ struct ConnectionOptions {
   // link: a link planted in a cloned repository would otherwise have SQLite write wherever it points. Links
   // among the folders above that one are the user's own business.
   bool refuse_links = false;
+  // For reading what is left of a damaged file: the page count its header gives is not trusted, so a file
+  // cut short still opens and its pages that remain can be read. Only with `read_only`.
+  bool salvage = false;
   std::chrono::milliseconds busy_timeout{10'000};
 };
 

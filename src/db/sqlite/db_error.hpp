@@ -3,6 +3,7 @@
 // file from a busy one. Failures of our own around SQLite (a pool that timed out or was closed) are plain
 // `Error`s. Plain value: any thread.
 
+#include <cstdint>
 #include <string>
 
 #include "base/error.hpp"
@@ -24,7 +25,12 @@ private:
 };
 
 // The connection's last failure. An I/O failure also names the system's reason ("disk I/O error: No space
-// left on device"), which SQLite's own text leaves out.
+// left on device"), which SQLite's own text leaves out. A damaged file (SQLITE_CORRUPT, SQLITE_NOTADB) is
+// also counted in `damage_reports`.
 DbError last_error(sqlite3* db);
+
+// How many failures in this process so far said that a database file is damaged or no database, whichever
+// file and query it was. Grows only; a watcher compares it with the count it last saw. Any thread.
+uint64_t damage_reports();
 
 }  // namespace zarn::db

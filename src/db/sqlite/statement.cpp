@@ -73,6 +73,11 @@ Statement& Statement::bind(int index, int64_t value) {
   return *this;
 }
 
+Statement& Statement::bind_column(int index, const Statement& from, int column) {
+  check_bind(sqlite3_bind_value(stmt_, index, sqlite3_column_value(from.stmt_, column)));
+  return *this;
+}
+
 Statement& Statement::bind(int index, double value) {
   check_bind(sqlite3_bind_double(stmt_, index, value));
   return *this;

@@ -45,6 +45,9 @@ public:
   Statement& bind(int index, std::nullopt_t);
   // A blob; empty binds as an empty blob, never as NULL.
   Statement& bind(int index, std::span<const std::byte> blob);
+  // The value in `column` of the row `from` stands on, whatever its type; `from` may belong to another
+  // connection.
+  Statement& bind_column(int index, const Statement& from, int column);
   template <typename T>
   Statement& bind(int index, const std::optional<T>& value) {
     return value ? bind(index, *value) : bind(index, std::nullopt);

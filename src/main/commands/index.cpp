@@ -160,7 +160,7 @@ std::optional<incremental::SyncStats> index_if_sound(const fs::path& root,
     if (damaged(e)) return std::nullopt;
     throw;
   }
-  if (db::probe_health(*db) == db::DbHealth::Corrupt) return std::nullopt;
+  if (db::probe_health(*db, db::ProbeDepth::Pages) == db::DbHealth::Corrupt) return std::nullopt;
   incremental::IncrementalIndexer indexer(root, std::move(db));
   rebuild_reason = incremental::reindex_required(indexer.db());
   try {
