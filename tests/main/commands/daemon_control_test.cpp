@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "main/commands/daemon_control/actions.hpp"
@@ -19,12 +21,22 @@ public:
     std::vector<std::string> argv = {"sh", "-c", "while :; do sleep 0.05; done"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     pid_ = platform::spawn_detached(platform::Command{.argv = argv});
+    // The command line is the test's own until the child has replaced its image: wait for the shell's.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (command_line().rfind("sh", 0) != 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
   }
   ~StandIn() { platform::terminate(pid_, 1s); }
   platform::Pid pid() const { return pid_; }
   bool alive() const { return platform::is_process_alive(pid_); }
 
 private:
+  std::string command_line() const {
+    std::ifstream file("/proc/" + std::to_string(pid_) + "/cmdline");
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+
   platform::Pid pid_;
 };
 
