@@ -193,7 +193,8 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
   watch_served_repos(watchers, std::move(watcher), state.repos->read());
   tasks.push_back(start_rule_poller(state, workspace.root, [&hot_add] { hot_add_workspace(hot_add); }));
   const WatchLoopContext context{.repos = state.repos,
-                                 .watcher_for = [&](const fs::path& root) { return watchers.find(root); }};
+                                 .watcher_for = [&](const fs::path& root) { return watchers.find(root); },
+                                 .filter_secrets = workspace.config.filter_secrets};
   deadline.waiting_for("the main loop's sync in progress");
   run_watch_loop(context, channel, stop.get_token());
   log::info(kLogTarget, "zarn-core daemon stopping");
