@@ -1,6 +1,7 @@
 #include "daemon/background.hpp"
 
 #include "daemon/health_check.hpp"
+#include "daemon/memory_release.hpp"
 #include "daemon/memory_tasks.hpp"
 #include "daemon/model.hpp"
 #include "daemon/reconcile_pass.hpp"
@@ -65,6 +66,12 @@ std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(socket_server:
           if (std::shared_ptr<const db::GraphDb> db = primary_db(repos)) pass(*db, time::unix_seconds(now));
         }));
   }
+
+  tasks.push_back(std::make_unique<PeriodicTask>(
+      "memory-release", Schedule{.first_delay = kMemoryReleaseFirstDelay, .period = kMemoryReleasePeriod},
+      [repos = state.repos, attached = state.attached](time::SystemTime) {
+        release_idle_memory(repos->read(), attached->read().registry);
+      }));
   return tasks;
 }
 

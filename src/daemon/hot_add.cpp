@@ -83,7 +83,7 @@ void attach_listed(const HotAddContext& context, const std::vector<config::Resol
           "its files from the primary index",
           repo.alias);
     }
-    std::shared_ptr<db::GraphDb> db = start_secondary_repo(repo, config, context.workspace_file);
+    std::shared_ptr<db::GraphDb> db = start_secondary_repo(repo, config);
     if (!db) {
       log::warn(kLogTarget,
                 "Hot-add failed for '{}' — will retry on the next workspace.json change or daemon restart",

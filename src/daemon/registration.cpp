@@ -123,7 +123,7 @@ PrimaryRegistration register_primary_workspace(const fs::path& root, std::shared
   const size_t workspace_size = workspace.repos.size() + (lists_primary ? 0 : 1);
   for (const config::ResolvedRepo& repo : workspace.repos) {
     if (utils::same_components(repo.repo_path, root)) continue;
-    std::shared_ptr<db::GraphDb> handle = start_secondary_repo(repo, config, *workspace_file);
+    std::shared_ptr<db::GraphDb> handle = start_secondary_repo(repo, config);
     if (!handle) continue;
     socket_server::ServedRepo served{repo.alias, repo.repo_path, std::move(handle)};
     if (shared) share(shared, served, workspace_size);

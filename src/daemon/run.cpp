@@ -13,6 +13,7 @@
 #include "daemon/background.hpp"
 #include "daemon/daemon.hpp"
 #include "daemon/hot_add.hpp"
+#include "daemon/memory_release.hpp"
 #include "daemon/model.hpp"
 #include "daemon/open_index.hpp"
 #include "daemon/registration.hpp"
@@ -23,6 +24,7 @@
 #include "daemon/watch_loop.hpp"
 #include "db/graph_db/graph_db.hpp"
 #include "db/graph_db/search_text.hpp"
+#include "db/sqlite/connection.hpp"
 #include "indexer/watcher/watcher.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/fs.hpp"
@@ -138,6 +140,7 @@ void stop_tasks(std::vector<std::unique_ptr<PeriodicTask>>& tasks, StopDeadline&
 // From the served socket to the orderly end.
 int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::stop_source& stop,
           StopDeadline& deadline) {
+  db::set_process_memory_target(kSqliteMemoryTarget);
   // Every orderly end removes the process-id file: one still there means that the last daemon was killed,
   // and with it the changes its watcher had seen but not yet indexed.
   const bool after_a_kill =
@@ -193,7 +196,8 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
   watch_served_repos(watchers, std::move(watcher), state.repos->read());
   tasks.push_back(start_rule_poller(state, workspace.root, [&hot_add] { hot_add_workspace(hot_add); }));
   const WatchLoopContext context{.repos = state.repos,
-                                 .watcher_for = [&](const fs::path& root) { return watchers.find(root); }};
+                                 .watcher_for = [&](const fs::path& root) { return watchers.find(root); },
+                                 .filter_secrets = workspace.config.filter_secrets};
   deadline.waiting_for("the main loop's sync in progress");
   run_watch_loop(context, channel, stop.get_token());
   log::info(kLogTarget, "zarn-core daemon stopping");

@@ -1,7 +1,5 @@
 #include "daemon/secondary.hpp"
 
-#include <system_error>
-
 #include "base/error.hpp"
 #include "base/log.hpp"
 #include "config/path_filters.hpp"
@@ -43,28 +41,10 @@ std::shared_ptr<db::GraphDb> open_locked(const config::ResolvedRepo& repo) {
   }
 }
 
-// The folder that holds `.zarn/workspace.json`, or the file's own folder for a file elsewhere.
-fs::path workspace_root_of(const fs::path& workspace_file) {
-  fs::path folder = workspace_file.parent_path();
-  if (folder.filename() == ".zarn") folder = folder.parent_path();
-  std::error_code ec;
-  fs::path canonical = fs::weakly_canonical(folder, ec);
-  return ec ? folder : canonical;
-}
-
 }  // namespace
 
 std::shared_ptr<db::GraphDb> start_secondary_repo(const config::ResolvedRepo& repo,
-                                                  const config::ZarnConfig& config,
-                                                  const fs::path& workspace_file) {
-  if (!utils::starts_with_components(repo.repo_path, workspace_root_of(workspace_file)) &&
-      !utils::path_exists(repo.repo_path / ".zarn")) {
-    log::warn(kLogTarget,
-              "Repo '{}' at {} lies outside the workspace and has no index of its own — not serving it; run "
-              "`zarn index` at the workspace root (or `zarn bulk-index`) to index it",
-              repo.alias, repo.repo_path.string());
-    return nullptr;
-  }
+                                                  const config::ZarnConfig& config) {
   std::shared_ptr<db::GraphDb> db = open_locked(repo);
   if (!db) return nullptr;
   db->set_query_stemming(config.query_stemming);

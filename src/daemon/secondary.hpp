@@ -28,12 +28,10 @@ namespace fs = std::filesystem;
 // The repository's database after its start-up sync; none when it cannot be served now (the cause is
 // logged: its lock busy for 120 s, its database failing to open, which is never deleted, or the sync
 // failing). Only `filter_secrets` and `query_stemming` of the primary's `config` apply to it. A repository
-// outside the folder of `workspace_file` is served only when it already has a `.zarn` folder of its own: a
-// workspace file that came with a clone must not make the daemon write into folders nobody set up (`index`
-// at the workspace root and `bulk-index` create those indexes when asked).
+// without an index gets its first one here. The loaded workspace lists only the members the daemon may
+// write into: those inside the workspace root and those the user accepted outside it.
 std::shared_ptr<db::GraphDb> start_secondary_repo(const config::ResolvedRepo& repo,
-                                                  const config::ZarnConfig& config,
-                                                  const fs::path& workspace_file);
+                                                  const config::ZarnConfig& config);
 
 // Hands one repository's watcher events to the main loop, tagged with the repository, until the watcher
 // stops or the thread is stopped. A full channel makes it wait; a closed one drops the event.

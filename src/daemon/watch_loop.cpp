@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "config/path_filters.hpp"
 #include "db/graph_db/bookkeeping.hpp"
 #include "db/graph_db/graph_db.hpp"
 #include "indexer/file_hash.hpp"
 #include "indexer/incremental_sync.hpp"
+#include "indexer/indexer.hpp"
 #include "indexer/reconcile.hpp"
 #include "indexer/sync_file.hpp"
 #include "indexer/watcher/watcher.hpp"
@@ -88,7 +90,9 @@ void handle_watch_event(const WatchLoopContext& context, const RepoWatchEvent& m
                         std::stop_token stop) {
   std::shared_ptr<db::GraphDb> db = served_db(context.repos, message.root);
   if (!db) return;  // unloaded since the change was seen
-  const indexer::incremental::IncrementalIndexer indexer(message.root, db);
+  const indexer::incremental::IncrementalIndexer indexer =
+      indexer::incremental::with_security_filter(indexer::incremental::IncrementalIndexer(message.root, db),
+                                                 config::secret_path_globs(context.filter_secrets));
   const WatchEvent& event = message.event;
   if (event.kind == WatchEvent::Kind::rescan) {
     try {

@@ -43,11 +43,14 @@ std::optional<int64_t> record_file_change(const db::GraphDb& db, const fs::path&
                                           const std::string& alias, const fs::path& path,
                                           time::SystemTime now);
 
-// What the loop needs besides the messages: the served list, and the watcher that takes the new folders of
-// each repository (by root; a repository without one gets none).
+// What the loop needs besides the messages: the served list, the watcher that takes the new folders of
+// each repository (by root; a repository without one gets none), and the primary configuration's
+// `filter_secrets`. That one switch decides the secret-file filter of every served repository, as it did at
+// their start-up, so a member's own `zarn.toml` never lets its secret files in.
 struct WatchLoopContext {
   socket_server::SharedRepos repos;
   std::function<std::shared_ptr<indexer::watcher::WatcherHandle>(const fs::path& root)> watcher_for;
+  bool filter_secrets = true;
 };
 
 // Handles one message; a failure is logged and never leaves this call. A `stop` requested while the sync

@@ -1,5 +1,6 @@
 #include "platform/system.hpp"
 
+#include <malloc.h>
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
@@ -43,6 +44,12 @@ ProcessorShare::ProcessorShare(unsigned count) : previous_(share) {
 
 ProcessorShare::~ProcessorShare() {
   share = previous_;
+}
+
+void return_freed_memory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 std::optional<MemoryInfo> memory_info() {

@@ -34,6 +34,10 @@ struct MemoryInfo {
 // None where the kernel does not tell.
 std::optional<MemoryInfo> memory_info();
 
+// Hands the heap's free pages back to the system. The allocator keeps what a burst freed, in every thread's
+// arena, so a long-running process calls this once the burst is over.
+void return_freed_memory();
+
 int current_pid();
 
 std::optional<std::string> get_env(const std::string& name);

@@ -1,6 +1,6 @@
 #include "socket_server/repos.hpp"
 
-#include <fmt/core.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <system_error>
@@ -42,14 +42,24 @@ std::string alias_list(const std::vector<std::string>& aliases) {
   return text + "]";
 }
 
-std::vector<std::string> available_aliases(const ConnectionState& state) {
-  if (state.repo_cache) return state.repo_cache->list_aliases();
+}  // namespace
+
+std::vector<std::string> answerable_aliases(const ConnectionState& state) {
   std::vector<std::string> aliases;
   for (const ServedRepo& repo : state.repos) aliases.push_back(repo.alias);
+  if (!state.repo_cache) return aliases;
+  for (std::string& alias : state.repo_cache->list_aliases()) {
+    if (std::find(aliases.begin(), aliases.end(), alias) == aliases.end())
+      aliases.push_back(std::move(alias));
+  }
   return aliases;
 }
 
-std::optional<ServedRepo> open_repo(const ConnectionState& state, const std::string& alias) {
+std::string served_aliases(const ConnectionState& state) {
+  return fmt::format("{}", fmt::join(answerable_aliases(state), ", "));
+}
+
+std::optional<ServedRepo> find_repo(const ConnectionState& state, std::string_view alias) {
   auto served = std::find_if(state.repos.begin(), state.repos.end(),
                              [&](const ServedRepo& repo) { return repo.alias == alias; });
   if (served != state.repos.end()) return *served;
@@ -59,10 +69,21 @@ std::optional<ServedRepo> open_repo(const ConnectionState& state, const std::str
   std::optional<db::RepoRegistration> registration = state.repo_cache->lookup(alias);
   // The registered path is the index, `<root>/.zarn/index.db`.
   fs::path root = registration ? fs::path(registration->db_path).parent_path().parent_path() : fs::path();
-  return ServedRepo{alias, std::move(root), std::move(db)};
+  return ServedRepo{std::string(alias), std::move(root), std::move(db)};
 }
 
-}  // namespace
+bool visit_repos(const ConnectionState& state, const std::function<bool(const ServedRepo&)>& visit) {
+  for (const std::string& alias : answerable_aliases(state)) {
+    std::optional<ServedRepo> repo;
+    try {
+      repo = find_repo(state, alias);
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (repo && visit(*repo)) return true;
+  }
+  return false;
+}
 
 bool index_settled(const ConnectionState& state) {
   if (state.own_index_running) return !state.own_index_running->load();
@@ -81,11 +102,11 @@ std::optional<std::string> check_index_ready(const ConnectionState& state) {
 
 std::vector<ServedRepo> repo_dbs_for_filter(const ConnectionState& state,
                                             const std::optional<std::vector<std::string>>& filter) {
-  std::vector<std::string> available = available_aliases(state);
+  std::vector<std::string> available = answerable_aliases(state);
   std::vector<ServedRepo> selected;
   for (const std::string& alias : available) {
     if (filter && std::find(filter->begin(), filter->end(), alias) == filter->end()) continue;
-    if (std::optional<ServedRepo> repo = open_repo(state, alias)) selected.push_back(std::move(*repo));
+    if (std::optional<ServedRepo> repo = find_repo(state, alias)) selected.push_back(std::move(*repo));
   }
   if (selected.empty()) {
     throw Error::format("No matching repos for filter {}. Available: {}",

@@ -3,8 +3,10 @@
 // repositories a `repos` filter selects, and which repository holds a file. Any thread; each reads only the
 // connection's snapshot (and the shard server's repository cache, which locks itself).
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "socket_server/state.hpp"
@@ -19,8 +21,24 @@ bool index_settled(const ConnectionState& state);
 // text to answer with. Never throws.
 std::optional<std::string> check_index_ready(const ConnectionState& state);
 
-// The repositories whose alias the filter names (all without one), in served order and never empty. Throws
-// `Error` "No matching repos for filter ..." when none is selected, or the cache's error when opening fails.
+// The repository of that alias: a served one, else one the shard server's repository cache knows, opened
+// on first use. None when neither knows the alias; throws the cache's error when its database cannot open.
+std::optional<ServedRepo> find_repo(const ConnectionState& state, std::string_view alias);
+
+// Every alias the state answers for: the served ones in served order, then those only the repository cache
+// knows, sorted. Never throws.
+std::vector<std::string> answerable_aliases(const ConnectionState& state);
+
+// Calls `visit` with each answerable repository in that order, opening the cache's one at a time, until it
+// returns true; a repository whose database cannot open is skipped. True when `visit` stopped the walk.
+bool visit_repos(const ConnectionState& state, const std::function<bool(const ServedRepo&)>& visit);
+
+// The answerable aliases joined by ", ", for the texts that name them.
+std::string served_aliases(const ConnectionState& state);
+
+// The repositories whose alias the filter names (all without one), in answerable order and never empty.
+// Throws `Error` "No matching repos for filter ..." when none is selected, or the cache's error when opening
+// fails.
 std::vector<ServedRepo> repo_dbs_for_filter(const ConnectionState& state,
                                             const std::optional<std::vector<std::string>>& filter);
 

@@ -8,6 +8,7 @@
 #include "db/repo_cache.hpp"
 #include "multi_repo/registry.hpp"
 #include "served_fixture.hpp"
+#include "socket_server/dispatch.hpp"
 #include "socket_server/listener.hpp"
 
 namespace zarn::daemon {
@@ -104,6 +105,46 @@ TEST(ShardState, PinsTheFirstRepositoryAndItsServedHubs) {
   EXPECT_THAT(shard->state.repo_cache->open_aliases(), ::testing::UnorderedElementsAre("a", "core"));
 
   EXPECT_FALSE(build_shard_state(one_shard, 2, 1, workspace, config::ZarnConfig{}, registry));
+}
+
+// Only the first assigned repository is opened at start; every tool still answers for the others, which the
+// repository cache opens on first use.
+TEST(ShardState, EveryToolAnswersForEveryAssignedRepository) {
+  TempDir dir;
+  dir.write("core/core.py", "def core_entry():\n    return 1\n");
+  dir.write("b/billing.py",
+            "def charge(amount):\n    return amount\n\n\ndef checkout():\n    return charge(3)\n");
+  for (const char* alias : {"core", "b"}) testing::index_folder(dir.path() / alias);
+  const config::LoadedWorkspace workspace = workspace_of(dir.path(), {"core", "b"});
+  std::shared_ptr<db::Pool> registry = multi_repo::open_registry_at(dir.path() / "registry.db");
+  std::optional<ShardState> shard =
+      build_shard_state({{"core", 0}, {"b", 0}}, 0, 4, workspace, config::ZarnConfig{}, registry);
+  ASSERT_TRUE(shard);
+  const socket_server::ConnectionState state = socket_server::connection_state(shard->state);
+  const auto call = [&](std::string tool, Json params) {
+    return socket_server::dispatch_tool(state, {.tool = std::move(tool), .params = std::move(params)});
+  };
+
+  const Json symbols = call("get_file_symbols", {{"path", "billing.py"}, {"repo", "b"}});
+  ASSERT_EQ(symbols.size(), 2u) << symbols.dump();
+  EXPECT_EQ(symbols[0]["name"], "charge");
+  const Json skeleton =
+      call("get_skeleton", {{"files", Json::array({{{"path", "billing.py"}, {"repo", "b"}}})}});
+  ASSERT_FALSE(skeleton.empty()) << skeleton.dump();
+  EXPECT_EQ(skeleton[0]["file_path"], "billing.py");
+  EXPECT_FALSE(call("get_skeleton", {{"files", Json::array({"billing.py"})}}).empty())
+      << "found without a name";
+  for (const char* reference : {"b::billing.py::charge", "billing.py::charge", "charge"}) {
+    const Json impact = call("get_impact_graph", {{"symbol_fqn", reference}, {"format", "json"}});
+    EXPECT_EQ(impact["fqn"], "billing.py::charge") << reference;
+    EXPECT_EQ(impact["total_impacted"], 1) << reference << ": checkout calls it";
+  }
+  try {
+    call("get_file_symbols", {{"path", "billing.py"}, {"repo", "elsewhere"}});
+    ADD_FAILURE() << "an alias of no assigned repository is refused";
+  } catch (const Error& error) {
+    EXPECT_THAT(error.message(), ::testing::HasSubstr("(serving: [core, b])"));
+  }
 }
 
 }  // namespace

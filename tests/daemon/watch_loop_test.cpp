@@ -1,5 +1,6 @@
 #include "daemon/watch_loop.hpp"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "db/graph_db/graph_db.hpp"
@@ -91,6 +92,26 @@ TEST(WatchLoop, AChangeFollowsTheHandleNowServed) {
   EXPECT_EQ(
       fresh->connection()->prepare("SELECT COUNT(*) FROM nodes WHERE file_path = 'z.py'").scalar_integer(),
       1);
+}
+
+// The primary's switch decides for every served repository, whatever the repository's own `zarn.toml` says.
+TEST(WatchLoop, SecretFilesFollowThePrimarySwitch) {
+  for (const bool primary_filters : {true, false}) {
+    Repo repo;
+    repo.dir.write(".zarn/zarn.toml", fmt::format("filter_secrets = {}\n", !primary_filters));
+    const WatchLoopContext context{.repos = repo.repos,
+                                   .watcher_for = [](const fs::path&) { return nullptr; },
+                                   .filter_secrets = primary_filters};
+    const fs::path secret = repo.dir.write("secrets.py", "def token():\n    return 1\n");
+    handle_watch_event(context, {"app", repo.root, WatchEvent{WatchEvent::Kind::single_file, {secret}}});
+    handle_watch_event(context, {"app", repo.root,
+                                 WatchEvent{WatchEvent::Kind::batch,
+                                            {repo.dir.write("config/secret.py", "def key():\n    pass\n"),
+                                             repo.dir.write("plain.py", "def plain():\n    pass\n")}}});
+    EXPECT_EQ(repo.nodes_in("secrets.py"), primary_filters ? 0 : 1) << primary_filters;
+    EXPECT_EQ(repo.nodes_in("config/secret.py"), primary_filters ? 0 : 1) << primary_filters;
+    EXPECT_EQ(repo.nodes_in("plain.py"), 1);
+  }
 }
 
 }  // namespace

@@ -225,5 +225,28 @@ TEST(Pool, ACloseThatRunsOutOfTimeLeavesTheLateLeaseSomewhereToGoBack) {
   held.release();  // and the lease closes its connection into the pool's state it kept
 }
 
+// A pool that nobody asks after a burst still lets its idle connections go once they have idled long
+// enough.
+TEST(Pool, ReleasingIdleConnectionsClosesOnlyThoseThatIdledLongEnough) {
+  TempDir dir;
+  ManualClock clock;
+  Pool pool(aging_options(dir.path() / "p.db", clock));
+  mark(pool);
+  clock.advance(59s);
+  pool.release_idle();
+  EXPECT_EQ(pool.open_connections(), 1u) << "not idle for long yet";
+  EXPECT_TRUE(marked(pool)) << "the same connection, its cache given back";
+  {
+    HeldElsewhere held(pool);
+    clock.advance(2min);
+    pool.release_idle();
+    EXPECT_EQ(pool.open_connections(), 1u) << "a leased connection stays open";
+  }
+  clock.advance(61s);
+  pool.release_idle();
+  EXPECT_EQ(pool.open_connections(), 0u);
+  EXPECT_FALSE(marked(pool)) << "opened again on demand";
+}
+
 }  // namespace
 }  // namespace zarn::db::testing

@@ -122,10 +122,8 @@ TEST_F(Neighbours, ARunningDaemonSaysOnceWhatItLeftOutAndAttachesItWhenAccepted)
   EXPECT_EQ(warnings(), 1u) << log();
   EXPECT_FALSE(fs::exists(top / "neighbour/.zarn"));
 
-  // Accepted, it is indexed by `index` and then attached by the daemon, which makes no index outside.
+  // Accepted, it is indexed and served by the daemon itself; the members still left out stay untouched.
   ASSERT_EQ(zarn({"workspace", "trust", "nb"}, clone).status, 0);
-  const ZarnResult index = zarn({"index"}, clone);
-  EXPECT_EQ(index.status, 0) << index.err;
   const fs::path endpoint = utils::daemon_pipe_name(clone);
   EXPECT_TRUE(testing::eventually(
       [&] {
@@ -136,6 +134,11 @@ TEST_F(Neighbours, ARunningDaemonSaysOnceWhatItLeftOutAndAttachesItWhenAccepted)
       },
       90s))
       << log();
+  EXPECT_TRUE(fs::exists(top / "neighbour/.zarn/index.db"));
+  const Json symbols =
+      protocol::daemon_call(endpoint, "get_file_symbols", Json{{"path", "util.py"}, {"repo", "nb"}})
+          .value_or(Json());
+  EXPECT_THAT(symbols.dump(), HasSubstr("neighbour_util"));
   EXPECT_EQ(warnings(), 1u);
   EXPECT_FALSE(fs::exists(top / "elsewhere/.zarn"));
   platform::terminate(daemon.pid(), 5s);

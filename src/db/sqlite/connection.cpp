@@ -129,6 +129,14 @@ void Connection::open(const std::string& name, int flags, const ConnectionOption
   }
 }
 
+void set_process_memory_target(int64_t bytes) {
+  sqlite3_soft_heap_limit64(bytes);
+}
+
+void Connection::release_memory() {
+  sqlite3_db_release_memory(handle_);
+}
+
 Connection::~Connection() {
   cache_.clear();
   sqlite3_close_v2(handle_);

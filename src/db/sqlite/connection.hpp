@@ -3,6 +3,7 @@
 // statements. A connection is used by one thread at a time: the pool hands it out through a `Lease`.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +30,10 @@ struct ConnectionOptions {
   std::chrono::milliseconds busy_timeout{10'000};
 };
 
+// Has SQLite keep the memory of every connection of this process near `bytes`, reusing page cache before
+// it allocates more; 0 lifts the target. A long-running process that opens many indexes sets it once.
+void set_process_memory_target(int64_t bytes);
+
 class Connection {
 public:
   // Opens the file and sets WAL journaling, foreign keys and recursive triggers (so that the rows that
@@ -49,6 +54,8 @@ public:
   int64_t changes() const;
   int64_t last_insert_rowid() const;
   bool in_transaction() const;
+  // Gives back the page cache and other memory this connection holds but does not need now.
+  void release_memory();
 
 private:
   struct CachedStatement;

@@ -79,6 +79,16 @@ bool Pool::close() {
   return core_->close();
 }
 
+void Pool::release_idle() {
+  detail::PoolCore::Closing closing;  // closed after the lock is released
+  std::lock_guard lock(core_->mutex);
+  core_->prune(core_->options.clock(), closing);
+  // An idle connection belongs to no thread, so the pool's lock is enough to use it.
+  for (detail::PoolCore::Idle& entry : core_->idle) entry.pooled.connection->release_memory();
+  core_->check_count();
+  core_->changed.notify_all();
+}
+
 bool Pool::closed() const {
   std::lock_guard lock(core_->mutex);
   return core_->closed;

@@ -93,6 +93,10 @@ public:
   // The connections that exist: idle, leased, or being opened.
   size_t open_connections() const;
   const PoolOptions& options() const;
+  // Closes the idle connections past their idle time or lifetime, by the pool's clock, and has the others
+  // give back their page cache; leased ones are left alone. A pool nobody asks keeps its idle connections
+  // until this runs.
+  void release_idle();
 
 private:
   std::shared_ptr<detail::PoolCore> core_;

@@ -3,15 +3,17 @@
 #include <fmt/core.h>
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/error.hpp"
 #include "base/text.hpp"
 #include "db/graph_db/graph_db.hpp"
 #include "db/graph_db/nodes.hpp"
-#include "db/repo_cache.hpp"
 #include "ir/codec/render.hpp"
 #include "multi_repo/registry.hpp"
 #include "socket_server/coerce.hpp"
 #include "socket_server/query/served_files.hpp"
+#include "socket_server/repos.hpp"
 
 namespace zarn::socket_server {
 namespace {
@@ -72,20 +74,18 @@ std::optional<std::string_view> alias_prefix(const ConnectionState& state, std::
   if (at == std::string_view::npos) return std::nullopt;
   const std::string_view prefix = ref.substr(0, at);
   if (prefix.find_first_of("/.") != std::string_view::npos) return std::nullopt;
-  if (!prefix.empty() && served_repo(state, prefix)) return prefix;
-  if (state.repo_cache && state.repo_cache->lookup(prefix)) return prefix;
-  return std::nullopt;
+  const std::vector<std::string> aliases = answerable_aliases(state);
+  if (prefix.empty() || std::find(aliases.begin(), aliases.end(), prefix) == aliases.end())
+    return std::nullopt;
+  return prefix;
 }
 
 std::optional<ResolvedSymbol> resolve_in_alias(const ConnectionState& state, std::string_view alias,
                                                const std::string& n) {
-  if (const ServedRepo* repo = served_repo(state, alias))
-    return ResolvedSymbol{repo->alias, repo->db, resolve_symbol_node(*repo->db, n)};
-  if (!state.repo_cache) return std::nullopt;
   try {
-    if (std::shared_ptr<db::GraphDb> db = state.repo_cache->get_or_open(alias)) {
-      std::string fqn = resolve_symbol_node(*db, n);
-      return ResolvedSymbol{std::string(alias), std::move(db), std::move(fqn)};
+    if (std::optional<ServedRepo> repo = find_repo(state, alias)) {
+      std::string fqn = resolve_symbol_node(*repo->db, n);
+      return ResolvedSymbol{std::move(repo->alias), std::move(repo->db), std::move(fqn)};
     }
   } catch (const std::exception&) {
   }
@@ -108,15 +108,22 @@ ResolvedSymbol resolve_symbol_across_repos(const ConnectionState& state, std::st
   if (alias) {
     if (std::optional<ResolvedSymbol> pinned = resolve_in_alias(state, *alias, n)) return std::move(*pinned);
   }
+  // Every answerable repository is asked, the shard cache's included, opening one at a time.
+  std::optional<ResolvedSymbol> found;
   // An exact fqn anywhere beats a guess from a name in an earlier repository.
   for (std::string_view exact : {rest, std::string_view(n)}) {
-    for (const ServedRepo& repo : state.repos)
-      if (has_node(*repo.db, exact)) return {repo.alias, repo.db, std::string(exact)};
+    visit_repos(state, [&](const ServedRepo& repo) {
+      if (has_node(*repo.db, exact)) found = ResolvedSymbol{repo.alias, repo.db, std::string(exact)};
+      return found.has_value();
+    });
+    if (found) return std::move(*found);
   }
-  for (const ServedRepo& repo : state.repos) {
+  visit_repos(state, [&](const ServedRepo& repo) {
     std::string resolved = resolve_symbol_node(*repo.db, n);
-    if (resolved != n) return {repo.alias, repo.db, std::move(resolved)};
-  }
+    if (resolved != n) found = ResolvedSymbol{repo.alias, repo.db, std::move(resolved)};
+    return found.has_value();
+  });
+  if (found) return std::move(*found);
   const ServedRepo& primary = state.primary();
   return {primary.alias, primary.db, n};
 }
@@ -125,8 +132,8 @@ std::vector<std::string> find_cross_repo_refs(const ConnectionState& state, std:
                                               std::string_view home) {
   const std::string_view name = last_segment(fqn);
   std::vector<std::string> lines;
-  for (const ServedRepo& repo : state.repos) {
-    if (repo.alias == home) continue;
+  visit_repos(state, [&](const ServedRepo& repo) {
+    if (repo.alias == home) return false;
     try {
       for (const db::Node& node : db::get_nodes_by_name(*repo.db, name)) {
         if (node.is_exported)
@@ -135,7 +142,8 @@ std::vector<std::string> find_cross_repo_refs(const ConnectionState& state, std:
       }
     } catch (const std::exception&) {
     }
-  }
+    return false;
+  });
   if (state.registry && state.workspace_id) {
     try {
       for (const multi_repo::CrossRepoEdge& edge :

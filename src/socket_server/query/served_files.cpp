@@ -1,7 +1,5 @@
 #include "socket_server/query/served_files.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <limits>
 
@@ -28,18 +26,6 @@ bool flag_param(const Json& params, std::string_view key) {
   if (!params.is_object()) return false;
   const auto found = params.find(key);
   return found != params.end() && found->is_boolean() && found->get<bool>();
-}
-
-const ServedRepo* served_repo(const ConnectionState& state, std::string_view alias) {
-  for (const ServedRepo& repo : state.repos)
-    if (repo.alias == alias) return &repo;
-  return nullptr;
-}
-
-std::string served_aliases(const ConnectionState& state) {
-  std::vector<std::string_view> aliases;
-  for (const ServedRepo& repo : state.repos) aliases.push_back(repo.alias);
-  return fmt::format("{}", fmt::join(aliases, ", "));
 }
 
 Json symbols_to_json(const std::vector<db::Node>& nodes) {

@@ -8,6 +8,7 @@
 #include "graph/query_engine/traversal.hpp"
 #include "socket_server/query/resolve.hpp"
 #include "socket_server/query/served_files.hpp"
+#include "socket_server/repos.hpp"
 #include "socket_server/tools/tools.hpp"
 
 namespace zarn::socket_server::tools {
@@ -30,8 +31,9 @@ Json impact_summary(const ConnectionState& state, const ResolvedSymbol& symbol, 
   const std::vector<query_engine::TraversalHit> hits = query_engine::traverse(engine, *node, depth);
   std::set<std::string> files;
   for (const query_engine::TraversalHit& hit : hits) files.insert(hit.node.file_path);
-  const size_t cross_repo_count =
-      cross_repo && state.repos.size() > 1 ? find_cross_repo_refs(state, symbol.fqn, symbol.repo).size() : 0;
+  const size_t cross_repo_count = cross_repo && answerable_aliases(state).size() > 1
+                                      ? find_cross_repo_refs(state, symbol.fqn, symbol.repo).size()
+                                      : 0;
   int64_t others_named = 0;
   try {
     others_named = db::count_same_name_callables(*symbol.db, node->name, kTypedReceiverLanguages,
@@ -61,7 +63,8 @@ Json handle_get_impact_graph(const ConnectionState& state, const Json& params,
   query_engine::ImpactReport report = query_engine::impact_analysis(
       engine, symbol.fqn, depth, query_engine::is_tree_or_mermaid_format(format));
   std::string text = std::move(report.report);
-  if (cross_repo && state.repos.size() > 1) text += format_cross_repo_impact(state, symbol.fqn, symbol.repo);
+  if (cross_repo && answerable_aliases(state).size() > 1)
+    text += format_cross_repo_impact(state, symbol.fqn, symbol.repo);
   if (report.note) text = std::string(text::trim_end(text)) + "\n" + *report.note;
   return text;
 }

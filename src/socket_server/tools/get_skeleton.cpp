@@ -51,24 +51,6 @@ std::optional<std::string> default_repo(const Json& params) {
   return std::nullopt;
 }
 
-std::vector<const ServedRepo*> candidates(const ConnectionState& state, const FileRequest& request) {
-  if (request.repo) {
-    if (const ServedRepo* repo = served_repo(state, *request.repo)) return {repo};
-    throw Error::format(
-        "get_skeleton: repo alias '{}' is not served by this daemon (serving: [{}]). The MCP session likely "
-        "targeted the wrong workspace — check for a global ZARN_WORKSPACE env var pinning all agent sessions "
-        "to one repo. Run `zarn daemons` to see which workspace each daemon serves.",
-        *request.repo, served_aliases(state));
-  }
-  for (const ServedRepo& repo : state.repos)
-    if (path_matches_ci(request.path, repo.root)) return {&repo};
-  const ServedRepo& primary = state.primary();
-  std::vector<const ServedRepo*> out{&primary};
-  for (const ServedRepo& repo : state.repos)
-    if (repo.root != primary.root) out.push_back(&repo);
-  return out;
-}
-
 // The path relative to the repository when it is written under the repository's root.
 std::string lookup_path(std::string_view path, const ServedRepo& repo) {
   std::string p = text::replace_all(path, "\\", "/");
@@ -80,12 +62,33 @@ std::string lookup_path(std::string_view path, const ServedRepo& repo) {
   return rest;
 }
 
+std::vector<db::Node> nodes_in(const ServedRepo& repo, std::string_view path) {
+  return db::get_nodes_by_file(*repo.db, lookup_path(path, repo));
+}
+
+// A named repository answers alone, and so does a served one whose root the path is written under; else the
+// first answerable repository that holds the path, the primary first.
 std::vector<db::Node> file_nodes(const ConnectionState& state, const FileRequest& request) {
-  for (const ServedRepo* repo : candidates(state, request)) {
-    std::vector<db::Node> nodes = db::get_nodes_by_file(*repo->db, lookup_path(request.path, *repo));
-    if (!nodes.empty()) return nodes;
+  if (request.repo) {
+    const std::optional<ServedRepo> repo = find_repo(state, *request.repo);
+    if (!repo) {
+      throw Error::format(
+          "get_skeleton: repo alias '{}' is not served by this daemon (serving: [{}]). The MCP session "
+          "likely "
+          "targeted the wrong workspace — check for a global ZARN_WORKSPACE env var pinning all agent "
+          "sessions to one repo. Run `zarn daemons` to see which workspace each daemon serves.",
+          *request.repo, served_aliases(state));
+    }
+    return nodes_in(*repo, request.path);
   }
-  return {};
+  for (const ServedRepo& repo : state.repos)
+    if (path_matches_ci(request.path, repo.root)) return nodes_in(repo, request.path);
+  std::vector<db::Node> nodes;
+  visit_repos(state, [&](const ServedRepo& repo) {
+    nodes = nodes_in(repo, request.path);
+    return !nodes.empty();
+  });
+  return nodes;
 }
 
 Json skeleton_entry(const db::Node& node, skeleton::DetailLevel level) {

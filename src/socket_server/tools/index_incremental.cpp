@@ -6,10 +6,10 @@
 #include "base/error.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
-#include "db/repo_cache.hpp"
 #include "indexer/full_index.hpp"
 #include "indexer/incremental_sync.hpp"
 #include "lsp/pass.hpp"
+#include "socket_server/repos.hpp"
 #include "socket_server/tools/tools.hpp"
 #include "utils/path_components.hpp"
 
@@ -49,18 +49,9 @@ std::shared_ptr<db::GraphDb> writable(const std::shared_ptr<const db::GraphDb>& 
 
 Target target_repo(const ConnectionState& state, const std::optional<std::string>& alias) {
   if (!alias) return {state.primary().alias, state.primary().root, writable(state.primary().db)};
-  for (const ServedRepo& repo : state.repos) {
-    if (repo.alias == *alias) return {repo.alias, repo.root, writable(repo.db)};
-  }
-  if (!state.repo_cache) throw Error::format("Unknown repo '{}'. Available: {}", *alias, alias_list(state));
-  std::shared_ptr<db::GraphDb> db = state.repo_cache->get_or_open(*alias);
-  if (!db) throw Error::format("Unknown repo '{}'", *alias);
-  // The registered path is the index, `<root>/.zarn/index.db`.
-  fs::path root;
-  if (std::optional<db::RepoRegistration> registration = state.repo_cache->lookup(*alias)) {
-    root = fs::path(registration->db_path).parent_path().parent_path();
-  }
-  return {*alias, root, db};
+  std::optional<ServedRepo> repo = find_repo(state, *alias);
+  if (!repo) throw Error::format("Unknown repo '{}'. Available: {}", *alias, alias_list(state));
+  return {std::move(repo->alias), std::move(repo->root), writable(repo->db)};
 }
 
 // The string elements as paths below the root; others, and paths that lead outside it, are left out.

@@ -4,12 +4,12 @@
 #include "base/error.hpp"
 #include "base/json.hpp"
 #include "db/graph_db/nodes.hpp"
-#include "db/repo_cache.hpp"
 #include "graph/query_engine/link_reader.hpp"
 #include "graph/query_engine/traversal.hpp"
 #include "indexer/git_changes.hpp"
 #include "platform/process.hpp"
 #include "socket_server/query/served_files.hpp"
+#include "socket_server/repos.hpp"
 #include "socket_server/tools/tools.hpp"
 #include "utils/git.hpp"
 
@@ -29,15 +29,9 @@ struct Target {
 
 Target target_repo(const ConnectionState& state, const std::optional<std::string>& alias) {
   if (!alias) return {state.primary().alias, state.primary().root, state.primary().db};
-  if (const ServedRepo* repo = served_repo(state, *alias)) return {repo->alias, repo->root, repo->db};
-  if (!state.repo_cache) throw Error::format("Unknown repo '{}'", *alias);
-  std::shared_ptr<db::GraphDb> db = state.repo_cache->get_or_open(*alias);
-  if (!db) throw Error::format("Unknown repo '{}'", *alias);
-  fs::path root;
-  // The registered path is the index, `<root>/.zarn/index.db`.
-  if (std::optional<db::RepoRegistration> registration = state.repo_cache->lookup(*alias))
-    root = fs::path(registration->db_path).parent_path().parent_path();
-  return {*alias, std::move(root), std::move(db)};
+  std::optional<ServedRepo> repo = find_repo(state, *alias);
+  if (!repo) throw Error::format("Unknown repo '{}'", *alias);
+  return {std::move(repo->alias), std::move(repo->root), std::move(repo->db)};
 }
 
 // The diff names no file outside a repository, which would read as a change that touches nothing.

@@ -11,7 +11,7 @@
 #include "db/graph_db/edges.hpp"
 #include "db/graph_db/lsp_edges.hpp"
 #include "db/graph_db/nodes.hpp"
-#include "db/repo_cache.hpp"
+#include "socket_server/repos.hpp"
 #include "socket_server/tools/tools.hpp"
 
 namespace zarn::socket_server::tools {
@@ -48,16 +48,11 @@ std::vector<db::LspEdge> read_edges(const Json& params) {
 }
 
 std::shared_ptr<const db::GraphDb> database_for(const ConnectionState& state, const std::string& alias) {
-  for (const ServedRepo& repo : state.repos) {
-    if (repo.alias == alias) return repo.db;
-  }
-  if (state.repo_cache) {
-    try {
-      if (std::shared_ptr<db::GraphDb> db = state.repo_cache->get_or_open(alias)) return db;
-    } catch (const Error& e) {
-      log::warn(kLogTarget, "Cannot open the index of {}, storing its edges in the primary: {}", alias,
-                e.what());
-    }
+  try {
+    if (std::optional<ServedRepo> repo = find_repo(state, alias)) return repo->db;
+  } catch (const Error& e) {
+    log::warn(kLogTarget, "Cannot open the index of {}, storing its edges in the primary: {}", alias,
+              e.what());
   }
   return state.primary().db;
 }

@@ -1,0 +1,27 @@
+#pragma once
+// A daemon that answered a burst of agents keeps what the burst used: every pool keeps its idle connections
+// with their page caches until somebody asks it again, and the allocator keeps the freed heap of every
+// thread's arena. This pass gives both back, so the daemon returns to near its idle size once a burst is
+// over. Runs on its periodic task's thread.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "socket_server/state.hpp"
+
+namespace zarn::daemon {
+
+inline constexpr std::chrono::seconds kMemoryReleaseFirstDelay{30};
+inline constexpr std::chrono::seconds kMemoryReleasePeriod{30};
+// What SQLite may hold across every served repository's connections: each keeps up to 64 MB of page cache,
+// which with four pooled connections for each of several repositories would otherwise add up to gigabytes.
+inline constexpr int64_t kSqliteMemoryTarget = int64_t{256} << 20;
+
+// Closes the idle connections past their idle time (by each pool's clock) in the served repositories' pools
+// and the registry's, has the rest drop their caches, then trims the heap. Never throws.
+void release_idle_memory(const std::vector<socket_server::ServedRepo>& repos,
+                         const std::shared_ptr<db::Pool>& registry);
+
+}  // namespace zarn::daemon
