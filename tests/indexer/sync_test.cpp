@@ -329,18 +329,19 @@ TEST_F(SyncTest, AnInterruptedFullIndexIsFinishedByTheNextSync) {
 // A daemon that stops while another process holds the lock gives up the wait, and syncs nothing.
 TEST_F(SyncTest, AStopEndsTheWaitForTheLockAndSyncsNothing) {
   write("new.py", "def fresh():\n    pass\n");
+  const IncrementalIndexer& shared = indexer();  // made once, before the threads share it
   index_lock::IndexLockGuard held = index_lock::acquire_unbounded(root, "checkout sync");
   std::stop_source stop;
   std::optional<SyncStats> file_stats;
   std::optional<SyncStats> batch_stats;
   {
     std::jthread file([&] {
-      file_stats = sync_files_locked(indexer(), root / "new.py", std::nullopt, DerivedRefresh::deferred,
+      file_stats = sync_files_locked(shared, root / "new.py", std::nullopt, DerivedRefresh::deferred,
                                      stop.get_token());
     });
     std::jthread batch([&] {
       const std::vector<fs::path> files{root / "new.py"};
-      batch_stats = incremental_sync_locked(indexer(), files, stop.get_token());
+      batch_stats = incremental_sync_locked(shared, files, stop.get_token());
     });
     stop.request_stop();
   }
