@@ -134,6 +134,20 @@ TEST_F(ImportEdges, GoPackagesThroughGoMod) {
   EXPECT_EQ(lease->prepare("SELECT COUNT(*) FROM edges").scalar_integer(), 0);
 }
 
+// "from pkg import views" names a module of the package, not a symbol of its __init__.py.
+TEST_F(ImportEdges, APythonSubmoduleImportedFromItsPackageReachesItsFile) {
+  store("pkg/__init__.py", "from .core import run\n", {node("pkg/__init__.py", "run", 1)});
+  store("pkg/views.py", "def index(): pass\ndef _hidden(): pass\n",
+        {node("pkg/views.py", "index", 1), node("pkg/views.py", "_hidden", 2, false)});
+  store("pkg/api/x.py", "x", {});
+  store("app.py", "from pkg import views, run, api, missing\n", {node("app.py", "main", 3)});
+  EXPECT_EQ(
+      resolve_and_store({import_of("pkg", {"views", "run", "api", "missing"}, "app.py", 1, "app.py#main")}),
+      2u);
+  EXPECT_EQ(import_edges(), (List{edge_text("app.py::main", "pkg/__init__.py::run", 1, 1.0),
+                                  edge_text("app.py::main", "pkg/views.py::index", 1, 0.8)}));
+}
+
 TEST_F(ImportEdges, RustCratePathsAndModules) {
   store("src/net/wire.rs", "pub struct Client;\n", {node("src/net/wire.rs", "Client", 1)});
   store("src/net/mod.rs", "pub mod wire;\n", {node("src/net/mod.rs", "connect", 2)});
