@@ -113,6 +113,8 @@ ResolvedImports resolve(const SymbolResolver& resolver, const std::vector<parser
           add_edge(record, node->id, kNamedImportConfidence);
         } else if (const auto submodule = python_submodule(resolver, record, name)) {
           add_exported(record, *submodule, kFileImportConfidence);
+        } else if (const auto reexported = resolver.reexported_node_id(file, name)) {
+          add_edge(record, *reexported, kNamedImportConfidence);
         }
       }
     } else if (!resolver.is_folder(*target)) {

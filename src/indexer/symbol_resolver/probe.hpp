@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "parser/parse_result.hpp"
+
 namespace zarn::indexer::symbol_resolver::detail {
 
 namespace fs = std::filesystem;
@@ -25,6 +27,8 @@ struct ProbeMemo {
   std::unordered_map<std::string, std::optional<std::string>> go_modules;  // by native path of the folder
   std::unordered_map<std::string, std::vector<std::string>> exported_ids;  // by repository-relative file
   std::unordered_map<std::string, uint64_t> folder_reach;                  // by native path of the folder
+  std::unordered_map<std::string, std::vector<parser::ImportRecord>>
+      reexports;  // by repository-relative file
 };
 
 class Probe {
