@@ -30,7 +30,10 @@ def call_sites(repo):
         dirs[:] = [d for d in dirs if d not in (".git", ".zarn")]
         for name in files:
             ext = family(name)
-            with open(os.path.join(folder, name), "rb") as f:
+            path = os.path.join(folder, name)
+            if not os.path.isfile(path):
+                continue  # a dangling link
+            with open(path, "rb") as f:
                 for m in pattern.finditer(f.read()):
                     counts[ext][m.group(1).decode("utf-8", "replace")] += 1
     return counts

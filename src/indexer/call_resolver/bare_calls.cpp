@@ -17,6 +17,11 @@ bool prefers_own_class(std::string_view language) {
   return has_typed_receivers(language) || language == "ruby" || language == "cpp";
 }
 
+// Languages in which a bare call never reaches a method: a method is reached only through a receiver.
+bool bare_calls_reach_members(std::string_view language) {
+  return language != "go" && language != "python";
+}
+
 // Two or three callables of a name may still be told apart; four or more are too common.
 constexpr size_t kMaxNamesakes = 3;
 
@@ -39,6 +44,7 @@ void BodyScan::bare_calls() {
   std::optional<size_t> declaration_end;
   std::optional<std::vector<std::string_view>> bound;
   const bool go = node_.language == "go";
+  const bool members = bare_calls_reach_members(node_.language);
   const auto same_file = indexes_.same_file_callables.find(node_.file_path);
   for (const Regex::Match& m : patterns().bare_call.find_all(masked_)) {
     const std::string_view name = m.groups[0]->in(masked_);
@@ -48,14 +54,17 @@ void BodyScan::bare_calls() {
       if (m.groups[0]->start <= *declaration_end) continue;
     }
     if (is_declaration_head(masked_, m.groups[0]->start, m.span.end - 1, node_.language)) continue;
-    if (!bound) bound = bound_names(masked_, node_.language);
+    if (!bound) {
+      if (!declaration_end) declaration_end = declaration_line_end(node_.name, masked_);
+      bound = bound_names(masked_, node_.language, *declaration_end);
+    }
     if (std::ranges::binary_search(*bound, name)) continue;
     const uint32_t line = lines.at(m.groups[0]->start);
     std::vector<const CallableEntry*> candidates;
     if (same_file != indexes_.same_file_callables.end()) {
       if (const auto named = same_file->second.find(name); named != same_file->second.end()) {
         for (const CallableEntry& entry : named->second) {
-          if (!go || !container_fqn(entry.fqn)) candidates.push_back(&entry);
+          if (members || !container_fqn(entry.fqn)) candidates.push_back(&entry);
         }
       }
     }
@@ -131,9 +140,11 @@ void BodyScan::namesakes(std::string_view name, uint32_t line) {
   const auto found = indexes_.callables_by_name.find(name);
   if (found == indexes_.callables_by_name.end()) return;
   std::vector<std::string_view> fqns;
+  const bool members = bare_calls_reach_members(node_.language);
   for (std::string_view fqn : found->second) {
     const auto language = indexes_.language_by_fqn.find(fqn);
-    if (language == indexes_.language_by_fqn.end() || calls_across(node_.language, language->second))
+    if ((language == indexes_.language_by_fqn.end() || calls_across(node_.language, language->second)) &&
+        (members || !container_fqn(fqn)))
       fqns.push_back(fqn);
   }
   if (fqns.empty()) return;

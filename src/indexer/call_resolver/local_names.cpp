@@ -106,13 +106,16 @@ const Binders& binders(Family family) {
 
 }  // namespace
 
-std::vector<std::string_view> bound_names(std::string_view masked, std::string_view language) {
+std::vector<std::string_view> bound_names(std::string_view masked, std::string_view language,
+                                          size_t head_end) {
   const Family family = family_of(language);
   if (family == Family::none) return {};
   const Binders& b = binders(family);
   std::vector<std::string_view> names;
   for (const Regex& pattern : b.names) {
-    for (const Regex::Match& m : pattern.find_all(masked)) names.push_back(m.groups[0]->in(masked));
+    for (const Regex::Match& m : pattern.find_all(masked)) {
+      if (m.groups[0]->start > head_end) names.push_back(m.groups[0]->in(masked));
+    }
   }
   for (const Regex& pattern : b.lists) {
     for (const Regex::Match& m : pattern.find_all(masked)) add_listed(m.groups[0]->in(masked), names);

@@ -11,8 +11,10 @@
 
 namespace zarn::indexer::call_resolver {
 
-// The names the masked body binds, sorted, each once.
-std::vector<std::string_view> bound_names(std::string_view masked, std::string_view language);
+// The names the masked body binds, sorted, each once. The body's own head, which ends at `head_end`,
+// binds its parameters but not its own name: a call of that name is recursion or reaches a namesake.
+std::vector<std::string_view> bound_names(std::string_view masked, std::string_view language,
+                                          size_t head_end);
 
 // Whether the name at `name_start`, whose "(" is at `open`, opens a declaration rather than calls:
 // after `def`, `class`, `function` or `func`, or, in JavaScript and TypeScript, an argument list followed

@@ -62,11 +62,13 @@ TEST_F(CallIndexTest, PythonLocalsNestedHeadsAndOutsideModulesAreNoCalls) {
   repo.write("pkg/sub.py", "");
   repo.write("app.py",
              "import pytz\nfrom pkg import sub\nfrom collections import (\n    OrderedDict as OD,\n)\n");
-  add({make_node("app.py::outer", "python", 7,
-                 "def outer(callback, *items, key=None):\n    def inner(x):\n        return x\n"
-                 "    fn = build()\n    for a, b in items:\n        a()\n    callback(1)\n    inner(2)\n"
-                 "    fn()\n    key()\n    pytz.timezone('x')\n    sub.go()\n    sub.other()\n"
-                 "    OD.fromkeys([])\n    options.setdefault('a', 1)\n    registry.register()\n"),
+  add({make_node(
+           "app.py::outer", "python", 7,
+           "def outer(callback, *items, key=None):\n    def inner(x):\n        return x\n"
+           "    fn = build()\n    for a, b in items:\n        a()\n    callback(1)\n    inner(2)\n"
+           "    fn()\n    key()\n    pytz.timezone('x')\n    sub.go()\n    sub.other()\n"
+           "    OD.fromkeys([])\n    options.setdefault('a', 1)\n    registry.register()\n    render()\n"
+           "    outer(1)\n"),
        make_node("lib.py::build", "python", 1, "def build(): pass"),
        make_node("lib.py::callback", "python", 2, "def callback(x): pass"),
        make_node("lib.py::inner", "python", 3, "def inner(x): pass"),
@@ -78,11 +80,19 @@ TEST_F(CallIndexTest, PythonLocalsNestedHeadsAndOutsideModulesAreNoCalls) {
        make_node("lib.py::other", "python", 8, "def other(): pass"),
        make_node("lib.py::fromkeys", "python", 9, "def fromkeys(k): pass"),
        make_node("lib.py::Registry::setdefault", "python", 10, "def setdefault(self, k, v): pass", "method"),
-       make_node("lib.py::Registry::register", "python", 11, "def register(self): pass", "method")});
+       make_node("lib.py::Registry::register", "python", 11, "def register(self): pass", "method"),
+       make_node("app.py::Widget::render", "python", 30, "def render(self): pass", "method"),
+       // A method calling the function of its own name: the call reaches the function, not a method.
+       make_node("app.py::Renderer::get_template", "python", 40,
+                 "def get_template(self, name):\n    return get_template(name)", "method"),
+       make_node("app.py::Other::get_template", "python", 45, "def get_template(self, name): pass", "method"),
+       make_node("lib.py::get_template", "python", 12, "def get_template(name): pass")});
 
   CallResolver(db, repo.path()).run();
   EXPECT_EQ(targets_of(edges(), "app.py::outer"),
             (std::vector<std::string>{"lib.py::Registry::register", "lib.py::build", "pkg/sub.py::go"}));
+  EXPECT_EQ(targets_of(edges(), "app.py::Renderer::get_template"),
+            std::vector<std::string>{"lib.py::get_template"});
 }
 
 TEST_F(CallIndexTest, ScriptLocalsMethodShorthandsAndOwnMethodsAreNoCalls) {
