@@ -25,18 +25,6 @@ bool bare_calls_reach_members(std::string_view language) {
 // Two or three callables of a name may still be told apart; four or more are too common.
 constexpr size_t kMaxNamesakes = 3;
 
-std::string_view folder_of(std::string_view file) {
-  const size_t slash = file.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : file.substr(0, slash + 1);
-}
-
-// Whether the fqn names a top-level function of a file directly in `folder`.
-bool is_package_function(std::string_view fqn, std::string_view folder) {
-  const size_t separator = fqn.find("::");
-  return separator != std::string_view::npos && !container_fqn(fqn) &&
-         folder_of(fqn.substr(0, separator)) == folder;
-}
-
 }  // namespace
 
 void BodyScan::bare_calls() {
@@ -117,23 +105,6 @@ std::optional<std::string_view> BodyScan::class_in_file(std::string_view name) c
 
 std::optional<ImportTargetRef> BodyScan::imported_target(std::string_view name) const {
   return indexes_.import_targets.find(node_.file_path, name);
-}
-
-void BodyScan::package_functions(std::string_view name, uint32_t line) {
-  const auto found = indexes_.callables_by_name.find(name);
-  if (found == indexes_.callables_by_name.end()) return;
-  const std::string_view folder = folder_of(node_.file_path);
-  std::vector<std::string_view> fqns;
-  for (std::string_view fqn : found->second) {
-    const auto language = indexes_.language_by_fqn.find(fqn);
-    if (is_package_function(fqn, folder) && language != indexes_.language_by_fqn.end() &&
-        language->second == node_.language)
-      fqns.push_back(fqn);
-  }
-  // Files of one package may each define the function for another platform.
-  if (fqns.size() > kMaxNamesakes) return;
-  const float confidence = fqns.size() == 1 ? Confidence::unique_name : Confidence::several_in_file;
-  for (std::string_view fqn : fqns) add_fqn(fqn, confidence, line);
 }
 
 void BodyScan::namesakes(std::string_view name, uint32_t line) {

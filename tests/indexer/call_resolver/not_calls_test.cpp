@@ -36,6 +36,24 @@ TEST_F(CallIndexTest, GoBuiltinsConversionsAndOtherPackagesAreNoCalls) {
   EXPECT_EQ(targets_of(edges(), "app/run.go::Run"), std::vector<std::string>{"app/help.go::helper"});
 }
 
+// A file built for one system calls the package's function for that system or for every system.
+TEST_F(CallIndexTest, GoBareCallsKeepToTheCallersSystem) {
+  const std::string body = "func Open() {\n\terrnoErr(e)\n}";
+  add({make_node("sys/zsys_freebsd_arm64.go::Open", "go", 5, body),
+       make_node("sys/zsys_windows.go::Open", "go", 5, body), make_node("sys/open.go::Open", "go", 5, body),
+       make_node("sys/sys_unix.go::errnoErr", "go", 1, "func errnoErr(e Errno) error {}"),
+       make_node("sys/tables_js.go::errnoErr", "go", 1, "func errnoErr(e Errno) error {}"),
+       make_node("sys/sys_windows.go::errnoErr", "go", 1, "func errnoErr(e Errno) error {}")});
+
+  CallResolver(db).run();
+  const std::vector<EdgeRow> rows = edges();
+  EXPECT_EQ(targets_of(rows, "sys/zsys_freebsd_arm64.go::Open"),
+            std::vector<std::string>{"sys/sys_unix.go::errnoErr"});
+  EXPECT_EQ(targets_of(rows, "sys/zsys_windows.go::Open"),
+            std::vector<std::string>{"sys/sys_windows.go::errnoErr"});
+  EXPECT_EQ(targets_of(rows, "sys/open.go::Open").size(), 3u);
+}
+
 // The caller's file is on disk, so that its imports tell package qualifiers from receivers.
 TEST_F(CallIndexTest, GoCallsThroughPackagesReachOnlyThatPackage) {
   repo.write("go.mod", "module example.com/m\n");
