@@ -25,7 +25,7 @@ def family(path):
 
 def call_sites(repo):
     counts = collections.defaultdict(collections.Counter)  # by extension
-    pattern = re.compile(rb"(?<![\w.])(?:[A-Za-z_]\w*\.)?([A-Za-z_]\w*)\s*\(")
+    pattern = re.compile(rb"(?<!\w)([A-Za-z_]\w*)\s*\(")
     for folder, dirs, files in os.walk(repo):
         dirs[:] = [d for d in dirs if d not in (".git", ".zarn")]
         for name in files:

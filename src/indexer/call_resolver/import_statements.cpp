@@ -38,10 +38,18 @@ void add_go_spec(std::string_view spec, std::vector<ImportStatement>& out) {
 }
 
 // The import declarations come first, after the package clause; the first other declaration ends them.
+// A block comment, such as a cgo preamble of C code, is passed over.
 void read_go(std::string_view text, std::vector<ImportStatement>& out) {
   bool in_block = false;
+  bool in_comment = false;
   for (std::string_view line : text::split(text, '\n')) {
     line = text::trim(line);
+    if (in_comment || line.starts_with("/*")) {
+      const size_t close = line.find("*/");
+      in_comment = close == std::string_view::npos;
+      if (in_comment) continue;
+      line = text::trim(line.substr(close + 2));
+    }
     if (const size_t comment = line.find("//"); comment != std::string_view::npos && line.find('"') > comment)
       line = text::trim(line.substr(0, comment));
     if (in_block) {

@@ -59,7 +59,8 @@ TEST_F(CallIndexTest, GoCallsThroughPackagesReachOnlyThatPackage) {
   repo.write("go.mod", "module example.com/m\n");
   repo.write("util/u.go", "package util\n");
   repo.write("app/main.go",
-             "package main\n\nimport (\n\t\"errors\"\n\t\"unsafe\"\n\tu \"example.com/m/util\"\n"
+             "package main\n\n/*\nconst char *name(void);\n*/\nimport \"C\"\nimport "
+             "(\n\t\"errors\"\n\t\"unsafe\"\n\tu \"example.com/m/util\"\n"
              "\t\"example.com/m/other\"\n)\n\nfunc main() {}\n");
   add({make_node("app/main.go::main", "go", 11,
                  "func main() {\n\terrors.New(\"x\")\n\tp := unsafe.Pointer(nil)\n\tu.Do()\n"
