@@ -25,7 +25,7 @@ void run_pass(const std::stop_token& stop, std::string_view failure, const Pass&
 }  // namespace
 
 void run_derived_passes(const db::GraphDb& db, const fs::path& root, std::stop_token stop) {
-  call_resolver::CallResolver resolver(db);  // the three call passes share its callables
+  call_resolver::CallResolver resolver(db, root);  // the three call passes share its callables
   run_pass(stop, "CallResolver failed during refresh: ", [&] {
     log::debug(kLogTarget, "Refreshed {} CALLS edges", resolver.run_for_refresh());
   });

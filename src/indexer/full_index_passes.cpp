@@ -71,7 +71,7 @@ uint64_t run_full_index_passes(const IncrementalIndexer& indexer, const std::vec
       log::debug(kLogTarget, "Reconciled {} import edges", count);
       return count;
     });
-    call_resolver::CallResolver resolver(db);  // the three call passes share its callables
+    call_resolver::CallResolver resolver(db, indexer.root());  // the three call passes share its callables
     edges += run_pass("CallResolver failed: ", [&] { return resolver.run(); });
     edges += run_pass("Callback-registration pass failed: ",
                       [&] { return resolver.resolve_hook_wiring(indexer.root()); });

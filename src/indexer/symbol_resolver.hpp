@@ -52,6 +52,13 @@ public:
   bool is_folder(const fs::path& path) const;
   // The number of exported nodes of the stored files directly in the folder, remembered.
   uint64_t exported_count_in(const fs::path& folder) const;
+  // The re-exports (`export … from`) of a repository-relative JavaScript or TypeScript file, read from
+  // disk, remembered; none for a file that cannot be read or parsed.
+  std::vector<parser::ImportRecord> reexports(const std::string& relative_file) const;
+  // The node that `name`, imported from the repository-relative file, stands for where the file only
+  // re-exports it, through at most a few barrels; none when no barrel leads to one.
+  std::optional<std::string> reexported_node_id(const std::string& relative_file,
+                                                std::string_view name) const;
 
 private:
   fs::path root_;

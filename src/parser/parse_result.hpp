@@ -30,6 +30,9 @@ struct ImportRecord {
   std::string file_path;           // the importing file, relative, "/" separated
   uint32_t line = 0;               // 1-based
   std::string source_id;           // the importing node's id, set by the indexer before resolution
+  // For a re-export (`export { a as b } from './m'`, `export * from './m'`): the name each of `names` is
+  // exported under, empty when every name of the module is; none for an import.
+  std::optional<std::vector<std::string>> exported_as;
 
   bool operator==(const ImportRecord&) const = default;
 };

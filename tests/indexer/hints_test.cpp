@@ -80,6 +80,20 @@ TEST(ProjectHints, WorkspacesAsAPlainList) {
   EXPECT_EQ(load_project_hints(root.path()).project_packages, (Packages{{"pkgs", "pkgs/*"}}));
 }
 
+// Members are known by the names their own package.json declare; a pattern outside the root reads nothing.
+TEST(ProjectHints, WorkspaceMembersByTheirPackageNames) {
+  TempDir root;
+  root.write("package.json", R"({"workspaces": ["packages/*", "tools/cli", "../outside"]})");
+  root.write("packages/ui/package.json", R"({"name": "@acme/ui"})");
+  root.write("packages/nameless/package.json", "{}");
+  root.write("tools/cli/package.json", R"({"name": "acme-cli"})");
+  EXPECT_EQ(load_project_hints(root.path()).project_packages, (Packages{{"packages", "packages/*"},
+                                                                        {"tools/cli", "tools/cli"},
+                                                                        {"../outside", "../outside"},
+                                                                        {"@acme/ui", "packages/ui"},
+                                                                        {"acme-cli", "tools/cli"}}));
+}
+
 TEST(ProjectHints, ZarnTomlReplacesAliasListsAndPackagesAndAppendsLists) {
   TempDir root;
   root.write("tsconfig.json", R"({"compilerOptions": {"paths": {"~/*": ["a/*", "b/*"], "@k": ["k"]}}})");

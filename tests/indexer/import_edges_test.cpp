@@ -134,6 +134,41 @@ TEST_F(ImportEdges, GoPackagesThroughGoMod) {
   EXPECT_EQ(lease->prepare("SELECT COUNT(*) FROM edges").scalar_integer(), 0);
 }
 
+// "from pkg import views" names a module of the package, not a symbol of its __init__.py.
+TEST_F(ImportEdges, APythonSubmoduleImportedFromItsPackageReachesItsFile) {
+  store("pkg/__init__.py", "from .core import run\n", {node("pkg/__init__.py", "run", 1)});
+  store("pkg/views.py", "def index(): pass\ndef _hidden(): pass\n",
+        {node("pkg/views.py", "index", 1), node("pkg/views.py", "_hidden", 2, false)});
+  store("pkg/api/x.py", "x", {});
+  store("app.py", "from pkg import views, run, api, missing\n", {node("app.py", "main", 3)});
+  EXPECT_EQ(
+      resolve_and_store({import_of("pkg", {"views", "run", "api", "missing"}, "app.py", 1, "app.py#main")}),
+      2u);
+  EXPECT_EQ(import_edges(), (List{edge_text("app.py::main", "pkg/__init__.py::run", 1, 1.0),
+                                  edge_text("app.py::main", "pkg/views.py::index", 1, 0.8)}));
+}
+
+// A barrel re-exports under its own names; a named import from it reaches the definition, through a
+// barrel of barrels too. The barrel's re-exports are import records of its own.
+TEST_F(ImportEdges, NamedImportsFollowBarrelReexports) {
+  store("src/ui/button.ts", "export function Button() {}\n", {node("src/ui/button.ts", "Button", 1)});
+  store("src/ui/forms/form.ts", "export function Form() {}\n", {node("src/ui/forms/form.ts", "Form", 1)});
+  store("src/ui/forms/index.ts", "export * from './form';\n", {});
+  store("src/ui/index.ts", "export { Button as Btn } from './button';\nexport * from './forms';\n", {});
+  store("src/app.ts", "import { Btn, Form, Missing } from './ui';\nexport function main() {}\n",
+        {node("src/app.ts", "main", 2)});
+
+  const auto barrel = parsed_imports("src/ui/index.ts", "none");
+  ASSERT_EQ(barrel.size(), 2u);
+  EXPECT_EQ(barrel[0].names, std::vector<std::string>{"Button"});
+  EXPECT_EQ(barrel[0].exported_as, std::vector<std::string>{"Btn"});
+  EXPECT_EQ(barrel[1].exported_as, std::vector<std::string>{});
+
+  EXPECT_EQ(resolve_and_store(parsed_imports("src/app.ts", "src/app.ts#main")), 2u);
+  EXPECT_EQ(import_edges(), (List{edge_text("src/app.ts::main", "src/ui/button.ts::Button", 1, 1.0),
+                                  edge_text("src/app.ts::main", "src/ui/forms/form.ts::Form", 1, 1.0)}));
+}
+
 TEST_F(ImportEdges, RustCratePathsAndModules) {
   store("src/net/wire.rs", "pub struct Client;\n", {node("src/net/wire.rs", "Client", 1)});
   store("src/net/mod.rs", "pub mod wire;\n", {node("src/net/mod.rs", "connect", 2)});

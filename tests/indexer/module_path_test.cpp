@@ -79,13 +79,48 @@ TEST(ModulePath, Python) {
 
 TEST(ModulePath, LanguagesOfTheTable) {
   check({
-      {"go module prefix",
+      {"go module prefix, a package folder beside a file of its name",
        {"pkg/util.go", "pkg/util/x.go"},
        "example.com/app/pkg/util",
        "cmd/main.go",
-       "pkg/util.go",
+       "pkg/util",
        {},
        "// app\nmodule example.com/app\n\ngo 1.21\n"},
+      {"go module's root package",
+       {"app.go"},
+       "example.com/app",
+       "cmd/main.go",
+       ".",
+       {},
+       "module example.com/app\n"},
+      {"go standard library in a module, beside its namesakes",
+       {"errors.go", "errors/x.go"},
+       "errors",
+       "main.go",
+       "-",
+       {},
+       "module example.com/app\n"},
+      {"go package path that is only a file",
+       {"pkg/util.go"},
+       "example.com/app/pkg/util",
+       "main.go",
+       "-",
+       {},
+       "module example.com/app\n"},
+      {"go vendored package",
+       {"vendor/golang.org/x/text/x.go"},
+       "golang.org/x/text",
+       "main.go",
+       "vendor/golang.org/x/text",
+       {},
+       "module example.com/app\n"},
+      {"go standard library tree, a folder beside a file of its name",
+       {"os/exec.go", "os/exec/exec.go"},
+       "os/exec",
+       "net/http/client.go",
+       "os/exec",
+       {},
+       "module std\n"},
       {"go package folder",
        {"pkg/util/x.go"},
        "example.com/app/pkg/util",
@@ -119,6 +154,23 @@ TEST(ModulePath, LanguagesOfTheTable) {
       {"r upper-case suffix first", {"R/x.R", "R/x.r"}, "x", "R/main.r", "R/x.R"},
       {"upper-case key is no row", {"x.R"}, "x", "main.R", "-"},
   });
+}
+
+// The go.mod nearest above the importing file decides, as in a repository of several modules.
+TEST(ModulePath, GoNestedModule) {
+  TempDir root;
+  root.write("go.mod", "module example.com/app\n");
+  root.write("tools/go.mod", "module example.com/tools\n");
+  root.write("tools/lint/lint.go", "x");
+  root.write("tools/cmd/main.go", "x");
+  root.write("lint/lint.go", "x");
+  const hints::ProjectHints none;
+  const auto answer = [&](std::string_view module, std::string_view from) {
+    return relative_answer(resolve_module_path(root.path(), none, module, from), root.path());
+  };
+  EXPECT_EQ(answer("example.com/tools/lint", "tools/cmd/main.go"), "tools/lint");
+  EXPECT_EQ(answer("example.com/app/lint", "tools/cmd/main.go"), "-");
+  EXPECT_EQ(answer("example.com/app/lint", "main.go"), "lint");
 }
 
 TEST(ModulePath, RelativeSpecifiers) {
@@ -181,6 +233,12 @@ TEST(ModulePath, AliasesAndPackages) {
        "a.ts",
        "packages/name/util/index.ts",
        packages({{"@scope/name", "packages/name"}})},
+      {"workspace member by its bare name, sources in src/",
+       {"packages/ui/src/index.ts"},
+       "@acme/ui",
+       "apps/web/main.ts",
+       "packages/ui/src/index.ts",
+       packages({{"@acme/ui", "packages/ui"}})},
       {"dotted package",
        {"libs/shared/models.py"},
        "shared.models",

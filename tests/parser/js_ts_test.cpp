@@ -57,7 +57,8 @@ TEST(JsTs, DeclarationsOfATypeScriptFile) {
                   "function|src/box.ts::getTestData", "function|src/box.ts::insideArgument"}));
   EXPECT_EQ(relation_names(r), (List{"Box -> get", "Box -> secret", "Box -> size", "Box -> size",
                                      "Box -> testIt", "Shape -> area"}));
-  EXPECT_EQ(import_rows(r), (List{"mod@1:a,b,d", "./side-effect@2"}));
+  // `export { x } from "./y"` re-exports: a record of its own.
+  EXPECT_EQ(import_rows(r), (List{"mod@1:a,b,d", "./side-effect@2", "./y@3:x"}));
   EXPECT_EQ(r.language, "typescript");
 
   const db::Node& box = named(r, "Box");

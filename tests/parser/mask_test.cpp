@@ -81,6 +81,20 @@ TEST(Mask, Interpolations) {
   });
 }
 
+// A "/" where an operand may stand opens a regular expression, whose "//" is no comment; after an operand
+// it divides.
+TEST(Mask, ScriptRegularExpressions) {
+  expect_masks({
+      {"javascript", "u = s.replace(/https?:\\/\\//, ''); go(u);",
+       "u = s.replace(/           /, ''); go(u);"},
+      {"typescript", "if (/[/]x/.test(s)) run();", "if (/    /.test(s)) run();"},
+      {"javascript", "return /a\\/b/g.exec(s) // f()", "return /    /g.exec(s) //    "},
+      {"javascript", "x = a / b; // c()\ny = (n) / 2 / k;", "x = a / b; //    \ny = (n) / 2 / k;"},
+      {"javascript", "x = a / b / c(d);", "x = a / b / c(d);"},
+      {"javascript", "<a>{f()}</a><b>{g()}</b>", "<a>{f()}</a><b>{g()}</b>"},
+  });
+}
+
 TEST(Mask, RustRawStringsAndQuotes) {
   expect_masks({
       {"rust", "r#\"a \"q\" b\"# f()", "r#\"       \"# f()"},

@@ -1,10 +1,13 @@
 // The ladder of a bare call: same-file callables (narrowed by class and arity), a class of the file being
-// constructed (`Widget()`, `new Widget()`), the file's imports, then
-// the callables of that name anywhere.
+// constructed (`Widget()`, `new Widget()`), the file's imports, then the callables of that name anywhere. A
+// name the body binds itself, or one that opens a nested declaration, calls nothing of the repository. In
+// Go a bare call reaches only a function of its own package, which is its folder: never a method, an
+// import or a namesake elsewhere.
 
 #include <algorithm>
 
 #include "indexer/call_resolver/body_scan.hpp"
+#include "indexer/call_resolver/local_names.hpp"
 
 namespace zarn::indexer::call_resolver::detail {
 namespace {
@@ -12,6 +15,11 @@ namespace {
 // Languages whose bare calls prefer the members of the caller's own class.
 bool prefers_own_class(std::string_view language) {
   return has_typed_receivers(language) || language == "ruby" || language == "cpp";
+}
+
+// Languages in which a bare call never reaches a method: a method is reached only through a receiver.
+bool bare_calls_reach_members(std::string_view language) {
+  return language != "go" && language != "python";
 }
 
 // Two or three callables of a name may still be told apart; four or more are too common.
@@ -22,19 +30,30 @@ constexpr size_t kMaxNamesakes = 3;
 void BodyScan::bare_calls() {
   LineCounter lines(masked_, node_.start_line);
   std::optional<size_t> declaration_end;
+  std::optional<std::vector<std::string_view>> bound;
+  const bool go = node_.language == "go";
+  const bool members = bare_calls_reach_members(node_.language);
   const auto same_file = indexes_.same_file_callables.find(node_.file_path);
   for (const Regex::Match& m : patterns().bare_call.find_all(masked_)) {
     const std::string_view name = m.groups[0]->in(masked_);
-    if (is_non_target_call_name(name)) continue;
+    if (is_non_target_call_name(node_.language, name)) continue;
     if (name == node_.name) {
       if (!declaration_end) declaration_end = declaration_line_end(node_.name, masked_);
       if (m.groups[0]->start <= *declaration_end) continue;
     }
+    if (is_declaration_head(masked_, m.groups[0]->start, m.span.end - 1, node_.language)) continue;
+    if (!bound) {
+      if (!declaration_end) declaration_end = declaration_line_end(node_.name, masked_);
+      bound = bound_names(masked_, node_.language, *declaration_end);
+    }
+    if (std::ranges::binary_search(*bound, name)) continue;
     const uint32_t line = lines.at(m.groups[0]->start);
     std::vector<const CallableEntry*> candidates;
     if (same_file != indexes_.same_file_callables.end()) {
       if (const auto named = same_file->second.find(name); named != same_file->second.end()) {
-        for (const CallableEntry& entry : named->second) candidates.push_back(&entry);
+        for (const CallableEntry& entry : named->second) {
+          if (members || !container_fqn(entry.fqn)) candidates.push_back(&entry);
+        }
       }
     }
     narrow(candidates, m);
@@ -45,6 +64,10 @@ void BodyScan::bare_calls() {
     }
     if (const auto type = class_in_file(name)) {
       add(*type, Confidence::one_in_file, line);
+      continue;
+    }
+    if (go) {
+      package_functions(name, line);
       continue;
     }
     if (const auto imported = imported_target(name)) {
@@ -87,7 +110,15 @@ std::optional<ImportTargetRef> BodyScan::imported_target(std::string_view name) 
 void BodyScan::namesakes(std::string_view name, uint32_t line) {
   const auto found = indexes_.callables_by_name.find(name);
   if (found == indexes_.callables_by_name.end()) return;
-  const std::vector<std::string_view>& fqns = found->second;
+  std::vector<std::string_view> fqns;
+  const bool members = bare_calls_reach_members(node_.language);
+  for (std::string_view fqn : found->second) {
+    const auto language = indexes_.language_by_fqn.find(fqn);
+    if ((language == indexes_.language_by_fqn.end() || calls_across(node_.language, language->second)) &&
+        (members || !container_fqn(fqn)))
+      fqns.push_back(fqn);
+  }
+  if (fqns.empty()) return;
   if (fqns.size() == 1) {
     add_fqn(fqns.front(), Confidence::unique_name, line);
   } else if (fqns.size() <= kMaxNamesakes) {

@@ -95,6 +95,9 @@ private:
             .container_fqn = container_,
             .caller_body = masked_};
   }
+  // Whether a qualified call may reach the one callable of its method's name: one the caller's language
+  // can call, in the module a module qualifier names, and no method of the language's own types.
+  bool reaches_by_name(std::string_view receiver, std::string_view method, std::string_view fqn) const;
   // Same-class preference, then arity, among the same-file candidates of a bare call.
   void narrow(std::vector<const CallableEntry*>& candidates, const Regex::Match& m) const;
   // The id of the class of that name declared in the caller's file: a call of it constructs one.
@@ -102,6 +105,8 @@ private:
   std::optional<ImportTargetRef> imported_target(std::string_view name) const;
   // The repository-wide rung of a bare call: the callables of that name anywhere.
   void namesakes(std::string_view name, uint32_t line);
+  // Go's last rung: the functions of that name in the caller's package.
+  void package_functions(std::string_view name, uint32_t line);
 
   const ScanContext& context_;
   const CallResolverIndexes& indexes_;

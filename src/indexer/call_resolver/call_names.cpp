@@ -89,6 +89,44 @@ constexpr std::array<std::string_view, 147> kNonTargetCallNames{"Arc",          
                                                                 "zip"};
 static_assert(std::ranges::is_sorted(kNonTargetCallNames));
 
+// Go's predeclared types and builtin functions, sorted.
+constexpr std::array<std::string_view, 40> kGoPredeclared{
+    "any",     "append",     "bool",      "byte",   "cap",    "clear",   "close",   "comparable",
+    "complex", "complex128", "complex64", "copy",   "delete", "error",   "float32", "float64",
+    "imag",    "int",        "int16",     "int32",  "int64",  "int8",    "len",     "make",
+    "max",     "min",        "new",       "panic",  "print",  "println", "real",    "recover",
+    "rune",    "string",     "uint",      "uint16", "uint32", "uint64",  "uint8",   "uintptr"};
+static_assert(std::ranges::is_sorted(kGoPredeclared));
+
+// The methods of the languages' own containers, strings and promises, sorted.
+constexpr std::array<std::string_view, 67> kPythonBuiltinMethods{
+    "add",          "append",       "capitalize", "casefold",   "center",       "clear",
+    "copy",         "count",        "decode",     "difference", "discard",      "encode",
+    "endswith",     "expandtabs",   "extend",     "find",       "format",       "format_map",
+    "fromkeys",     "get",          "index",      "insert",     "intersection", "isalnum",
+    "isalpha",      "isdigit",      "isdisjoint", "islower",    "isspace",      "issubset",
+    "issuperset",   "isupper",      "items",      "join",       "keys",         "ljust",
+    "lower",        "lstrip",       "partition",  "pop",        "popitem",      "remove",
+    "removeprefix", "removesuffix", "replace",    "reverse",    "rfind",        "rindex",
+    "rjust",        "rpartition",   "rsplit",     "rstrip",     "setdefault",   "sort",
+    "split",        "splitlines",   "startswith", "strip",      "swapcase",     "symmetric_difference",
+    "title",        "translate",    "union",      "update",     "upper",        "values",
+    "zfill"};
+static_assert(std::ranges::is_sorted(kPythonBuiltinMethods));
+constexpr std::array<std::string_view, 71> kScriptBuiltinMethods{
+    "add",        "apply",         "at",          "bind",    "call",        "catch",         "charAt",
+    "charCodeAt", "clear",         "codePointAt", "concat",  "delete",      "endsWith",      "entries",
+    "every",      "exec",          "fill",        "filter",  "finally",     "find",          "findIndex",
+    "findLast",   "findLastIndex", "flat",        "flatMap", "forEach",     "get",           "has",
+    "includes",   "indexOf",       "join",        "keys",    "lastIndexOf", "localeCompare", "map",
+    "match",      "matchAll",      "normalize",   "padEnd",  "padStart",    "pop",           "push",
+    "reduce",     "reduceRight",   "repeat",      "replace", "replaceAll",  "reverse",       "set",
+    "shift",      "slice",         "some",        "sort",    "splice",      "split",         "startsWith",
+    "substring",  "test",          "then",        "toFixed", "toISOString", "toJSON",        "toLowerCase",
+    "toString",   "toUpperCase",   "trim",        "trimEnd", "trimStart",   "unshift",       "valueOf",
+    "values"};
+static_assert(std::ranges::is_sorted(kScriptBuiltinMethods));
+
 }  // namespace
 
 std::optional<std::string_view> container_fqn(std::string_view fqn) {
@@ -107,8 +145,30 @@ bool has_classes(std::string_view language) {
   return std::ranges::find(kClassLanguages, language) != std::end(kClassLanguages);
 }
 
+bool calls_across(std::string_view caller_language, std::string_view callee_language) {
+  if (caller_language == callee_language) return true;
+  const auto family = [](std::string_view language) -> std::string_view {
+    if (language == "c" || language == "cpp" || language == "objc") return "c";
+    if (language == "javascript" || language == "typescript") return "script";
+    return language;
+  };
+  return family(caller_language) == family(callee_language);
+}
+
+bool is_builtin_method(std::string_view language, std::string_view method) {
+  if (language == "python") return std::ranges::binary_search(kPythonBuiltinMethods, method);
+  if (language == "javascript" || language == "typescript")
+    return std::ranges::binary_search(kScriptBuiltinMethods, method);
+  return false;
+}
+
 bool is_non_target_call_name(std::string_view name) {
   return std::ranges::binary_search(kNonTargetCallNames, name);
+}
+
+bool is_non_target_call_name(std::string_view language, std::string_view name) {
+  if (is_non_target_call_name(name)) return true;
+  return language == "go" && std::ranges::binary_search(kGoPredeclared, name);
 }
 
 std::optional<std::string> node_id_for_fqn(std::string_view fqn, const IdByFqn& id_by_fqn,

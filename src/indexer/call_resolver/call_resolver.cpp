@@ -98,10 +98,13 @@ const std::vector<db::Node>& CallResolver::callables() {
   return *callables_;
 }
 
-CallResolverIndexes CallResolver::indexes() {
+CallResolverIndexes CallResolver::indexes(const fs::path& root, const std::vector<size_t>& callers) {
   const std::vector<db::Node>& nodes = callables();
-  return build_indexes(nodes, import_targets_or_none(db_),
-                       parser::code_mask::mask_node_bodies(containers_or_none(db_, nodes)));
+  CallResolverIndexes tables =
+      build_indexes(nodes, import_targets_or_none(db_),
+                    parser::code_mask::mask_node_bodies(containers_or_none(db_, nodes)));
+  if (!root.empty()) tables.import_bindings = ImportBindings::load(root, db_, nodes, callers);
+  return tables;
 }
 
 size_t CallResolver::run() {
@@ -116,9 +119,9 @@ size_t CallResolver::run() {
             "CallResolver: scanning {} callable nodes ({} LSP edges pre-integrated; the VS Code bridge adds "
             "type-resolved edges incrementally as files are opened)",
             nodes.size(), lsp_edges);
-  const CallResolverIndexes tables = indexes();
   std::vector<size_t> all(nodes.size());
   std::iota(all.begin(), all.end(), size_t{0});
+  const CallResolverIndexes tables = indexes(root_, all);
   std::vector<db::Edge> edges = scan_callables({nodes, tables, db_}, all, true);
   keep_first_of_each_pair(edges);
   // In source order, three of the edge indexes fill page by page instead of at random. Edge ids decide

@@ -34,7 +34,9 @@ struct CallerScope {
 
 class CallResolver {
 public:
-  explicit CallResolver(const db::GraphDb& db) : db_(db) {}
+  // `root` is the repository's folder, whose files' imports tell package qualifiers from receivers; with
+  // none, qualified calls go by name alone.
+  explicit CallResolver(const db::GraphDb& db, fs::path root = {}) : db_(db), root_(std::move(root)) {}
 
   // Copies the language-server edges in, then scans every callable body. Returns the number of CALLS edges
   // handed to the index after de-duplication (rows already present count too). Throws `Error` when the
@@ -65,12 +67,14 @@ public:
 private:
   // Every callable with a body, by file, then start line, then fqn.
   const std::vector<db::Node>& callables();
-  // The tables of a scan over `callables()`.
-  CallResolverIndexes indexes();
+  // The tables of a scan of the `callers` (positions in `callables()`), with the imports of their files
+  // read under `root` (none when it is empty).
+  CallResolverIndexes indexes(const fs::path& root, const std::vector<size_t>& callers);
   // Positions in `callables()`.
   std::vector<size_t> callers_in_scope(const CallerScope& scope);
 
   const db::GraphDb& db_;
+  const fs::path root_;
   std::optional<std::vector<db::Node>> callables_;
 };
 

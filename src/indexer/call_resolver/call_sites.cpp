@@ -57,7 +57,8 @@ void BodyScan::receiver_calls() {
     const auto found = indexes_.callables_by_name.find(method);
     if (found == indexes_.callables_by_name.end()) continue;
     if (found->second.size() == 1) {
-      add_fqn(found->second.front(), Confidence::unique_method, line);
+      if (reaches_by_name(receiver, method, found->second.front()))
+        add_fqn(found->second.front(), Confidence::unique_method, line);
     } else if (has_classes(node_.language)) {
       add_resolved(resolve_receiver_call(receiver_call(receiver, method, m), indexes_, cache_), line);
     }
@@ -79,6 +80,18 @@ void BodyScan::chained_calls() {
     add_resolved(resolve_chained_call(call, m.groups[1]->in(masked_), indexes_, cache_),
                  lines.at(m.groups[0]->start));
   }
+}
+
+bool BodyScan::reaches_by_name(std::string_view receiver, std::string_view method,
+                               std::string_view fqn) const {
+  if (const auto language = indexes_.language_by_fqn.find(fqn);
+      language != indexes_.language_by_fqn.end() && !calls_across(node_.language, language->second))
+    return false;
+  // A module's qualifier reaches only that module, and nothing of a module the index does not hold.
+  if (const ModuleBinding* module = indexes_.import_bindings.find(node_.file_path, receiver))
+    return lies_in(fqn, *module);
+  // A receiver of unknown kind calling a method of the language's own containers or strings.
+  return !is_builtin_method(node_.language, method);
 }
 
 }  // namespace detail

@@ -60,8 +60,20 @@ size_t declaration_line_end(std::string_view name, std::string_view text);
 // lies beyond the scan window.
 std::optional<uint32_t> call_arg_count(std::string_view text, size_t open);
 
+// Whether code in one language can call a callable of the other by its bare name: the same language, C
+// and C++ (and Objective-C), JavaScript and TypeScript.
+bool calls_across(std::string_view caller_language, std::string_view callee_language);
+
 // Keywords and well-known built-ins of many languages, which a call of that name never targets.
 bool is_non_target_call_name(std::string_view name);
+// The same, with the names that the language itself predeclares: in Go every predeclared type (a
+// conversion `uintptr(p)` reads like a call) and builtin function. A repository symbol of such a name is
+// reached only through a receiver or a package.
+bool is_non_target_call_name(std::string_view language, std::string_view name);
+
+// A method of the language's own containers and strings (Python's `setdefault`, `extend`, `update`;
+// JavaScript's `push`, `delete`, `then`), which a receiver of unknown kind most likely calls.
+bool is_builtin_method(std::string_view language, std::string_view method);
 
 using IdByFqn = std::unordered_map<std::string_view, std::string_view>;
 

@@ -13,11 +13,13 @@ CallResolverIndexes build_indexes(const std::vector<db::Node>& callables, Import
   CallResolverIndexes indexes;
   indexes.param_counts.reserve(callables.size());
   indexes.id_by_fqn.reserve(callables.size());
+  indexes.language_by_fqn.reserve(callables.size());
   for (size_t index = 0; index < callables.size(); ++index) {
     const db::Node& node = callables[index];
     indexes.same_file_callables[node.file_path][node.name].push_back({node.name, node.fqn, node.id, index});
     indexes.callables_by_name[node.name].push_back(node.fqn);
     indexes.id_by_fqn.emplace(node.fqn, node.id);
+    indexes.language_by_fqn.emplace(node.fqn, node.language);
     if (const auto container = container_fqn(node.fqn)) {
       indexes.members_by_container[*container][node.name].push_back(index);
       if (node.language == "go") {

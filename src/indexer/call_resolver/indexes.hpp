@@ -13,6 +13,7 @@
 #include "db/graph_db/edges.hpp"
 #include "db/records.hpp"
 #include "indexer/call_resolver/call_text.hpp"
+#include "indexer/call_resolver/import_bindings.hpp"
 #include "indexer/call_resolver/import_targets.hpp"
 #include "parser/code_mask.hpp"
 
@@ -46,10 +47,12 @@ struct CallResolverIndexes {
       same_file_callables;
   std::unordered_map<std::string_view, std::vector<std::string_view>> callables_by_name;  // to fqns
   IdByFqn id_by_fqn;
+  std::unordered_map<std::string_view, std::string_view> language_by_fqn;
   MembersByContainer members_by_container;
   MembersByPackageType members_by_package_type;
   ParamCounts param_counts;
   ImportTargets import_targets;
+  ImportBindings import_bindings;
   ContainerIndex containers;
 };
 

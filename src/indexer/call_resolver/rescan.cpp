@@ -65,7 +65,7 @@ size_t CallResolver::rescan_callers(const CallerScope& scope) {
   const std::vector<db::Node>& nodes = callables();
   // Worker threads only when the nodes they look up are committed: outside any transaction of the caller.
   const bool threaded = !db_.connection()->in_transaction();
-  const CallResolverIndexes tables = indexes();
+  const CallResolverIndexes tables = indexes(root_.empty() ? scope.root : root_, picked);
   std::vector<db::Edge> edges = scan_callables({nodes, tables, db_}, picked, threaded);
   keep_first_of_each_pair(edges);
   db::Transaction tx(db_.pool());

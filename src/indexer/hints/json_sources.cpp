@@ -1,5 +1,8 @@
 // The JSON sources of hints: the tsconfig-style files (with their comments removed) and package.json.
 
+#include <system_error>
+#include <vector>
+
 #include "base/json.hpp"
 #include "indexer/hints.hpp"
 #include "indexer/hints/sources.hpp"
@@ -15,6 +18,34 @@ const Json* member(const Json& object, std::string_view key) {
   if (!object.is_object()) return nullptr;
   const auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
+}
+
+// The member folders a workspace pattern names, root-relative: "packages/*" every folder in packages/,
+// anything else the folder itself. A pattern that leaves the root names none.
+std::vector<std::string> member_folders(const fs::path& root, std::string_view pattern) {
+  const bool every = pattern.ends_with("/*");
+  if (every) pattern.remove_suffix(2);
+  const fs::path relative = fs::path(pattern).lexically_normal();
+  if (relative.is_absolute() || relative.empty() || *relative.begin() == "..") return {};
+  if (!every) return {relative.generic_string()};
+  std::vector<std::string> folders;
+  std::error_code ec;
+  for (fs::directory_iterator it(root / relative, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory(ec)) folders.push_back((relative / it->path().filename()).generic_string());
+  }
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+// The name a member's package.json declares; none when it has none or cannot be read.
+std::optional<std::string> package_name(const fs::path& folder) {
+  try {
+    const Json manifest = json::parse(utils::read_utf8_file(folder / "package.json"), kLenient);
+    if (const Json* name = member(manifest, "name"); name && name->is_string())
+      return name->get<std::string>();
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -91,6 +122,15 @@ void add_npm_workspaces(const fs::path& file, ProjectHints& hints) {
       while (key.ends_with('/')) key.remove_suffix(1);
     }
     hints.project_packages.try_emplace(std::string(key), pattern);
+  }
+  // Importers name a member by the name in its own package.json ("@acme/ui"), not by its folder.
+  const fs::path root = file.parent_path();
+  for (const Json& element : *list) {
+    if (!element.is_string()) continue;
+    for (const std::string& folder : member_folders(root, element.get_ref<const std::string&>())) {
+      if (auto name = package_name(root / folder))
+        hints.project_packages.try_emplace(std::move(*name), folder);
+    }
   }
 }
 

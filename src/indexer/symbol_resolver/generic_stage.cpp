@@ -77,6 +77,13 @@ std::optional<fs::path> resolve_alias(const ModuleQuery& query) {
   return std::nullopt;
 }
 
+// A package imported by its bare name: its folder's own index, else the index of its src/ folder, where a
+// workspace member keeps its sources.
+std::optional<fs::path> package_entry(const ModuleQuery& query, const fs::path& folder) {
+  if (auto found = probe_module_file(query.probe, folder)) return found;
+  return probe_module_file(query.probe, folder / "src" / "index");
+}
+
 std::optional<fs::path> resolve_scoped_package(const ModuleQuery& query) {
   const std::string_view module = query.module;
   if (!module.starts_with('@')) return std::nullopt;
@@ -85,9 +92,9 @@ std::optional<fs::path> resolve_scoped_package(const ModuleQuery& query) {
   const size_t name_end = std::min(module.find('/', scope_end + 1), module.size());
   const auto package = query.hints.project_packages.find(std::string(module.substr(0, name_end)));
   if (package == query.hints.project_packages.end()) return std::nullopt;
-  fs::path candidate = query.root / package->second;
-  if (name_end + 1 < module.size()) candidate /= module.substr(name_end + 1);
-  return probe_module_file(query.probe, candidate);
+  const fs::path folder = query.root / package->second;
+  if (name_end + 1 >= module.size()) return package_entry(query, folder);
+  return probe_module_file(query.probe, folder / module.substr(name_end + 1));
 }
 
 std::optional<fs::path> resolve_package(const ModuleQuery& query) {
@@ -100,11 +107,10 @@ std::optional<fs::path> resolve_package(const ModuleQuery& query) {
   const auto package = query.hints.project_packages.find(std::string(module.substr(0, split)));
   if (package == query.hints.project_packages.end()) return std::nullopt;
   fs::path candidate = query.root / package->second;
-  if (split != std::string_view::npos && split + separator.size() < module.size()) {
-    const std::string rest = replace_with_char(module.substr(split + separator.size()), "::", '/');
-    candidate /= text::replace_all(rest, ".", "/");
-  }
-  return probe_module_file(query.probe, candidate);
+  if (split == std::string_view::npos || split + separator.size() >= module.size())
+    return package_entry(query, candidate);
+  const std::string rest = replace_with_char(module.substr(split + separator.size()), "::", '/');
+  return probe_module_file(query.probe, candidate / text::replace_all(rest, ".", "/"));
 }
 
 }  // namespace

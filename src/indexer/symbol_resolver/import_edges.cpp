@@ -26,6 +26,18 @@ std::vector<fs::path> files_in(const fs::path& folder) {
   return files;
 }
 
+// `from pkg import sub`, where `sub` is no symbol of the package but a module of its own: its file.
+std::optional<fs::path> python_submodule(const SymbolResolver& resolver, const parser::ImportRecord& record,
+                                         std::string_view name) {
+  if (!record.file_path.ends_with(".py")) return std::nullopt;
+  std::string module = record.module;
+  if (!module.ends_with('.')) module.push_back('.');
+  module.append(name);
+  auto found = resolver.module_path(module, record.file_path);
+  if (found && resolver.is_folder(*found)) return std::nullopt;
+  return found;
+}
+
 }  // namespace
 
 SymbolResolver::SymbolResolver(fs::path root, const db::GraphDb& db)
@@ -97,8 +109,13 @@ ResolvedImports resolve(const SymbolResolver& resolver, const std::vector<parser
     if (!record.names.empty()) {
       const std::string file = parser::relative_path(*target, root);
       for (const std::string& name : record.names) {
-        if (auto node = db::get_node_by_fqn(resolver.db(), file + "::" + name))
+        if (auto node = db::get_node_by_fqn(resolver.db(), file + "::" + name)) {
           add_edge(record, node->id, kNamedImportConfidence);
+        } else if (const auto submodule = python_submodule(resolver, record, name)) {
+          add_exported(record, *submodule, kFileImportConfidence);
+        } else if (const auto reexported = resolver.reexported_node_id(file, name)) {
+          add_edge(record, *reexported, kNamedImportConfidence);
+        }
       }
     } else if (!resolver.is_folder(*target)) {
       add_exported(record, *target, kFileImportConfidence);

@@ -1,7 +1,7 @@
 // Modules of the languages that name them by path or namespace: a separator turned into '/', then the
 // module file searched under the root, the importing folder, the source folder the importing path runs
-// through and the conventional source folders. Go also takes its go.mod module prefix off and accepts a
-// package folder.
+// through and the conventional source folders. A Go import path names a package, which is a folder: see
+// `resolve_go_package`.
 
 #include <array>
 #include <vector>
@@ -95,7 +95,7 @@ std::vector<fs::path> base_folders(const ModuleQuery& query) {
 }
 
 std::optional<fs::path> find_module_file(const ModuleQuery& query, const LanguageRow& row,
-                                         const std::vector<std::string_view>& variants, bool go) {
+                                         const std::vector<std::string_view>& variants) {
   for (const fs::path& base : base_folders(query)) {
     for (std::string_view variant : variants) {
       for (std::string_view suffix : row.suffixes) {
@@ -107,9 +107,49 @@ std::optional<fs::path> find_module_file(const ModuleQuery& query, const Languag
         if (index.empty()) continue;
         if (fs::path file = base / variant / index; query.probe.is_file(file)) return file;
       }
-      if (fs::path folder = base / variant; go && query.probe.is_directory(folder)) return folder;
     }
   }
+  return std::nullopt;
+}
+
+// The go.mod that governs the importing file: the nearest one at or above its folder, up to the root.
+struct GoModule {
+  fs::path folder;
+  std::string name;
+};
+std::optional<GoModule> governing_module(const ModuleQuery& query) {
+  const fs::path root = query.root.lexically_normal();
+  for (std::optional<fs::path> folder = query.importing_folder(); folder;) {
+    const fs::path normal = folder->lexically_normal();
+    if (auto name = query.probe.go_module(normal)) return GoModule{normal, std::move(*name)};
+    if (normal == root || normal.native().size() <= root.native().size()) break;
+    folder = parent_of(normal);
+  }
+  return std::nullopt;
+}
+
+// The standard library's own tree declares the module "std" (and "cmd" below it), and its packages are
+// imported by bare paths such as "os/exec".
+constexpr std::string_view kStandardLibraryModule = "std";
+
+// A Go import path names a package folder, never a file: inside the governing module by its prefix, in
+// the module's vendor folder, or, where no go.mod governs or the repository is the standard library
+// itself, as a folder under the root. A standard-library path in an ordinary module ("errors") reaches no
+// repository folder, whatever the root holds.
+std::optional<fs::path> resolve_go_package(const ModuleQuery& query, std::string_view path) {
+  const auto folder_if = [&](const fs::path& folder) -> std::optional<fs::path> {
+    if (query.probe.is_directory(folder)) return folder;
+    return std::nullopt;
+  };
+  const std::optional<GoModule> module = governing_module(query);
+  if (module) {
+    if (path == module->name) return folder_if(module->folder);
+    if (path.starts_with(module->name + "/"))
+      return folder_if(module->folder / path.substr(module->name.size() + 1));
+    if (auto vendored = folder_if(module->folder / "vendor" / path)) return vendored;
+  }
+  const auto root_module = query.probe.go_module(query.root);
+  if (!module || root_module == kStandardLibraryModule) return folder_if(query.root / path);
   return std::nullopt;
 }
 
@@ -121,15 +161,11 @@ std::optional<fs::path> resolve_language_module(const ModuleQuery& query) {
   if (!row) return std::nullopt;
   std::string module = normalise_module(*row, query.module);
   if (module.empty()) return std::nullopt;
-  const bool go = key == kGoKey;
-  if (go) {
-    if (const auto name = query.probe.go_module(query.root); name && module.starts_with(*name + "/"))
-      module.erase(0, name->size() + 1);
-  }
+  if (key == kGoKey) return resolve_go_package(query, module);
   std::vector<std::string_view> variants{module};
   if (const size_t slash = module.rfind('/'); slash != std::string::npos)
     variants.push_back(std::string_view(module).substr(0, slash));
-  return find_module_file(query, *row, variants, go);
+  return find_module_file(query, *row, variants);
 }
 
 }  // namespace zarn::indexer::symbol_resolver::detail

@@ -20,7 +20,8 @@ std::optional<fs::path> resolve(const ModuleQuery& query) {
     found = resolve_python_module(query);
   } else {
     found = resolve_language_module(query);
-    if (!found) found = resolve_generic_module(query);
+    // A Go import is a package path, which the language stage alone answers.
+    if (!found && query.extension_key() != "go") found = resolve_generic_module(query);
   }
   if (found) found = normal_form(*found);
   return found;

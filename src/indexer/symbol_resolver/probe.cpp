@@ -57,11 +57,12 @@ FileKind Probe::kind(const fs::path& path) const {
   return found;
 }
 
-std::optional<std::string> Probe::go_module(const fs::path& root) const {
-  if (!memo_) return read_go_module(root);
+std::optional<std::string> Probe::go_module(const fs::path& folder) const {
+  if (!memo_) return read_go_module(folder);
   std::lock_guard lock(memo_->mutex);
-  if (!memo_->go_module) memo_->go_module = read_go_module(root);
-  return *memo_->go_module;
+  const auto found = memo_->go_modules.find(folder.native());
+  if (found != memo_->go_modules.end()) return found->second;
+  return memo_->go_modules.emplace(folder.native(), read_go_module(folder)).first->second;
 }
 
 std::optional<fs::path> probe_module_file(const Probe& probe, const fs::path& path) {

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "parser/parse_result.hpp"
+
 namespace zarn::indexer::symbol_resolver::detail {
 
 namespace fs = std::filesystem;
@@ -22,9 +24,11 @@ struct ProbeMemo {
   std::mutex mutex;
   std::unordered_map<std::string, FileKind> kinds;                         // by native path
   std::unordered_map<std::string, std::optional<fs::path>> modules;        // by module and importing folder
-  std::optional<std::optional<std::string>> go_module;                     // of the root's go.mod, once read
+  std::unordered_map<std::string, std::optional<std::string>> go_modules;  // by native path of the folder
   std::unordered_map<std::string, std::vector<std::string>> exported_ids;  // by repository-relative file
   std::unordered_map<std::string, uint64_t> folder_reach;                  // by native path of the folder
+  std::unordered_map<std::string, std::vector<parser::ImportRecord>>
+      reexports;  // by repository-relative file
 };
 
 class Probe {
@@ -36,8 +40,8 @@ public:
   bool is_directory(const fs::path& path) const { return kind(path) == FileKind::directory; }
   bool exists(const fs::path& path) const { return kind(path) != FileKind::missing; }
 
-  // The module name that `<root>/go.mod` declares, unquoted; nothing when it cannot be read or has none.
-  std::optional<std::string> go_module(const fs::path& root) const;
+  // The module name that `<folder>/go.mod` declares, unquoted; nothing when it cannot be read or has none.
+  std::optional<std::string> go_module(const fs::path& folder) const;
 
 private:
   ProbeMemo* memo_;

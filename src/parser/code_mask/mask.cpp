@@ -2,6 +2,7 @@
 // starts there (a block comment, a line comment, a triple-quoted, raw, backtick or quoted string). Closers
 // are found by byte searches, so the pass is linear however the text nests.
 
+#include <algorithm>
 #include <array>
 
 #include "base/text.hpp"
@@ -28,6 +29,13 @@ private:
   size_t step(size_t i) {
     const std::string_view rest = text_.substr(i);
     const char c = text_[i];
+    if (c == '/' && profile_.regex_literals && !rest.starts_with("//") && !rest.starts_with("/*") &&
+        operand_may_start(i)) {
+      if (const size_t close = regex_close(i); close != npos) {
+        blank_range(out_, i + 1, close, fill_);
+        return close + 1;
+      }
+    }
     if (!profile_.block_open.empty() && rest.starts_with(profile_.block_open)) return block_comment(i);
     for (std::string_view marker : profile_.line_comments) {
       if (!marker.empty() && rest.starts_with(marker)) return line_comment(i + marker.size());
@@ -43,6 +51,48 @@ private:
     if (c == '`' && profile_.backticks != Backticks::None) return backtick(i);
     if (c == '"' || (c == '\'' && profile_.single_quotes)) return quoted(i);
     return i + 1;
+  }
+
+  // Whether a "/" at `i` opens a regular expression rather than divides: nothing but an operator, an
+  // opening bracket or a keyword such as `return` stands before it.
+  bool operand_may_start(size_t i) const {
+    size_t j = i;
+    while (j > 0 && (text_[j - 1] == ' ' || text_[j - 1] == '\t')) --j;
+    if (j == 0) return true;
+    const char before = text_[j - 1];
+    // Not after "<" or ">" alone, which close and open markup tags in JSX ("</div>").
+    if (std::string_view("(,=:[!&|?{};+-*%~^\n").find(before) != npos) return true;
+    if (before == '>') return j >= 2 && text_[j - 2] == '=';
+    if (!(before == '_' || before == '$' || text::is_ascii_alnum(static_cast<unsigned char>(before))))
+      return false;
+    size_t start = j;
+    while (start > 0 && (text_[start - 1] == '_' || text_[start - 1] == '$' ||
+                         text::is_ascii_alnum(static_cast<unsigned char>(text_[start - 1]))))
+      --start;
+    static constexpr std::array<std::string_view, 12> kKeywords{
+        "return", "typeof", "case", "do", "else", "in", "of", "new", "delete", "void", "throw", "yield"};
+    const std::string_view word = text_.substr(start, j - start);
+    return std::find(kKeywords.begin(), kKeywords.end(), word) != kKeywords.end();
+  }
+
+  // The "/" that closes the expression opened at `i`, passing over escapes and character classes (where
+  // "/" is literal); none when the line ends first, and the "/" is then an ordinary character.
+  size_t regex_close(size_t i) const {
+    bool in_class = false;
+    for (size_t j = i + 1; j < text_.size(); ++j) {
+      const char c = text_[j];
+      if (c == '\n') return npos;
+      if (c == '\\') {
+        ++j;
+      } else if (c == '[') {
+        in_class = true;
+      } else if (c == ']') {
+        in_class = false;
+      } else if (c == '/' && !in_class) {
+        return j;
+      }
+    }
+    return npos;
   }
 
   size_t block_comment(size_t i) {

@@ -23,6 +23,7 @@ struct MaskProfile {
   bool single_quotes_plain = false;  // single-quoted strings never interpolate (Ruby, Elixir)
   bool raw_strings = false;          // Rust's r"...", r#"..."#
   bool verbatim_strings = false;     // C#'s @"...", with "" for a quote
+  bool regex_literals = false;       // JavaScript's /.../flags, where an operand may stand
 };
 
 // The profile of a `Node::language` text; none for a language whose text is never masked.

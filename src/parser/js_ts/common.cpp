@@ -42,14 +42,46 @@ std::optional<std::string> doc_comment(std::optional<TSNode> comment, std::strin
   return text::join(kept, " ");
 }
 
-void import_statement(TSNode node, const SourceFile& file, std::vector<ImportRecord>& out) {
+namespace {
+
+// The module text of an import or export statement's source; none without one.
+std::optional<std::string_view> source_module(TSNode node, const SourceFile& file) {
   const std::optional<TSNode> source = field(node, "source");
-  if (!source) return;
+  if (!source) return std::nullopt;
   std::string_view module = node_text(*source, file.text);
   while (!module.empty() && module.front() == '"') module.remove_prefix(1);
   while (!module.empty() && module.back() == '"') module.remove_suffix(1);
   while (!module.empty() && module.front() == '\'') module.remove_prefix(1);
   while (!module.empty() && module.back() == '\'') module.remove_suffix(1);
+  return module;
+}
+
+}  // namespace
+
+void export_from(TSNode node, const SourceFile& file, std::vector<ImportRecord>& out) {
+  const std::optional<std::string_view> module = source_module(node, file);
+  if (!module) return;
+  ImportRecord record{
+      .module = std::string(*module), .file_path = std::string(file.path), .line = start_line(node)};
+  if (const std::optional<TSNode> clause = first_child_of_kind(node, "export_clause")) {
+    record.exported_as.emplace();
+    for (TSNode specifier : children(*clause)) {
+      if (kind(specifier) != "export_specifier") continue;
+      const std::optional<TSNode> name = field(specifier, "name");
+      const std::optional<TSNode> alias = field(specifier, "alias");
+      record.names.emplace_back(node_text(name.value_or(specifier), file.text));
+      record.exported_as->emplace_back(node_text(alias.value_or(name.value_or(specifier)), file.text));
+    }
+  } else if (!first_child_of_kind(node, "namespace_export")) {
+    record.exported_as.emplace();  // `export * from`: every name of the module
+  }
+  out.push_back(std::move(record));
+}
+
+void import_statement(TSNode node, const SourceFile& file, std::vector<ImportRecord>& out) {
+  const std::optional<std::string_view> source = source_module(node, file);
+  if (!source) return;
+  const std::string_view module = *source;
   std::vector<std::string> names;
   if (const std::optional<TSNode> clause = first_child_of_kind(node, "import_clause")) {
     if (const std::optional<TSNode> named = first_child_of_kind(*clause, "named_imports")) {

@@ -35,6 +35,7 @@ public:
     const bool in_export = at.parent && kind(*at.parent) == "export_statement";
     const std::optional<TSNode> comment = in_export ? export_comment_.back() : at.previous_sibling;
     if (k == "export_statement") {
+      js_ts::export_from(node, file_, out_.imports);
       ++exports_;
       export_comment_.push_back(at.previous_sibling);
       return Visit::descend;

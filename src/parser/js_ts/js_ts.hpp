@@ -16,6 +16,8 @@ std::string signature(TSNode node, std::string_view source);
 std::optional<std::string> doc_comment(std::optional<TSNode> comment, std::string_view source);
 // At most one ImportRecord for an "import_statement".
 void import_statement(TSNode node, const SourceFile& file, std::vector<ImportRecord>& out);
+// At most one ImportRecord, a re-export, for an "export_statement" with a source: `export … from`.
+void export_from(TSNode node, const SourceFile& file, std::vector<ImportRecord>& out);
 // The methods and fields of a class, each with a CONTAINS relation from the class.
 void class_members(TSNode klass, const SourceFile& file, std::string_view owner_id,
                    std::string_view owner_fqn, ParseResult& out);

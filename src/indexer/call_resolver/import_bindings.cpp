@@ -1,0 +1,104 @@
+#include "indexer/call_resolver/import_bindings.hpp"
+
+#include <set>
+
+#include "indexer/call_resolver/call_text.hpp"
+#include "indexer/symbol_resolver.hpp"
+#include "parser/relative_path.hpp"
+#include "platform/fs.hpp"
+
+namespace zarn::indexer::call_resolver {
+namespace {
+
+// A file larger than this is generated, and its imports are not worth reading.
+constexpr size_t kMaxFileBytes = 8u << 20;
+
+bool binds_modules(std::string_view language) {
+  return language == "go" || language == "python" || language == "javascript" || language == "typescript";
+}
+
+// A package's index file stands for its whole folder: it re-exports what the folder defines.
+bool is_package_index(std::string_view file) {
+  const std::string_view name = file.substr(file.rfind('/') + 1);
+  return name == "__init__.py" || name.starts_with("index.");
+}
+
+// The binding of a resolved module: its folder with a trailing "/" for a folder or a package index, else
+// the file.
+ModuleBinding bound_to(const symbol_resolver::SymbolResolver& resolver, const fs::path& found,
+                       const fs::path& root) {
+  std::string relative = parser::relative_path(found, root);
+  if (fs::path(relative).is_absolute()) return {};
+  if (resolver.is_folder(found))
+    return {relative.empty() || relative == "." ? "" : relative + "/", ModuleBinding::Reach::package};
+  if (is_package_index(relative))
+    return {relative.substr(0, relative.rfind('/') + 1), ModuleBinding::Reach::tree};
+  return {std::move(relative), ModuleBinding::Reach::file};
+}
+
+}  // namespace
+
+ImportBindings ImportBindings::load(const fs::path& root, const db::GraphDb& db,
+                                    const std::vector<db::Node>& callables,
+                                    const std::vector<size_t>& callers) {
+  ImportBindings bindings;
+  const symbol_resolver::SymbolResolver resolver(root, db);
+  const fs::path normal_root = root.lexically_normal();
+  std::set<std::pair<std::string_view, std::string_view>> files;  // (file, language)
+  for (size_t caller : callers) {
+    const db::Node& node = callables[caller];
+    if (binds_modules(node.language)) files.emplace(node.file_path, node.language);
+  }
+  for (const auto& [file, language] : files) {
+    std::optional<std::string> text;
+    try {
+      text = platform::read_regular_file(root / file, kMaxFileBytes);
+    } catch (const std::exception&) {
+      continue;  // unreadable or too large: the file binds nothing
+    }
+    if (!text) continue;
+    auto& names = bindings.by_file_[std::string(file)];
+    for (const ImportStatement& statement : read_import_statements(*text, language)) {
+      if (statement.member) {
+        // `from pkg import sub` binds a module when `pkg.sub` is one; a symbol of a module the index holds
+        // is no qualifier; anything else comes from outside.
+        if (auto sub = resolver.module_path(statement.member_module, file)) {
+          names.insert_or_assign(statement.name, bound_to(resolver, *sub, normal_root));
+        } else if (!resolver.module_path(statement.module, file)) {
+          names.insert_or_assign(statement.name, ModuleBinding{});
+        }
+        continue;
+      }
+      const auto found = resolver.module_path(statement.module, file);
+      names.insert_or_assign(statement.name,
+                             found ? bound_to(resolver, *found, normal_root) : ModuleBinding{});
+    }
+  }
+  return bindings;
+}
+
+const ModuleBinding* ImportBindings::find(std::string_view file, std::string_view name) const {
+  const auto names = by_file_.find(std::string(file));
+  if (names == by_file_.end()) return nullptr;
+  const auto found = names->second.find(std::string(name));
+  return found == names->second.end() ? nullptr : &found->second;
+}
+
+bool lies_in(std::string_view fqn, const ModuleBinding& binding) {
+  if (!binding.target) return false;
+  const std::string_view target = *binding.target;
+  const size_t separator = fqn.find("::");
+  const std::string_view file = fqn.substr(0, separator);
+  switch (binding.reach) {
+    case ModuleBinding::Reach::file:
+      return file == target;
+    case ModuleBinding::Reach::tree:
+      return file.starts_with(target);
+    case ModuleBinding::Reach::package:
+      return file.starts_with(target) && file.find('/', target.size()) == std::string_view::npos &&
+             !container_fqn(fqn);
+  }
+  return false;
+}
+
+}  // namespace zarn::indexer::call_resolver

@@ -1,0 +1,65 @@
+#pragma once
+// The names a file's imports bind, and where each one leads: `errors` in `errors.New(...)`, `pytz` in
+// `pytz.timezone(...)`, `ns` in `import * as ns from './util'`. A call qualified by a bound module reaches
+// only that module's own functions, and none at all when the index does not hold the module (the
+// standard library, a third-party package). Read from the files on disk for Go, Python, JavaScript and
+// TypeScript, once a pass; read-only afterwards, by any thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "db/graph_db/graph_db.hpp"
+#include "db/records.hpp"
+
+namespace zarn::indexer::call_resolver {
+
+namespace fs = std::filesystem;
+
+// One name an import statement binds, as written.
+struct ImportStatement {
+  std::string name;    // the local name: the alias, or the module's last element
+  std::string module;  // the module text, as the resolver takes it
+  // `from pkg import name` and `import {name} from 'm'`: the name may be a module or a symbol of it.
+  bool member = false;
+  std::string member_module;  // for a member: the module text of the name itself (`pkg.name`)
+};
+
+// The import statements of a file's text, in order. Only the languages above; others give none.
+std::vector<ImportStatement> read_import_statements(std::string_view text, std::string_view language);
+
+// Where a qualifier of calls leads.
+struct ModuleBinding {
+  enum class Reach : uint8_t { file, package, tree };
+  // The root-relative file of the module, or a folder with a trailing "/"; none when the index does not
+  // hold the module.
+  std::optional<std::string> target;
+  // What lies in it: the file's callables; a package folder's top-level functions in the files directly
+  // in it (Go); anything under the folder of a package's index file, which re-exports it.
+  Reach reach = Reach::file;
+};
+
+class ImportBindings {
+public:
+  // The bindings of the files of the callers (positions in `callables`), their modules resolved under
+  // `root`. Files that cannot be read bind nothing.
+  static ImportBindings load(const fs::path& root, const db::GraphDb& db,
+                             const std::vector<db::Node>& callables, const std::vector<size_t>& callers);
+
+  // The module that `name` stands for in `file`; none when it is no module the file imports (a local, a
+  // symbol imported by name, or a module-level variable).
+  const ModuleBinding* find(std::string_view file, std::string_view name) const;
+
+private:
+  std::unordered_map<std::string, std::unordered_map<std::string, ModuleBinding>> by_file_;
+};
+
+// Whether the callable `fqn` lies in the bound module: in its file, or at the top of a file directly in
+// its folder.
+bool lies_in(std::string_view fqn, const ModuleBinding& binding);
+
+}  // namespace zarn::indexer::call_resolver
