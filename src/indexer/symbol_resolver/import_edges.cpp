@@ -85,7 +85,6 @@ ResolvedImports resolve(const SymbolResolver& resolver, const std::vector<parser
                                 .folder = relative.empty() || relative == "." ? "" : relative + "/",
                                 .call_site_line = record.line,
                                 .confidence = kDirectoryImportConfidence});
-    resolved.edge_count += resolver.exported_count_in(folder);
   };
 
   for (const parser::ImportRecord& record : records) {
@@ -108,7 +107,6 @@ ResolvedImports resolve(const SymbolResolver& resolver, const std::vector<parser
       add_folder(record, *target);
     }
   }
-  resolved.edge_count += edges.size();
   return resolved;
 }
 
