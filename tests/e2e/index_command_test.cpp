@@ -85,7 +85,7 @@ TEST_F(IndexCommandTest, NoSettingIndexesAFileOverTheCeiling) {
                                            config::kFileSizeCeilingKb)));
   EXPECT_EQ(index(repo.path(), {"huge.py"}).out,
             "huge.py not re-indexed: unchanged, or not a file the index takes\n");
-  EXPECT_EQ(counts(repo.path()), "  2 files, 3 nodes, 2 edges");
+  EXPECT_EQ(counts(repo.path()), "  2 files, 3 nodes, 2 edges, 0 folder imports");
 }
 
 TEST_F(IndexCommandTest, SyncsOneFileAndReportsItsNodes) {
