@@ -101,7 +101,7 @@ CheckoutOutcome rebuild(const IncrementalIndexer& indexer, const Json& manifest)
   BatchSync batch = store_file_batch(indexer, files);
   SyncStats stats = batch.stats;
   // The derived passes of a full index: the batch's imports, the call passes, lineage, coupling, terms.
-  stats.edges_added += run_full_index_passes(indexer, batch.stored, ImportSource::kept);
+  stats += run_full_index_passes(indexer, batch.stored, ImportSource::kept);
 
   const std::string head = head_or_empty(indexer.root());
   try {
@@ -110,8 +110,8 @@ CheckoutOutcome rebuild(const IncrementalIndexer& indexer, const Json& manifest)
     db::optimize(indexer.db());
   } catch (const Error&) {
   }
-  log::info(kLogTarget, "Rebuild from manifest complete: {} files, {} nodes, {} edges", stats.files_processed,
-            stats.nodes_added, stats.edges_added);
+  log::info(kLogTarget, "Rebuild from manifest complete: {} files, {}", stats.files_processed,
+            added_text(stats));
   return CheckoutOutcome::rebuilt;
 }
 

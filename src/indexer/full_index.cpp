@@ -94,7 +94,7 @@ SyncStats fill(const IncrementalIndexer& indexer, const std::vector<fs::path>& f
                           batch.files_lost, files.size(), *batch.loss_reason);
     }
     stats = batch.stats;
-    stats.edges_added += run_full_index_passes(indexer, batch.stored, ImportSource::kept);
+    stats += run_full_index_passes(indexer, batch.stored, ImportSource::kept);
   } catch (...) {
     restore_indexes(db);
     throw;
@@ -171,8 +171,8 @@ SyncStats run(const IncrementalIndexer& indexer, const BatchProgress& progress) 
   } catch (const std::exception& e) {
     log::warn(kLogTarget, "Failed to write manifest: {}", e.what());
   }
-  log::info(kLogTarget, "Full index complete: {} files, {} nodes, {} edges in {}ms", stats.files_processed,
-            stats.nodes_added, stats.edges_added, stats.duration_ms);
+  log::info(kLogTarget, "Full index complete: {} files, {} in {}ms", stats.files_processed, added_text(stats),
+            stats.duration_ms);
   if (std::optional<std::string> reason = reindex_required(db)) {
     try {
       db::set_meta(db, db::kReindexRequiredKey, "");

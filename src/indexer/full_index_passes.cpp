@@ -17,8 +17,8 @@ namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::incremental";
 
-// Runs one pass; its failure becomes one warn line, `failure` and the message. The edges it handed to the
-// index, for a pass that counts them.
+// Runs one pass; its failure becomes one warn line, `failure` and the message. The edge rows it stored,
+// for a pass that counts them.
 template <typename Pass>
 uint64_t run_pass(std::string_view failure, const Pass& pass) {
   try {
@@ -56,21 +56,23 @@ void coupling(const IncrementalIndexer& indexer) {
 
 }  // namespace
 
-uint64_t run_full_index_passes(const IncrementalIndexer& indexer, const std::vector<StoredFile>& stored,
-                               ImportSource imports) {
+SyncStats run_full_index_passes(const IncrementalIndexer& indexer, const std::vector<StoredFile>& stored,
+                                ImportSource imports) {
   const db::GraphDb& db = indexer.db();
-  uint64_t edges = 0;
+  SyncStats rows;
   {
     // The import and call passes write nearly all the edges: one transaction for all of them.
     db::Transaction tx(db.pool());
-    edges += run_pass("Import reconciliation failed: ", [&] {
-      const uint64_t count =
+    run_pass("Import reconciliation failed: ", [&] {
+      const SyncStats imported =
           imports == ImportSource::kept
               ? store_import_edges(db, symbol_resolver::SymbolResolver(indexer.root(), db), stored)
               : reconcile_imports(db, indexer.rules());
-      log::debug(kLogTarget, "Reconciled {} import edges", count);
-      return count;
+      log::debug(kLogTarget, "Reconciled {} import edges and {} folder imports", imported.edges_added,
+                 imported.folder_imports_added);
+      rows += imported;
     });
+    uint64_t& edges = rows.edges_added;
     call_resolver::CallResolver resolver(db, indexer.root());  // the three call passes share its callables
     edges += run_pass("CallResolver failed: ", [&] { return resolver.run(); });
     edges += run_pass("Callback-registration pass failed: ",
@@ -84,7 +86,7 @@ uint64_t run_full_index_passes(const IncrementalIndexer& indexer, const std::vec
   run_pass("TF-IDF embedding generation failed: ", [&] {
     log::info(kLogTarget, "TF-IDF embeddings: {} vectors stored", rebuild_term_statistics(db));
   });
-  return edges;
+  return rows;
 }
 
 }  // namespace zarn::indexer::incremental

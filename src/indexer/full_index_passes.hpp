@@ -17,8 +17,8 @@ enum class ImportSource {
   reparsed,  // some were stored by an earlier run: every file is parsed again for its imports
 };
 
-// The number of edges the passes handed to the index, for `edges_added`.
-uint64_t run_full_index_passes(const IncrementalIndexer& indexer, const std::vector<StoredFile>& stored,
-                               ImportSource imports);
+// The edge and folder-import rows that the passes stored; only those two counts are set.
+SyncStats run_full_index_passes(const IncrementalIndexer& indexer, const std::vector<StoredFile>& stored,
+                                ImportSource imports);
 
 }  // namespace zarn::indexer::incremental

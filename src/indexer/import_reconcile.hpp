@@ -24,21 +24,20 @@ namespace zarn::indexer::incremental {
 // Resolves and inserts the imports that a batch kept from the parse that stored its files, once they are all
 // stored, in list order. A file
 // that fails logs WARN "Failed to resolve imports for {}: {}" or "Failed to insert import edges for {}: {}"
-// and the others go on. Returns the number of edges handed to the insert, a folder import counting the
-// edges it stands for.
-uint64_t store_import_edges(const db::GraphDb& db, const symbol_resolver::SymbolResolver& resolver,
-                            const std::vector<StoredFile>& files);
+// and the others go on. Returns the edge and folder-import rows stored (`edges_added`,
+// `folder_imports_added`).
+SyncStats store_import_edges(const db::GraphDb& db, const symbol_resolver::SymbolResolver& resolver,
+                             const std::vector<StoredFile>& files);
 
 // Parses every indexable file of the root again (the walk, then `filter_indexable_files` with `rules`) and
 // inserts the IMPORTS edges that resolve now, from each file's stored node that was first in parse order.
-// Returns the number of edges handed to the insert, existing ones included, a folder import counting the
-// edges it stands for. Throws only when the root
+// Returns the edge and folder-import rows stored, which existing ones are not. Throws only when the root
 // cannot be listed; a file that fails to parse, has no stored node or fails to resolve is passed over.
-uint64_t reconcile_imports(const db::GraphDb& db, const PathRules& rules);
+SyncStats reconcile_imports(const db::GraphDb& db, const PathRules& rules);
 
 struct ReachedImports {
   std::vector<std::string> files;  // root-relative, whose imports resolved to anything
-  uint64_t edges = 0;              // handed to the insert, existing ones included
+  uint64_t edges = 0;              // edge rows stored; existing ones add none
 };
 
 // `reconcile_imports` for the files, other than those in `skip` (root-relative), whose text holds one of
@@ -61,7 +60,7 @@ struct HeldImport {
 std::vector<HeldImport> hold_incoming_imports(const db::GraphDb& db, std::string_view relative_path);
 // Points the held edges at the nodes that now carry their fqns and inserts them; an edge of a file or
 // folder import (confidence below 1.0) only when its node is still exported, and none whose fqn is gone.
-// Returns the number of edges handed to the insert.
+// Returns the edge rows stored.
 uint64_t reattach_imports(const db::GraphDb& db, std::string_view relative_path,
                           const std::vector<HeldImport>& held);
 

@@ -44,13 +44,20 @@ SyncStats& SyncStats::operator+=(const SyncStats& other) {
   nodes_added += other.nodes_added;
   nodes_removed += other.nodes_removed;
   edges_added += other.edges_added;
+  folder_imports_added += other.folder_imports_added;
   return *this;
 }
 
 void to_json(Json& out, const SyncStats& stats) {
   out = Json{{"files_processed", stats.files_processed}, {"files_skipped", stats.files_skipped},
              {"nodes_added", stats.nodes_added},         {"nodes_removed", stats.nodes_removed},
-             {"edges_added", stats.edges_added},         {"duration_ms", stats.duration_ms}};
+             {"edges_added", stats.edges_added},         {"folder_imports_added", stats.folder_imports_added},
+             {"duration_ms", stats.duration_ms}};
+}
+
+std::string added_text(const SyncStats& stats) {
+  return fmt::format("{} nodes, {} edges, {} folder imports", stats.nodes_added, stats.edges_added,
+                     stats.folder_imports_added);
 }
 
 IncrementalIndexer::IncrementalIndexer(fs::path root, std::shared_ptr<db::GraphDb> db) : db_(std::move(db)) {

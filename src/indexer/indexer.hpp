@@ -27,7 +27,8 @@ struct SyncStats {
   uint64_t files_skipped = 0;    // left out, unchanged, unparsable, or failed
   uint64_t nodes_added = 0;
   uint64_t nodes_removed = 0;
-  uint64_t edges_added = 0;  // handed to the edge insert, duplicates included
+  uint64_t edges_added = 0;           // edge rows stored; a duplicate adds none
+  uint64_t folder_imports_added = 0;  // folder-import rows stored, each read as edges to its folder
   uint64_t duration_ms = 0;
 
   // Adds every counter but the duration, which is each operation's own.
@@ -36,6 +37,8 @@ struct SyncStats {
 };
 
 void to_json(Json& out, const SyncStats& stats);
+// "4 nodes, 6 edges, 1 folder imports": what an index or a sync stored, for people.
+std::string added_text(const SyncStats& stats);
 
 class IncrementalIndexer {
 public:

@@ -127,6 +127,7 @@ void write_manifest(const IncrementalIndexer& indexer, ManifestWrite who) {
                 {"stats",
                  {{"total_edges", stats.edge_count},
                   {"total_files", stats.file_count},
+                  {"total_folder_imports", stats.folder_import_count},
                   {"total_nodes", stats.node_count}}},
                 {"zarn_version", kZarnVersion}};
   if (!may_write(indexer.root(), who, fs::exists(path))) {

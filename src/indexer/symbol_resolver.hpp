@@ -77,11 +77,10 @@ std::vector<db::Edge> resolve_import_edges(const SymbolResolver& resolver, std::
 
 // The same imports as the index stores them: the edges of named and file imports, in record order, and one
 // `FolderImport` for each folder import under the root, which the index's edge reads spell out into the
-// edges above. `edge_count` is the number of edges of `resolve_import_edges`.
+// edges above.
 struct ResolvedImports {
   std::vector<db::Edge> edges;
   std::vector<db::FolderImport> folders;
-  uint64_t edge_count = 0;
 };
 ResolvedImports resolve_imports(const SymbolResolver& resolver,
                                 const std::vector<parser::ImportRecord>& records);

@@ -30,7 +30,7 @@ constexpr std::array<std::string_view, 1> kFiles{"files"};
 constexpr std::array<std::string_view, 1> kIncludeStale{"include_stale"};
 constexpr std::array<std::string_view, 2> kMemoryNumbers{"max_results", "time_range_days"};
 constexpr std::array<std::string_view, 1> kCrossRepo{"cross_repo"};
-constexpr std::array<std::string_view, 1> kDepth{"depth"};
+constexpr std::array<std::string_view, 2> kImpactNumbers{"depth", "max_results"};
 constexpr std::array<std::string_view, 1> kMaxPaths{"max_paths"};
 constexpr std::array<std::string_view, 1> kLinkedSymbols{"linked_symbols"};
 constexpr std::array<std::string_view, 1> kIncludePrevious{"include_previous"};
@@ -42,7 +42,7 @@ constexpr std::array kTypedTools{
     TypedKeys{"get_context_capsule", kIncludeTests, kCapsuleNumbers, kRepos},
     TypedKeys{"get_skeleton", {}, {}, kFiles},
     TypedKeys{"search_memory", kIncludeStale, kMemoryNumbers, {}},
-    TypedKeys{"get_impact_graph", kCrossRepo, kDepth, {}},
+    TypedKeys{"get_impact_graph", kCrossRepo, kImpactNumbers, {}},
     TypedKeys{"search_logic_flow", kCrossRepo, kMaxPaths, {}},
     TypedKeys{"save_observation", {}, {}, kLinkedSymbols},
     TypedKeys{"get_session_context", kIncludePrevious, kMaxResults, kTypes},

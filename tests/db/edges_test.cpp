@@ -143,7 +143,9 @@ TEST_F(EdgeTest, AFolderImportReadsAsAnEdgeToEachExportedNodeDirectlyInTheFolder
   EXPECT_EQ(in[0].node.id, "c1");
   for (const char* other : {"p2", "s1", "q1"}) EXPECT_TRUE(get_incoming_edges(db, other).empty()) << other;
   EXPECT_EQ(get_degree(db, "c1"), std::make_pair(int64_t{0}, int64_t{1}));
-  EXPECT_EQ(get_stats(db).edge_count, 1);
+  // Counted as the one row it is, apart from the edges.
+  EXPECT_EQ(get_stats(db).edge_count, 0);
+  EXPECT_EQ(get_stats(db).folder_import_count, 1);
   int folder_imports = 0;
   for_each_folder_import(db, [&](const FolderImportView& import) {
     EXPECT_EQ(import.caller_file, "c.rs");

@@ -59,14 +59,14 @@ TEST_F(IndexCommandTest, IndexesTheRepositoryAndReportsOversizedFiles) {
   repo.write("big.py", "x = 1\n" + std::string(3000, '#') + "\n");
   const ZarnResult r = index(repo.path());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.out, MatchesRegex("Index complete: 3 nodes, 2 edges in [0-9]+ms\n(.|\n)*"));
+  EXPECT_THAT(r.out, MatchesRegex("Index complete: 3 nodes, 2 edges, 0 folder imports in [0-9]+ms\n(.|\n)*"));
   EXPECT_THAT(r.out,
               HasSubstr("\n\n  ⚠ 1 file(s) over max_file_size_kb = 1 were NOT indexed — their symbols and "
                         "callers are invisible to every query.\n"
                         "    - big.py (2 KB)\n"
                         "    Raise max_file_size_kb in .zarn/zarn.toml (up to 16384) to include them.\n"));
   EXPECT_EQ(r.err, "");  // no bar without a terminal
-  EXPECT_EQ(counts(repo.path()), "  2 files, 3 nodes, 2 edges");
+  EXPECT_EQ(counts(repo.path()), "  2 files, 3 nodes, 2 edges, 0 folder imports");
 }
 
 // A committed `max_file_size_kb = 0` cannot lift the ceiling: a file over it is reported and never read (the
@@ -85,7 +85,7 @@ TEST_F(IndexCommandTest, NoSettingIndexesAFileOverTheCeiling) {
                                            config::kFileSizeCeilingKb)));
   EXPECT_EQ(index(repo.path(), {"huge.py"}).out,
             "huge.py not re-indexed: unchanged, or not a file the index takes\n");
-  EXPECT_EQ(counts(repo.path()), "  2 files, 3 nodes, 2 edges");
+  EXPECT_EQ(counts(repo.path()), "  2 files, 3 nodes, 2 edges, 0 folder imports");
 }
 
 TEST_F(IndexCommandTest, SyncsOneFileAndReportsItsNodes) {
@@ -96,7 +96,7 @@ TEST_F(IndexCommandTest, SyncsOneFileAndReportsItsNodes) {
   EXPECT_EQ(r.out, "Indexed lib.py: 2 nodes\n");
   r = index(repo.path() / "..", {(repo.path() / "lib.py").string()});
   EXPECT_EQ(r.out, "lib.py not re-indexed: unchanged, or not a file the index takes\n");
-  EXPECT_EQ(counts(repo.path()), "  2 files, 4 nodes, 2 edges");
+  EXPECT_EQ(counts(repo.path()), "  2 files, 4 nodes, 2 edges, 0 folder imports");
 }
 
 TEST_F(IndexCommandTest, StatusNamesTheCommitAndTheLock) {

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::GitRepo;
 
-// "  3 files, 5 nodes, 0 edges" of `index --status`.
+// "  3 files, 5 nodes, 0 edges, 0 folder imports" of `index --status`.
 std::string counts(const fs::path& root) {
   const std::string out = testing::zarn_run({.args = {"index", "--status"}, .cwd = root}).out;
   const size_t line = out.find('\n') + 1;

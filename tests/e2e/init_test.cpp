@@ -88,10 +88,13 @@ protected:
 TEST_P(InitTest, ResolvesImportsAndCallsAndKeepsThemThroughASync) {
   const ZarnResult r = zarn(root, {"init"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.out, MatchesRegex("Initializing zarn in " + root.string() +
-                                  "\n  Created .zarn/zarn.toml\n  Installed git hooks and .gitignore for "
-                                  "index.db\n  Indexing...\n  Indexed 2 files, 3 nodes, 2 edges in [0-9]+ms\n"
-                                  "\nzarn initialized successfully!\n(.|\n)*"));
+  EXPECT_THAT(
+      r.out,
+      MatchesRegex(
+          "Initializing zarn in " + root.string() +
+          "\n  Created .zarn/zarn.toml\n  Installed git hooks and .gitignore for "
+          "index.db\n  Indexing...\n  Indexed 2 files, 3 nodes, 2 edges, 0 folder imports in [0-9]+ms\n"
+          "\nzarn initialized successfully!\n(.|\n)*"));
   EXPECT_THAT(r.out, HasSubstr("  zarn hooks install "));
   EXPECT_THAT(r.out, ::testing::Not(HasSubstr("zarn setup ")));
   expect_import_and_call(root);
@@ -112,7 +115,7 @@ TEST_P(InitTest, KeepsAnExistingConfigurationAndRebuildsTheIndex) {
   const ZarnResult again = zarn(root, {"init", root.string()});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_THAT(again.out, ::testing::Not(HasSubstr("Created")));
-  EXPECT_THAT(again.out, HasSubstr("  Indexed 3 files, 4 nodes, 2 edges in "));
+  EXPECT_THAT(again.out, HasSubstr("  Indexed 3 files, 4 nodes, 2 edges, 0 folder imports in "));
   EXPECT_EQ(*platform::read_file(root / ".zarn/zarn.toml"), "max_file_size_kb = 64\n");
 }
 

@@ -1,5 +1,6 @@
 #include "graph/query_engine/impact_report.hpp"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "base/error.hpp"
@@ -127,6 +128,68 @@ TEST_F(GraphTest, QuotesCannotEndAMermaidLabel) {
             "    README_md__say__hi_[\"say #quot;hi#quot; (markdown_section)\"]\n"
             "    style README_md__say__hi_ fill:#ff9,stroke:#f90\n"
             "    dep_u[\"user\"] -->|LINKS| README_md__say__hi_\n");
+}
+
+}  // namespace
+}  // namespace zarn::graph::testing
+
+namespace zarn::graph::testing {
+namespace {
+
+// 2,000 callers of `hub`, and one caller of the first of them, one depth further out.
+class WideImpact : public GraphTest {
+protected:
+  void SetUp() override {
+    std::vector<db::Node> all{make_node("hub", "hub", "lib.py", 1), make_node("far", "far", "far.py", 1)};
+    std::vector<db::Edge> links{make_edge("far", "c0", "CALLS", 2)};
+    for (int i = 0; i < 2000; ++i) {
+      const std::string id = "c" + std::to_string(i);
+      all.push_back(make_node(id, "caller_" + std::to_string(i), "callers/c" + std::to_string(i) + ".py", 1));
+      links.push_back(make_edge(id, "hub", "CALLS", 3));
+    }
+    nodes(all);
+    edges(links);
+  }
+
+  static size_t count_of(const std::string& text, std::string_view piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+  }
+};
+
+// Each format shows the nearest dependents within the token budget, says how many it left out at each depth,
+// and shows exactly as many as asked, or all for 0.
+TEST_F(WideImpact, ShowsTheNearestWithinTheBudgetAndSaysWhatItLeftOut) {
+  struct Case {
+    ImpactFormat format;
+    std::string_view per_hit;  // a piece that every shown dependent's text holds once
+    std::string_view prefix;   // of the lines on what was left out
+  };
+  for (const Case& c : {Case{ImpactFormat::List, "[depth ", "  "}, Case{ImpactFormat::Tree, "├── ", "  "},
+                        Case{ImpactFormat::Mermaid, "-->|CALLS|", "    %% "}}) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    const std::string bounded = impact_analysis(engine, "lib.py::hub", 5, c.format).report;
+    const size_t shown = count_of(bounded, c.per_hit);
+    EXPECT_GT(shown, 10u);
+    EXPECT_LT(shown, 2000u);
+    EXPECT_LE(bounded.size(), query_engine::kImpactTokenBudget * 4 + 1000);
+    EXPECT_NE(bounded.find(fmt::format("{}… {} more at depth 1\n", c.prefix, 2000 - shown)),
+              std::string::npos);
+    EXPECT_NE(bounded.find(fmt::format("{}… 1 more at depth 2\n", c.prefix)), std::string::npos);
+    EXPECT_NE(
+        bounded.find(fmt::format("{}{} of 2001 dependents shown, nearest first; a larger limit shows more",
+                                 c.prefix, shown)),
+        std::string::npos);
+
+    const std::string three = impact_analysis(engine, "lib.py::hub", 5, c.format, {.max_results = 3}).report;
+    EXPECT_EQ(count_of(three, c.per_hit), 3u);
+    EXPECT_NE(three.find("… 1997 more at depth 1"), std::string::npos);
+
+    const std::string all = impact_analysis(engine, "lib.py::hub", 5, c.format, {.max_results = 0}).report;
+    EXPECT_EQ(count_of(all, c.per_hit), 2001u);
+    EXPECT_EQ(all.find("more at depth"), std::string::npos);
+  }
 }
 
 }  // namespace

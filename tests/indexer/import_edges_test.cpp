@@ -20,8 +20,9 @@ using List = std::vector<std::string>;
 
 class ImportEdges : public ::testing::Test, protected ImportIndex {
 protected:
-  // Resolves and stores the records as a batch does once its files are stored; the number of edges.
-  uint64_t resolve_and_store(const std::vector<parser::ImportRecord>& records) const {
+  // Resolves and stores the records as a batch does once its files are stored; the edge and folder-import
+  // rows stored.
+  incremental::SyncStats resolve_and_store(const std::vector<parser::ImportRecord>& records) const {
     const SymbolResolver resolver(root, db);
     return incremental::store_import_edges(db, resolver, {StoredFile{records.at(0).file_path, records}});
   }
@@ -40,7 +41,7 @@ TEST_F(ImportEdges, NamedImportStartsAtTheFirstNodeInParseOrder) {
   store("app.py",
         "from lib import helper\n\ndef first():\n    return 1\n\ndef main():\n    return helper(1)\n",
         {node("app.py", "first", 3), node("app.py", "main", 6)});
-  EXPECT_EQ(resolve_and_store({import_of("lib", {"helper"}, "app.py", 1, "app.py#first")}), 1u);
+  EXPECT_EQ(resolve_and_store({import_of("lib", {"helper"}, "app.py", 1, "app.py#first")}).edges_added, 1u);
   EXPECT_EQ(import_edges(), List{edge_text("app.py::first", "lib.py::helper", 1, 1.0)});
 }
 
@@ -94,7 +95,8 @@ TEST_F(ImportEdges, AnUnresolvedModuleIsLoggedAndTheRestGoOn) {
   store("app.py", "x", {node("app.py", "main", 1)});
   zarn::testing::LogCapture logs;
   EXPECT_EQ(resolve_and_store({import_of("nowhere", {"x"}, "app.py", 1, "app.py#main"),
-                               import_of("lib", {"helper"}, "app.py", 2, "app.py#main")}),
+                               import_of("lib", {"helper"}, "app.py", 2, "app.py#main")})
+                .edges_added,
             1u);
   EXPECT_EQ(logs.messages(log::Level::debug), List{"Cannot resolve import: nowhere from app.py"});
 }
@@ -105,15 +107,16 @@ TEST_F(ImportEdges, ATsconfigAliasResolves) {
             "[\"src/*\"]}}\n}\n");
   store("src/util/strings.ts", "export function pad() {}\n", {node("src/util/strings.ts", "pad", 1)});
   store("src/main.ts", "import { pad } from '@app/util/strings';\n", {node("src/main.ts", "main", 3)});
-  EXPECT_EQ(
-      resolve_and_store({import_of("@app/util/strings", {"pad"}, "src/main.ts", 1, "src/main.ts#main")}), 1u);
+  EXPECT_EQ(resolve_and_store({import_of("@app/util/strings", {"pad"}, "src/main.ts", 1, "src/main.ts#main")})
+                .edges_added,
+            1u);
   EXPECT_EQ(import_edges(), List{edge_text("src/main.ts::main", "src/util/strings.ts::pad", 1, 1.0)});
 }
 
 TEST_F(ImportEdges, AParentIncludeReachesTheHeader) {
   store("u.h", "int u(void);\n", {node("u.h", "u", 1)});
   store("src/main.c", "#include \"../u.h\"\n", {node("src/main.c", "main", 3)});
-  EXPECT_EQ(resolve_and_store({import_of("../u.h", {}, "src/main.c", 1, "src/main.c#main")}), 1u);
+  EXPECT_EQ(resolve_and_store({import_of("../u.h", {}, "src/main.c", 1, "src/main.c#main")}).edges_added, 1u);
   EXPECT_EQ(import_edges(), List{edge_text("src/main.c::main", "u.h::u", 1, 0.8)});
 }
 
@@ -125,7 +128,9 @@ TEST_F(ImportEdges, GoPackagesThroughGoMod) {
         {node("pkg/util/strings.go", "Trim", 3), node("pkg/util/strings.go", "trim", 9, false)});
   store("cmd/main.go", "package main\n\nimport (\n\t\"fmt\"\n\t\"example.com/app/pkg/util\"\n)\n",
         {node("cmd/main.go", "main", 8)});
-  EXPECT_EQ(resolve_and_store(parsed_imports("cmd/main.go", "cmd/main.go#main")), 2u);
+  const incremental::SyncStats stored = resolve_and_store(parsed_imports("cmd/main.go", "cmd/main.go#main"));
+  EXPECT_EQ(stored.edges_added, 0u);
+  EXPECT_EQ(stored.folder_imports_added, 1u);
   EXPECT_EQ(import_edges(), (List{edge_text("cmd/main.go::main", "pkg/util/strings.go::Trim", 5, 0.7),
                                   edge_text("cmd/main.go::main", "pkg/util/util.go::Pad", 5, 0.7)}));
   // The package is stored as one folder import, whatever the number of its symbols.
@@ -174,7 +179,7 @@ TEST_F(ImportEdges, RustCratePathsAndModules) {
   store("src/net/mod.rs", "pub mod wire;\n", {node("src/net/mod.rs", "connect", 2)});
   store("src/main.rs", "use crate::net::wire::Client;\nmod net;\n\nfn main() {}\n",
         {node("src/main.rs", "main", 4)});
-  EXPECT_EQ(resolve_and_store(parsed_imports("src/main.rs", "src/main.rs#main")), 2u);
+  EXPECT_EQ(resolve_and_store(parsed_imports("src/main.rs", "src/main.rs#main")).edges_added, 2u);
   EXPECT_EQ(import_edges(), (List{edge_text("src/main.rs::main", "src/net/mod.rs::connect", 2, 0.8),
                                   edge_text("src/main.rs::main", "src/net/wire.rs::Client", 1, 0.8)}));
 }
@@ -183,7 +188,7 @@ TEST_F(ImportEdges, RustWorkspaceMembersFromCargoToml) {
   dir.write("Cargo.toml", "[workspace]\nmembers = [\"crates/proto\"]\n");
   store("crates/proto/wire.rs", "pub struct Frame;\n", {node("crates/proto/wire.rs", "Frame", 1)});
   store("src/main.rs", "use proto::wire;\n\nfn main() {}\n", {node("src/main.rs", "main", 3)});
-  EXPECT_EQ(resolve_and_store(parsed_imports("src/main.rs", "src/main.rs#main")), 1u);
+  EXPECT_EQ(resolve_and_store(parsed_imports("src/main.rs", "src/main.rs#main")).edges_added, 1u);
   EXPECT_EQ(import_edges(), List{edge_text("src/main.rs::main", "crates/proto/wire.rs::Frame", 1, 0.8)});
 }
 

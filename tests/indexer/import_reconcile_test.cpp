@@ -22,17 +22,17 @@ protected:
 
 // Rust imports come from a real parse; the stored nodes are made by hand and have names the file does not
 // declare, so they start from the first stored node by line, then id.
-TEST_F(ImportReconcile, ResolvesEveryFileAgainstTheStoredGraphAndCountsEachTime) {
+TEST_F(ImportReconcile, ResolvesEveryFileAgainstTheStoredGraphAndCountsTheRowsItStores) {
   store("src/main.rs", "use crate::net::wire::Client;\n",
         {node("src/main.rs", "beta", 4), node("src/main.rs", "alpha", 4), node("src/main.rs", "late", 9)});
   store("src/other.rs", "use crate::net::wire::Client;\n", {});  // failed in the batch: no nodes
   dir.write("src/plain.rs", "fn f() {}\n");
-  EXPECT_EQ(reconcile_imports(db, rules), 0u);
+  EXPECT_EQ(reconcile_imports(db, rules).edges_added, 0u);
 
   store("src/net/wire.rs", "pub struct Client;\n", {node("src/net/wire.rs", "Client", 1)});
-  EXPECT_EQ(reconcile_imports(db, rules), 1u);
+  EXPECT_EQ(reconcile_imports(db, rules).edges_added, 1u);
   EXPECT_EQ(import_edges(), List{edge_text("src/main.rs::alpha", "src/net/wire.rs::Client", 1, 0.8)});
-  EXPECT_EQ(reconcile_imports(db, rules), 1u);
+  EXPECT_EQ(reconcile_imports(db, rules).edges_added, 0u);  // already there: nothing new is stored
   EXPECT_EQ(import_edges().size(), 1u);
 }
 
@@ -40,7 +40,7 @@ TEST_F(ImportReconcile, KeepsToTheIndexableFiles) {
   store("src/main.rs", "use crate::net::wire::Client;\n", {node("src/main.rs", "main", 1)});
   store("src/net/wire.rs", "pub struct Client;\n", {node("src/net/wire.rs", "Client", 1)});
   rules.excluded_paths = {root / "src"};
-  EXPECT_EQ(reconcile_imports(db, rules), 0u);
+  EXPECT_EQ(reconcile_imports(db, rules).edges_added, 0u);
   EXPECT_TRUE(import_edges().empty());
 }
 
@@ -54,11 +54,11 @@ TEST_F(ImportReconcile, ABatchResolvesOnceAllItsFilesAreStored) {
   store("a.ts", "import { b } from './b';\n", {node("a.ts", "a", 2)});
   const std::vector<StoredFile> kept{{"a.ts", {import_of("./b", {"b"}, "a.ts", 1, "a.ts#a")}}};
   const symbol_resolver::SymbolResolver early(root, db);
-  EXPECT_EQ(store_import_edges(db, early, kept), 0u);
+  EXPECT_EQ(store_import_edges(db, early, kept).edges_added, 0u);
 
   store("b.ts", "export function b() {}\n", {node("b.ts", "b", 1)});
   const symbol_resolver::SymbolResolver resolver(root, db);
-  EXPECT_EQ(store_import_edges(db, resolver, kept), 1u);
+  EXPECT_EQ(store_import_edges(db, resolver, kept).edges_added, 1u);
   EXPECT_EQ(import_edges(), List{edge_text("a.ts::a", "b.ts::b", 1, 1.0)});
 }
 

@@ -81,12 +81,13 @@ TEST(IncrementalIndexerTest, ReindexRequiredAndItsNote) {
 }
 
 TEST(SyncStatsTest, AddsAllButTheDurationAndWritesTheFieldNames) {
-  SyncStats total{1, 2, 3, 4, 5, 60};
-  total += SyncStats{1, 1, 1, 1, 1, 1000};
-  EXPECT_EQ(total, (SyncStats{2, 3, 4, 5, 6, 60}));
+  SyncStats total{1, 2, 3, 4, 5, 6, 60};
+  total += SyncStats{1, 1, 1, 1, 1, 1, 1000};
+  EXPECT_EQ(total, (SyncStats{2, 3, 4, 5, 6, 7, 60}));
   EXPECT_EQ(json::compact(Json(total)),
-            R"({"duration_ms":60,"edges_added":6,"files_processed":2,"files_skipped":3,"nodes_added":4,)"
-            R"("nodes_removed":5})");
+            R"({"duration_ms":60,"edges_added":6,"files_processed":2,"files_skipped":3,)"
+            R"("folder_imports_added":7,"nodes_added":4,"nodes_removed":5})");
+  EXPECT_EQ(added_text(total), "4 nodes, 6 edges, 7 folder imports");
 }
 
 }  // namespace

@@ -29,8 +29,10 @@ std::string insert_sql(size_t rows) {
       "AND EXISTS (SELECT 1 FROM nodes WHERE id = v.column2)");
 }
 
-void insert_chunk(const GraphDb& db, const Edge* first, const Edge* last) {
+// The rows stored: duplicates and edges with a missing end add none.
+uint64_t insert_chunk(const GraphDb& db, const Edge* first, const Edge* last) {
   static const std::string full_insert = insert_sql(kRowsPerInsert);
+  uint64_t stored = 0;
   Transaction tx(db.pool());
   for (const Edge* start = first; start != last;) {
     const size_t rows = std::min<size_t>(kRowsPerInsert, last - start);
@@ -42,9 +44,11 @@ void insert_chunk(const GraphDb& db, const Edge* first, const Edge* last) {
       insert.bind(base + 4, e.call_site_line).bind(base + 5, e.confidence);
     }
     insert.run();
+    stored += static_cast<uint64_t>(tx->changes());
     start += rows;
   }
   tx.commit();
+  return stored;
 }
 
 // The least text above every path under `folder`: its "/" raised by one, or above any path for the root.
@@ -72,8 +76,9 @@ std::string folder_of(std::string_view file_path) {
   return std::string(slash == std::string_view::npos ? std::string_view() : file_path.substr(0, slash + 1));
 }
 
-void insert_folder_imports(const GraphDb& db, const std::vector<FolderImport>& imports) {
-  if (imports.empty()) return;
+uint64_t insert_folder_imports(const GraphDb& db, const std::vector<FolderImport>& imports) {
+  if (imports.empty()) return 0;
+  uint64_t stored = 0;
   Transaction tx(db.pool());
   Statement insert = tx->prepare(
       "INSERT OR IGNORE INTO folder_imports (source_id, folder, folder_end, call_site_line, confidence)\n"
@@ -82,18 +87,21 @@ void insert_folder_imports(const GraphDb& db, const std::vector<FolderImport>& i
     insert.bind_all(import.source_id, import.folder, folder_end(import.folder), import.call_site_line,
                     import.confidence);
     insert.run();
+    stored += static_cast<uint64_t>(tx->changes());
   }
   tx.commit();
   db.clear_stats_cache();
+  return stored;
 }
 
-void insert_edges(const GraphDb& db, const std::vector<Edge>& edges) {
+uint64_t insert_edges(const GraphDb& db, const std::vector<Edge>& edges) {
+  uint64_t stored = 0;
   for (size_t start = 0; start < edges.size(); start += kChunkSize) {
     const Edge* first = edges.data() + start;
     const Edge* last = edges.data() + std::min(edges.size(), start + kChunkSize);
     for (int attempt = 1;; ++attempt) {
       try {
-        insert_chunk(db, first, last);
+        stored += insert_chunk(db, first, last);
         break;
       } catch (const Error&) {
         if (attempt == kAttempts) throw;
@@ -103,6 +111,7 @@ void insert_edges(const GraphDb& db, const std::vector<Edge>& edges) {
     }
     db.clear_stats_cache();
   }
+  return stored;
 }
 
 std::vector<std::string> delete_file(const GraphDb& db, std::string_view file_path) {

@@ -42,13 +42,13 @@ struct ExternalCallSite {
 // A duplicate is a silent no-op; a missing end node fails with the foreign-key error.
 void insert_edge(const GraphDb& db, const Edge& edge);
 // In chunks of 500, each one transaction retried twice (after 200 and 400 ms); edges with a missing end node
-// are skipped. A third failure is thrown, and the chunks before it stay.
-void insert_edges(const GraphDb& db, const std::vector<Edge>& edges);
+// are skipped. A third failure is thrown, and the chunks before it stay. Returns the rows stored.
+uint64_t insert_edges(const GraphDb& db, const std::vector<Edge>& edges);
 // The folder of a root-relative file path as `FolderImport` keeps it: up to and with its last "/".
 std::string folder_of(std::string_view file_path);
 // Stores folder imports as `insert_edges` stores edges: a duplicate is a no-op, one whose source node is
-// missing is skipped. One transaction, joining the caller's.
-void insert_folder_imports(const GraphDb& db, const std::vector<FolderImport>& imports);
+// missing is skipped. One transaction, joining the caller's. Returns the rows stored.
+uint64_t insert_folder_imports(const GraphDb& db, const std::vector<FolderImport>& imports);
 
 // Deletes the file's nodes (their edges in both directions, embeddings and full-text rows go with them) and
 // its file_cache row; returns the ids of the nodes that were in it.

@@ -20,11 +20,14 @@ namespace zarn::db {
 
 namespace fs = std::filesystem;
 
-// The six counts that the handle caches.
+// The counts that the handle caches, each of stored rows.
 struct IndexStats {
   int64_t file_count = 0;
   int64_t node_count = 0;
   int64_t edge_count = 0;
+  // A folder import is one row that reads as an IMPORTS edge to each exported node of its folder; it is
+  // counted here, never among the edges.
+  int64_t folder_import_count = 0;
   int64_t exported_count = 0;
   int64_t stale_count = 0;  // distinct node ids in stale_refs
   int64_t last_indexed_at = 0;

@@ -1,5 +1,7 @@
 #include "db/graph_db/stats.hpp"
 
+#include <fmt/core.h>
+
 #include <limits>
 
 namespace zarn::db {
@@ -79,17 +81,19 @@ IndexStats get_stats(const GraphDb& db) {
     auto value = [&](std::string_view sql) { return lease->prepare(sql).scalar_integer().value_or(0); };
     stats.file_count = value("SELECT COUNT(*) FROM file_cache");
     stats.node_count = value("SELECT COUNT(*) FROM nodes");
-    // A folder import counts once for each exported node of its folder.
-    stats.edge_count = value(
-        "SELECT (SELECT COUNT(*) FROM edges) + COALESCE((SELECT SUM(f.reached) FROM (SELECT folder, COUNT(*) "
-        "AS reached FROM (SELECT rtrim(file_path, replace(file_path, '/', '')) AS folder FROM nodes WHERE "
-        "is_exported = 1) GROUP BY folder) f JOIN folder_imports i ON i.folder = f.folder), 0)");
+    stats.edge_count = value("SELECT COUNT(*) FROM edges");
+    stats.folder_import_count = value("SELECT COUNT(*) FROM folder_imports");
     stats.exported_count = value("SELECT COUNT(*) FROM nodes WHERE is_exported = 1");
     stats.stale_count = value("SELECT COUNT(DISTINCT node_id) FROM stale_refs");
     stats.last_indexed_at = value("SELECT COALESCE(MAX(last_indexed_at), 0) FROM file_cache");
   }
   db.store_stats(stats);
   return stats;
+}
+
+std::string counts_text(const IndexStats& stats) {
+  return fmt::format("{} files, {} nodes, {} edges, {} folder imports", stats.file_count, stats.node_count,
+                     stats.edge_count, stats.folder_import_count);
 }
 
 IndexStats read_stats(const GraphDb& db) {

@@ -16,6 +16,9 @@ namespace zarn::db {
 
 inline constexpr auto kStatsFreshness = std::chrono::seconds(3);
 
+// "3 files, 40 nodes, 120 edges, 2 folder imports", for people.
+std::string counts_text(const IndexStats& stats);
+
 // Activity rows of the agent "manual-cli" (a person at the command line) never count; rows with no agent do.
 struct ActivityCounts {
   int64_t prompts_analyzed = 0;  // all four below, and "late" rows

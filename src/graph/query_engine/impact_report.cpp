@@ -21,23 +21,35 @@ const std::vector<std::string>& typed_receiver_languages() {
   return languages;
 }
 
-std::string list_report(const db::Node& start, const std::vector<TraversalHit>& hits) {
-  std::string out = fmt::format("Impact Analysis for: {} ({})\nTotal dependents: {}\n\n", start.name,
-                                start.fqn, hits.size());
-  for (const auto& hit : hits) {
-    out += fmt::format("  [depth {}] {} ({})\n    → {}\n", hit.depth, hit.node.name, hit.node.type,
-                       hit.relation);
-    std::vector<std::string> extras;
-    if (hit.via_fqn && *hit.via_fqn != start.fqn && hit.via_name) extras.push_back("via " + *hit.via_name);
-    if (hit.call_site_line)
-      extras.push_back(fmt::format("at {}:{}", hit.node.file_path, *hit.call_site_line));
-    if (!extras.empty()) out += fmt::format("    {}\n", text::join(extras, " "));
-    out += fmt::format("    in: {}\n\n", hit.node.file_path);
-  }
-  return out;
+std::string list_entry(const db::Node& start, const TraversalHit& hit) {
+  std::string out =
+      fmt::format("  [depth {}] {} ({})\n    → {}\n", hit.depth, hit.node.name, hit.node.type, hit.relation);
+  std::vector<std::string> extras;
+  if (hit.via_fqn && *hit.via_fqn != start.fqn && hit.via_name) extras.push_back("via " + *hit.via_name);
+  if (hit.call_site_line) extras.push_back(fmt::format("at {}:{}", hit.node.file_path, *hit.call_site_line));
+  if (!extras.empty()) out += fmt::format("    {}\n", text::join(extras, " "));
+  return out + fmt::format("    in: {}\n\n", hit.node.file_path);
 }
 
-std::string tree_report(const db::Node& start, const std::vector<TraversalHit>& hits) {
+std::string list_report(const db::Node& start, const std::vector<TraversalHit>& hits,
+                        const ImpactLimit& limit) {
+  std::string out = fmt::format("Impact Analysis for: {} ({})\nTotal dependents: {}\n\n", start.name,
+                                start.fqn, hits.size());
+  const size_t shown =
+      shown_count(hits, limit, [&](const TraversalHit& hit) { return list_entry(start, hit); });
+  for (size_t i = 0; i < shown; ++i) out += list_entry(start, hits[i]);
+  return out + omitted_text(hits, shown, "  ", limit);
+}
+
+std::string tree_report(const db::Node& start, const std::vector<TraversalHit>& all,
+                        const ImpactLimit& limit) {
+  const AmbiguousNames all_ambiguous = ambiguous_names(start.name, all);
+  const size_t shown = shown_count(all, limit, [&](const TraversalHit& hit) {
+    std::string line;
+    tree_line(all_ambiguous, line, hit, hit.depth, start.name);
+    return line;
+  });
+  const std::vector<TraversalHit> hits(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(shown));
   std::string out = fmt::format("{} [{}]\n", start.name, start.fqn);
   std::unordered_set<std::string_view> hit_fqns;
   for (const auto& hit : hits) hit_fqns.insert(hit.node.fqn);
@@ -57,7 +69,7 @@ std::string tree_report(const db::Node& start, const std::vector<TraversalHit>& 
   for (const auto& hit : hits) {
     if (!visited.contains(hit.node.fqn)) tree_line(ambiguous, out, hit, hit.depth, start.name);
   }
-  return out;
+  return out + omitted_text(all, shown, "  ", limit);
 }
 
 // A double quote would end a Mermaid label early.
@@ -65,20 +77,24 @@ std::string mermaid_label(std::string_view label) {
   return text::replace_all(label, "\"", "#quot;");
 }
 
-std::string mermaid_report(const db::Node& start, const std::vector<TraversalHit>& hits) {
+std::string mermaid_report(const db::Node& start, const std::vector<TraversalHit>& hits,
+                           const ImpactLimit& limit) {
   const std::string root = mermaid_id(start.fqn);
   std::string out = fmt::format("graph TD\n    {}[\"{}\"]\n    style {} fill:#ff9,stroke:#f90\n", root,
                                 mermaid_label(fmt::format("{} ({})", start.name, start.type)), root);
   const AmbiguousNames ambiguous = ambiguous_names(start.name, hits);
   std::unordered_map<std::string_view, std::string> ids;
   for (const auto& hit : hits) ids.emplace(hit.node.fqn, mermaid_id("dep_" + hit.node.id));
-  for (const auto& hit : hits) {
+  const auto line = [&](const TraversalHit& hit) {
     const auto parent = hit.via_fqn ? ids.find(*hit.via_fqn) : ids.end();
-    out += fmt::format("    {}[\"{}\"] -->|{}| {}\n", ids.at(hit.node.fqn),
+    return fmt::format("    {}[\"{}\"] -->|{}| {}\n", ids.at(hit.node.fqn),
                        mermaid_label(display_name(hit, ambiguous)), hit.edge_type,
                        parent == ids.end() ? root : parent->second);
-  }
-  return out;
+  };
+  const size_t shown = shown_count(hits, limit, line);
+  for (size_t i = 0; i < shown; ++i) out += line(hits[i]);
+  // Comments, so that the chart still draws.
+  return out + omitted_text(hits, shown, "    %% ", limit);
 }
 
 // Other callables of the same name where receiver calls may not be linked; none when the count fails.
@@ -106,19 +122,19 @@ ImpactFormat is_tree_or_mermaid_format(std::string_view word) {
 }
 
 ImpactReport impact_analysis(const QueryEngine& engine, std::string_view fqn, uint32_t depth,
-                             ImpactFormat format) {
+                             ImpactFormat format, const ImpactLimit& limit) {
   const auto start = db::get_node_by_fqn(*engine.db, fqn);
   if (!start) throw Error::format("Node not found: {}", fqn);
   const auto hits = traverse(engine, *start, depth);
   switch (format) {
     case ImpactFormat::Mermaid:
-      return {mermaid_report(*start, hits), std::nullopt};
+      return {mermaid_report(*start, hits, limit), std::nullopt};
     case ImpactFormat::Tree:
-      return {tree_report(*start, hits), same_name_note(engine, *start)};
+      return {tree_report(*start, hits, limit), same_name_note(engine, *start)};
     case ImpactFormat::List:
       break;
   }
-  return {list_report(*start, hits), same_name_note(engine, *start)};
+  return {list_report(*start, hits, limit), same_name_note(engine, *start)};
 }
 
 }  // namespace zarn::graph::query_engine

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "graph/query_engine/engine.hpp"
+#include "graph/query_engine/impact_budget.hpp"
 
 namespace zarn::graph::query_engine {
 
@@ -26,8 +27,9 @@ struct ImpactReport {
   std::optional<std::string> note;
 };
 
-// Throws "Node not found: <fqn>" when no node has the fqn, and a failing query's `Error`.
+// Shows the dependents that `limit` allows, nearest first, and after them what it left out. Throws "Node not
+// found: <fqn>" when no node has the fqn, and a failing query's `Error`.
 ImpactReport impact_analysis(const QueryEngine& engine, std::string_view fqn, uint32_t depth,
-                             ImpactFormat format);
+                             ImpactFormat format, const ImpactLimit& limit = {});
 
 }  // namespace zarn::graph::query_engine

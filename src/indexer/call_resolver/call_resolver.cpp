@@ -130,10 +130,10 @@ size_t CallResolver::run() {
   // One commit: a commit a chunk would write the pages of every edge index that its scattered ids touch,
   // again and again. Inside a caller's transaction this joins it.
   db::Transaction tx(db_.pool());
-  db::insert_edges(db_, edges);
+  const uint64_t stored = db::insert_edges(db_, edges);
   tx.commit();
-  log::info(kLogTarget, "CallResolver: created {} CALLS edges", edges.size());
-  return edges.size();
+  log::info(kLogTarget, "CallResolver: created {} CALLS edges", stored);
+  return stored;
 }
 
 }  // namespace zarn::indexer::call_resolver

@@ -38,8 +38,8 @@ public:
   // none, qualified calls go by name alone.
   explicit CallResolver(const db::GraphDb& db, fs::path root = {}) : db_(db), root_(std::move(root)) {}
 
-  // Copies the language-server edges in, then scans every callable body. Returns the number of CALLS edges
-  // handed to the index after de-duplication (rows already present count too). Throws `Error` when the
+  // Copies the language-server edges in, then scans every callable body. Returns the number of CALLS edge
+  // rows stored (rows already present add none). Throws `Error` when the
   // callables cannot be read, an fqn lookup fails or the write fails; language-server, import and
   // container failures only weaken the result.
   size_t run();
@@ -56,8 +56,8 @@ public:
   size_t integrate_lsp_edges();
 
   // Edges from the code that registers a PHP hook callback to the callback, and from the code that fires
-  // the hook to every callback registered for it. Reads the PHP files under `root`. Returns the number of
-  // edges handed to the index; throws `Error` when the callables cannot be read or the write fails.
+  // the hook to every callback registered for it. Reads the PHP files under `root`. Returns the edge rows
+  // stored; throws `Error` when the callables cannot be read or the write fails.
   size_t resolve_hook_wiring(const fs::path& root);
 
   // Edges from each Razor component to the handler methods its markup binds. Reads the Razor files under

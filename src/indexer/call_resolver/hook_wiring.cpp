@@ -107,12 +107,12 @@ size_t CallResolver::resolve_hook_wiring(const fs::path& root) {
     }
   }
   keep_first_of_each_pair(candidates);
-  db::insert_edges(db_, candidates);
-  if (!candidates.empty()) {
+  const uint64_t stored = db::insert_edges(db_, candidates);
+  if (stored > 0) {
     log::info(kLogTarget, "CallResolver: created {} hook wiring edges (registrations + firing sites)",
-              candidates.size());
+              stored);
   }
-  return candidates.size();
+  return stored;
 }
 
 }  // namespace zarn::indexer::call_resolver

@@ -85,11 +85,11 @@ size_t CallResolver::resolve_razor_bindings(const fs::path& root) {
     bindings_of(*text, component_node(file_nodes), handlers, candidates);
   }
   keep_first_of_each_pair(candidates);
-  db::insert_edges(db_, candidates);
-  if (!candidates.empty()) {
-    log::info(kLogTarget, "CallResolver: created {} Razor markup binding edges", candidates.size());
+  const uint64_t stored = db::insert_edges(db_, candidates);
+  if (stored > 0) {
+    log::info(kLogTarget, "CallResolver: created {} Razor markup binding edges", stored);
   }
-  return candidates.size();
+  return stored;
 }
 
 }  // namespace zarn::indexer::call_resolver

@@ -180,7 +180,7 @@ SyncStats sync_file_batch(const IncrementalIndexer& indexer, std::span<const fs:
   // Once every file is stored, so that imports between the files of the batch resolve.
   if (!batch.stored.empty()) {
     const symbol_resolver::SymbolResolver resolver(indexer.root(), indexer.db());
-    batch.stats.edges_added += store_import_edges(indexer.db(), resolver, batch.stored);
+    batch.stats += store_import_edges(indexer.db(), resolver, batch.stored);
   }
   // Outside a transaction: the batch's files are committed, so the call scan may use worker threads.
   if (!batch.names.empty()) batch.stats.edges_added += follow_name_changes(indexer, batch.names);

@@ -141,15 +141,16 @@ FileSync store_parsed(const IncrementalIndexer& indexer, FileReading& reading, c
   with_context(fmt::format("Failed to insert nodes for {}", relative),
                [&] { db::insert_nodes(db, parsed.nodes); });
   const std::vector<db::Edge> edges = relation_edges(parsed.relations);
-  with_context(fmt::format("Failed to insert edges for {}", relative), [&] { db::insert_edges(db, edges); });
-  sync.stats.edges_added = edges.size() + reattach_imports(db, relative, incoming);
+  with_context(fmt::format("Failed to insert edges for {}", relative),
+               [&] { sync.stats.edges_added = db::insert_edges(db, edges); });
+  sync.stats.edges_added += reattach_imports(db, relative, incoming);
   if (!stored.removed_ids.empty()) db::mark_dependents_stale(db, stored.removed_ids);
   if (!parsed.nodes.empty()) {
     for (parser::ImportRecord& import : parsed.imports) import.source_id = parsed.nodes.front().id;
     stored.imports = std::move(parsed.imports);
   }
   if (options.resolver) {
-    sync.stats.edges_added += store_import_edges(db, *options.resolver, {stored});
+    sync.stats += store_import_edges(db, *options.resolver, {stored});
     stored.imports.clear();  // resolved: nothing is left for a batch to resolve
   }
   if (!stored.removed_ids.empty()) mark_observations(indexer, stored.removed_ids);

@@ -57,8 +57,7 @@ uint64_t reattach_imports(const db::GraphDb& db, std::string_view relative_path,
                      .call_site_line = import.call_site_line,
                      .confidence = import.confidence});
   }
-  db::insert_edges(db, edges);
-  return edges.size();
+  return db::insert_edges(db, edges);
 }
 
 }  // namespace zarn::indexer::incremental

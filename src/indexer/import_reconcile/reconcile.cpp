@@ -34,19 +34,21 @@ std::string import_source_id(const std::vector<db::Node>& parsed, std::vector<db
       ->id;
 }
 
-// One file's edges and folder imports, in one transaction.
-void insert_resolved(const db::GraphDb& db, const symbol_resolver::ResolvedImports& resolved) {
+// One file's edges and folder imports, in one transaction; the rows stored.
+SyncStats insert_resolved(const db::GraphDb& db, const symbol_resolver::ResolvedImports& resolved) {
   db::Transaction tx(db.pool());
-  db::insert_edges(db, resolved.edges);
-  db::insert_folder_imports(db, resolved.folders);
+  SyncStats stored;
+  stored.edges_added = db::insert_edges(db, resolved.edges);
+  stored.folder_imports_added = db::insert_folder_imports(db, resolved.folders);
   tx.commit();
+  return stored;
 }
 
 }  // namespace
 
-uint64_t store_import_edges(const db::GraphDb& db, const symbol_resolver::SymbolResolver& resolver,
-                            const std::vector<StoredFile>& files) {
-  uint64_t total = 0;
+SyncStats store_import_edges(const db::GraphDb& db, const symbol_resolver::SymbolResolver& resolver,
+                             const std::vector<StoredFile>& files) {
+  SyncStats total;
   for (const StoredFile& file : files) {
     if (file.imports.empty()) continue;
     symbol_resolver::ResolvedImports resolved;
@@ -57,8 +59,7 @@ uint64_t store_import_edges(const db::GraphDb& db, const symbol_resolver::Symbol
       continue;
     }
     try {
-      insert_resolved(db, resolved);
-      total += resolved.edge_count;
+      total += insert_resolved(db, resolved);
     } catch (const Error& e) {
       log::warn(kLogTarget, "Failed to insert import edges for {}: {}", file.relative_path, e.message());
     }
@@ -68,10 +69,11 @@ uint64_t store_import_edges(const db::GraphDb& db, const symbol_resolver::Symbol
 
 namespace {
 
-// The file parsed again and its imports resolved against the stored graph: the edges handed to the insert,
-// none when it has no import, no stored node, or fails somewhere.
-std::optional<uint64_t> reconcile_file(const db::GraphDb& db, const symbol_resolver::SymbolResolver& resolver,
-                                       const fs::path& root, const fs::path& file) {
+// The file parsed again and its imports resolved against the stored graph: the rows stored, none when it
+// has no import, no stored node, or fails somewhere.
+std::optional<SyncStats> reconcile_file(const db::GraphDb& db,
+                                        const symbol_resolver::SymbolResolver& resolver, const fs::path& root,
+                                        const fs::path& file) {
   parser::ParseResult parsed;
   std::vector<db::Node> stored;
   const std::string relative = parser::relative_path(file, root);
@@ -95,8 +97,7 @@ std::optional<uint64_t> reconcile_file(const db::GraphDb& db, const symbol_resol
   }
   if (resolved.edges.empty() && resolved.folders.empty()) return std::nullopt;
   try {
-    insert_resolved(db, resolved);
-    return resolved.edge_count;
+    return insert_resolved(db, resolved);
   } catch (const Error&) {
     // Reconciliation only adds what it can; the edges the batch stored stay either way.
     return std::nullopt;
@@ -105,11 +106,12 @@ std::optional<uint64_t> reconcile_file(const db::GraphDb& db, const symbol_resol
 
 }  // namespace
 
-uint64_t reconcile_imports(const db::GraphDb& db, const PathRules& rules) {
+SyncStats reconcile_imports(const db::GraphDb& db, const PathRules& rules) {
   const std::vector<fs::path> files = filter_indexable_files(rules, list_workspace_files(rules.root));
   const symbol_resolver::SymbolResolver resolver(rules.root, db);
-  uint64_t total = 0;
-  for (const fs::path& file : files) total += reconcile_file(db, resolver, rules.root, file).value_or(0);
+  SyncStats total;
+  for (const fs::path& file : files)
+    total += reconcile_file(db, resolver, rules.root, file).value_or(SyncStats{});
   return total;
 }
 
@@ -130,8 +132,8 @@ ReachedImports reconcile_imports_reaching(const db::GraphDb& db, const PathRules
       continue;
     }
     if (!resolver) resolver.emplace(rules.root, db);
-    if (const std::optional<uint64_t> edges = reconcile_file(db, *resolver, rules.root, file)) {
-      reached.edges += *edges;
+    if (const std::optional<SyncStats> stored = reconcile_file(db, *resolver, rules.root, file)) {
+      reached.edges += stored->edges_added;
       reached.files.push_back(relative);
     }
   }

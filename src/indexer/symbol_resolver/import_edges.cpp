@@ -97,7 +97,6 @@ ResolvedImports resolve(const SymbolResolver& resolver, const std::vector<parser
                                 .folder = relative.empty() || relative == "." ? "" : relative + "/",
                                 .call_site_line = record.line,
                                 .confidence = kDirectoryImportConfidence});
-    resolved.edge_count += resolver.exported_count_in(folder);
   };
 
   for (const parser::ImportRecord& record : records) {
@@ -125,7 +124,6 @@ ResolvedImports resolve(const SymbolResolver& resolver, const std::vector<parser
       add_folder(record, *target);
     }
   }
-  resolved.edge_count += edges.size();
   return resolved;
 }
 

@@ -77,6 +77,9 @@ inline constexpr ArgSpec kImpactArgs[] = {
                              "unique in the index (same forms as the MCP tools)"),
     option<&Impact::depth>("depth", "Profondità massima", "5"),
     option<&Impact::format>("format", "Formato output (list|tree|mermaid)", "tree"),
+    option<&Impact::limit>("limit",
+                           "Show this many dependents, nearest first (0: all; default: as many as fit in "
+                           "8,000 tokens)"),
     flag<&Impact::cross_repo>("cross_repo",
                               "Include dependents in the other repos of the workspace (answered by the "
                               "daemon, which holds every repo; falls back to this repo)"),

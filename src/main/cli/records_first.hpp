@@ -53,6 +53,7 @@ struct Impact {
   std::string fqn;
   uint64_t depth = 0;
   std::string format;
+  std::optional<uint64_t> limit;  // none: the engine's token budget; 0: every dependent
   bool cross_repo = false;
 };
 struct Flow {

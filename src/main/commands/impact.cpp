@@ -47,10 +47,11 @@ qe::QueryEngine engine_over(db::GraphDb index) {
 void impact(const Impact& command) {
   const fs::path root = working_root();
   if (command.cross_repo) {
-    const Json params{{"symbol_fqn", command.fqn},
-                      {"depth", command.depth},
-                      {"format", command.format},
-                      {"cross_repo", true}};
+    Json params{{"symbol_fqn", command.fqn},
+                {"depth", command.depth},
+                {"format", command.format},
+                {"cross_repo", true}};
+    if (command.limit) params["max_results"] = *command.limit;
     if (std::optional<Json> result = ask_daemon(root, "get_impact_graph", params)) {
       write_out(stdout, (result->is_string() ? result->get<std::string>() : result->dump(2)) + "\n");
       return;
@@ -63,7 +64,8 @@ void impact(const Impact& command) {
   qe::ImpactReport result;
   try {
     result = qe::impact_analysis(engine, fqn, clamp_count(command.depth),
-                                 qe::is_tree_or_mermaid_format(command.format));
+                                 qe::is_tree_or_mermaid_format(command.format),
+                                 {.max_results = command.limit, .ask_more = "--limit"});
   } catch (const Error& e) {
     throw format_symbol_not_found(e, command.fqn, engine.db.get());
   }

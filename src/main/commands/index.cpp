@@ -120,8 +120,8 @@ int index_other_repos(const fs::path& root) {
     try {
       multi_repo::repair_parent_ref(repo.repo_path, root / ".zarn" / "workspace.json");
       const incremental::SyncStats stats = multi_repo::index_secondary_repo(repo.repo_path);
-      print(fmt::format("Index complete ({}): {} nodes, {} edges in {}ms\n", repo.alias, stats.nodes_added,
-                        stats.edges_added, stats.duration_ms));
+      print(fmt::format("Index complete ({}): {} in {}ms\n", repo.alias, incremental::added_text(stats),
+                        stats.duration_ms));
       print_oversized_skips(repo.repo_path);
     } catch (const std::exception& e) {
       log::warn(kLogTarget, "Could not index {} ({}): {}", repo.alias, repo.repo_path.string(), e.what());
@@ -177,8 +177,7 @@ int full_index(const fs::path& root) {
   std::optional<incremental::SyncStats> sound = index_if_sound(root, rebuild_reason);
   const incremental::SyncStats stats = sound ? *sound : rebuild_damaged(root);
   if (rebuild_reason) print(incremental::schema_rebuild_note(*rebuild_reason) + "\n");
-  print(fmt::format("Index complete: {} nodes, {} edges in {}ms\n", stats.nodes_added, stats.edges_added,
-                    stats.duration_ms));
+  print(fmt::format("Index complete: {} in {}ms\n", incremental::added_text(stats), stats.duration_ms));
   print_oversized_skips(root);
   return index_other_repos(root);
 }
@@ -212,8 +211,7 @@ int print_status(const fs::path& root) {
   }
   const db::GraphDb db = db::GraphDb::open_read_only(db_path);
   const db::IndexStats stats = db::get_stats(db);
-  std::string text = fmt::format("Index of {}\n  {} files, {} nodes, {} edges\n", root.string(),
-                                 stats.file_count, stats.node_count, stats.edge_count);
+  std::string text = fmt::format("Index of {}\n  {}\n", root.string(), db::counts_text(stats));
   const std::string commit = db::get_meta(db, "indexed_at_commit").value_or("");
   text += fmt::format("  Commit: {}\n", commit.empty() ? "unknown" : commit);
   const std::optional<std::string> stamp = db::get_meta(db, "indexed_at_ts");

@@ -38,8 +38,7 @@ void say(const std::string& line) {
 void bring_up_to_date(const incremental::IncrementalIndexer& indexer) {
   if (incremental::reindex_required(indexer.db()) || db::get_stats(indexer.db()).file_count == 0) {
     const incremental::SyncStats stats = incremental::full_index_locked(indexer);
-    say(fmt::format("Index complete: {} nodes, {} edges in {}ms", stats.nodes_added, stats.edges_added,
-                    stats.duration_ms));
+    say(fmt::format("Index complete: {} in {}ms", incremental::added_text(stats), stats.duration_ms));
   } else if (size_t changed = incremental::reconcile_with_disk(indexer); changed > 0) {
     say(fmt::format("Brought {} changed file(s) into the index", changed));
   }

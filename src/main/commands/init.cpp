@@ -113,8 +113,8 @@ int init(const Init& command) {
   ask_about_members(root);
   print("  Indexing...\n");
   const incremental::SyncStats stats = build_index(root);
-  print(fmt::format("  Indexed {} files, {} nodes, {} edges in {}ms\n", stats.files_processed,
-                    stats.nodes_added, stats.edges_added, stats.duration_ms));
+  print(fmt::format("  Indexed {} files, {} in {}ms\n", stats.files_processed, incremental::added_text(stats),
+                    stats.duration_ms));
   print_oversized_skips(root);
   print(kNextSteps);
   return 0;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/tokens.hpp"
 #include "graph/query_engine/scored_node.hpp"
 #include "mcp/capsule/records.hpp"
 #include "parser/skeleton.hpp"
@@ -16,9 +17,8 @@
 
 namespace zarn::mcp::capsule::detail {
 
-// Tokens as the budget counts them: a token is 4 bytes, a started one counts whole.
 constexpr uint64_t tokens_of(std::string_view text) {
-  return (text.size() + 3) / 4;
+  return text::estimate_tokens(text);
 }
 
 // Tokens still free in one share of the budget.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tokens.hpp"
 #include "graph/query_engine/scored_node.hpp"
 #include "mcp/capsule/records.hpp"
 #include "mcp/pipeline/steps.hpp"
@@ -74,9 +75,6 @@ std::string fit_answer(const Findings& findings, uint64_t max_tokens,
                        const std::optional<std::string>& prose_compression,
                        const std::vector<std::string>& keep_verbatim);
 
-// Four bytes a token, rounded up.
-constexpr uint64_t estimate_tokens(std::string_view text) {
-  return (text.size() + 3) / 4;
-}
+using text::estimate_tokens;
 
 }  // namespace zarn::mcp::pipeline

@@ -84,6 +84,12 @@ constexpr Property kGetImpactGraph[] = {
     {"depth", Kind::number, false, "Max traversal depth (default: 5)", {}, {}},
     {"cross_repo", Kind::boolean, false, "Include cross-repo symbol matches and synthetic edges", {}, {}},
     {"format", Kind::string, false, "Output format (default: tree)", kGetImpactGraphFormat, {}},
+    {"max_results",
+     Kind::number,
+     false,
+     "Dependents to show, nearest first (0: all; default: as many as fit in 8,000 tokens)",
+     {},
+     {}},
 };
 constexpr Property kSearchLogicFlow[] = {
     {"start", Kind::string, true, "FQN of the start symbol", {}, {}},

@@ -47,6 +47,14 @@ Json impact_summary(const ConnectionState& state, const ResolvedSymbol& symbol, 
               {"others_named", std::max<int64_t>(others_named, 0)}};
 }
 
+// `max_results` as the engine takes it: absent (or not a count) for the token budget.
+query_engine::ImpactLimit impact_limit(const Json& params) {
+  query_engine::ImpactLimit limit{.ask_more = "max_results"};
+  if (params.contains("max_results") && params["max_results"].is_number_unsigned())
+    limit.max_results = params["max_results"].get<uint64_t>();
+  return limit;
+}
+
 }  // namespace
 
 Json handle_get_impact_graph(const ConnectionState& state, const Json& params,
@@ -61,7 +69,7 @@ Json handle_get_impact_graph(const ConnectionState& state, const Json& params,
 
   const query_engine::QueryEngine engine{state.priority_paths, state.depriority_paths, symbol.db};
   query_engine::ImpactReport report = query_engine::impact_analysis(
-      engine, symbol.fqn, depth, query_engine::is_tree_or_mermaid_format(format));
+      engine, symbol.fqn, depth, query_engine::is_tree_or_mermaid_format(format), impact_limit(params));
   std::string text = std::move(report.report);
   if (cross_repo && answerable_aliases(state).size() > 1)
     text += format_cross_repo_impact(state, symbol.fqn, symbol.repo);

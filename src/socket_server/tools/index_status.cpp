@@ -53,6 +53,7 @@ Json handle_index_status(const ConnectionState& state, const Json&, const std::o
   report["repos"] = std::move(repos.repos);
   report["total_nodes"] = repos.total_nodes;
   report["total_edges"] = repos.total_edges;
+  report["total_folder_imports"] = repos.total_folder_imports;
   report["total_files"] = repos.total_files;
   report["cross_repo_edges"] = state.cross_repo_edges;
   status::add_index_figures(report, *primary.db, time::unix_seconds(time::SystemClock::now()));

@@ -148,9 +148,9 @@ TEST_F(CallIndexTest, SecondRunAddsNothing) {
   zarn::testing::LogCapture logs;
 
   EXPECT_EQ(run_pass(db), 1u);
-  EXPECT_EQ(run_pass(db), 1u);
+  EXPECT_EQ(run_pass(db), 0u);  // the edge is there already: no row is stored
   EXPECT_EQ(edges(), (std::vector<EdgeRow>{{"a.py::f", "a.py::g", "CALLS", 2, stored(0.75f)}}));
-  EXPECT_EQ(logs.messages(log::Level::info).back(), "CallResolver: created 1 CALLS edges");
+  EXPECT_EQ(logs.messages(log::Level::info).back(), "CallResolver: created 0 CALLS edges");
 }
 
 TEST_F(CallIndexTest, EmptyIndexRunsAndWritesNothing) {

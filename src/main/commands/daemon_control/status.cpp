@@ -47,7 +47,7 @@ std::string index_counts(const fs::path& root) {
   if (!platform::file_info(db_path)) return "none yet";
   try {
     const db::IndexStats stats = db::get_stats(db::GraphDb::open_read_only(db_path));
-    return fmt::format("{} files, {} nodes, {} edges", stats.file_count, stats.node_count, stats.edge_count);
+    return db::counts_text(stats);
   } catch (const std::exception& e) {
     return fmt::format("unreadable ({})", e.what());
   }

@@ -18,6 +18,7 @@ Json repo_entry(std::string_view alias, const std::string& path, bool loaded, co
               {"loaded", loaded},
               {"node_count", stats.node_count},
               {"edge_count", stats.edge_count},
+              {"folder_import_count", stats.folder_import_count},
               {"file_count", stats.file_count},
               {"stale_files", stats.stale_count},
               {"last_indexed_at", loaded ? last_indexed_text(stats.last_indexed_at) : ""},
@@ -48,6 +49,7 @@ ReposSection repos_section(const ConnectionState& state) {
       const db::IndexStats stats = db::read_stats(*served->db);
       section.total_nodes += stats.node_count;
       section.total_edges += stats.edge_count;
+      section.total_folder_imports += stats.folder_import_count;
       section.total_files += stats.file_count;
       section.repos.push_back(repo_entry(alias, served->root.string(), true, stats));
     } else if (state.repo_cache) {

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 struct ReposSection {
   Json repos;
   int64_t total_nodes = 0;
-  int64_t total_edges = 0;
+  int64_t total_edges = 0;  // stored edge rows
+  int64_t total_folder_imports = 0;
   int64_t total_files = 0;
 };
 ReposSection repos_section(const ConnectionState& state);
