@@ -147,7 +147,8 @@ TEST_F(ImportEdges, APythonSubmoduleImportedFromItsPackageReachesItsFile) {
   store("pkg/api/x.py", "x", {});
   store("app.py", "from pkg import views, run, api, missing\n", {node("app.py", "main", 3)});
   EXPECT_EQ(
-      resolve_and_store({import_of("pkg", {"views", "run", "api", "missing"}, "app.py", 1, "app.py#main")}),
+      resolve_and_store({import_of("pkg", {"views", "run", "api", "missing"}, "app.py", 1, "app.py#main")})
+          .edges_added,
       2u);
   EXPECT_EQ(import_edges(), (List{edge_text("app.py::main", "pkg/__init__.py::run", 1, 1.0),
                                   edge_text("app.py::main", "pkg/views.py::index", 1, 0.8)}));
@@ -169,7 +170,7 @@ TEST_F(ImportEdges, NamedImportsFollowBarrelReexports) {
   EXPECT_EQ(barrel[0].exported_as, std::vector<std::string>{"Btn"});
   EXPECT_EQ(barrel[1].exported_as, std::vector<std::string>{});
 
-  EXPECT_EQ(resolve_and_store(parsed_imports("src/app.ts", "src/app.ts#main")), 2u);
+  EXPECT_EQ(resolve_and_store(parsed_imports("src/app.ts", "src/app.ts#main")).edges_added, 2u);
   EXPECT_EQ(import_edges(), (List{edge_text("src/app.ts::main", "src/ui/button.ts::Button", 1, 1.0),
                                   edge_text("src/app.ts::main", "src/ui/forms/form.ts::Form", 1, 1.0)}));
 }
