@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +74,12 @@ int current_pid() {
 
 bool is_terminal(int fd) {
   return isatty(fd) == 1;
+}
+
+std::optional<size_t> terminal_columns(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+  return size.ws_col;
 }
 
 std::optional<std::string> get_env(const std::string& name) {

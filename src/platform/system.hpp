@@ -44,6 +44,8 @@ std::optional<std::string> get_env(const std::string& name);
 
 // The descriptor is a terminal (for progress shown only to a person).
 bool is_terminal(int fd);
+// The width in columns of the terminal at `fd`; none when it is no terminal or reports no width.
+std::optional<size_t> terminal_columns(int fd);
 
 // A write to a closed pipe or socket then fails with EPIPE instead of killing the process.
 void ignore_sigpipe();
