@@ -68,6 +68,15 @@ std::optional<MemoryInfo> memory_info() {
   return MemoryInfo{*total, *available};
 }
 
+std::optional<uint64_t> resident_bytes() {
+  std::ifstream statm("/proc/self/statm");  // "total resident shared ..." in pages
+  uint64_t total = 0, resident = 0;
+  if (!(statm >> total >> resident)) return std::nullopt;
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0) return std::nullopt;
+  return resident * static_cast<uint64_t>(page);
+}
+
 int current_pid() {
   return getpid();
 }

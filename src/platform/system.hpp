@@ -33,6 +33,8 @@ struct MemoryInfo {
 };
 // None where the kernel does not tell.
 std::optional<MemoryInfo> memory_info();
+// The memory of this process that is resident now, in bytes; none where the kernel does not tell.
+std::optional<uint64_t> resident_bytes();
 
 // Hands the heap's free pages back to the system. The allocator keeps what a burst freed, in every thread's
 // arena, so a long-running process calls this once the burst is over.
