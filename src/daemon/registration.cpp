@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/error.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "config/parent_ref.hpp"
@@ -78,10 +79,10 @@ uint64_t store_links(db::Pool& registry, const config::LoadedWorkspace& workspac
     try {
       multi_repo::insert_cross_repo_edges(registry, links);
     } catch (const std::exception& error) {
-      log::warn(kLogTarget, "Failed to persist cross-repo edge: {}", error.what());
+      log::warn(kLogTarget, "Failed to persist cross-repo edge: {}", with_causes(error));
     }
   } catch (const std::exception& error) {
-    log::warn(kLogTarget, "Cross-repo detection failed: {}", error.what());
+    log::warn(kLogTarget, "Cross-repo detection failed: {}", with_causes(error));
   }
   try {
     return static_cast<uint64_t>(multi_repo::count_cross_repo_edges(registry, workspace.id));
@@ -100,21 +101,21 @@ PrimaryRegistration register_primary_workspace(const fs::path& root, std::shared
   try {
     result.registry = multi_repo::open_registry();
   } catch (const std::exception& error) {
-    log::warn(kLogTarget, "Failed to open workspace registry: {}", error.what());
+    log::warn(kLogTarget, "Failed to open workspace registry: {}", with_causes(error));
     return result;
   }
   config::LoadedWorkspace workspace;
   try {
     workspace = config::load_workspace(*workspace_file);
   } catch (const std::exception& error) {
-    log::warn(kLogTarget, "Failed to load workspace.json: {}", error.what());
+    log::warn(kLogTarget, "Failed to load workspace.json: {}", with_causes(error));
     return result;
   }
   result.workspace_id = workspace.id;
   try {
     multi_repo::register_workspace(*result.registry, workspace);
   } catch (const std::exception& error) {
-    log::warn(kLogTarget, "Failed to register workspace in registry: {}", error.what());
+    log::warn(kLogTarget, "Failed to register workspace in registry: {}", with_causes(error));
   }
   // The served list counts the primary, whether or not the file lists it.
   const bool lists_primary =

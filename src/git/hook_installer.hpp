@@ -20,16 +20,17 @@ namespace fs = std::filesystem;
 
 struct HookPaths {
   fs::path repo_root;  // as passed in
-  fs::path hooks_dir;  // <repo_root>/.git/hooks
+  fs::path hooks_dir;  // `hooks` in the repository's common git folder
 };
 
-// Plain joining: no folder is checked, and a `.git` file (a linked worktree) is not followed, so installing
-// there fails to create the hooks folder.
+// Asks git for the repository's common folder, so that a linked worktree or a submodule (whose `.git` is a
+// file) gets the hooks git runs for it: those of the repository it belongs to. `core.hooksPath` is left out
+// on purpose (see `custom_hooks_path`). When git cannot tell, `<repo_root>/.git/hooks`.
 HookPaths hook_paths(const fs::path& repo_root);
 
-// Writes the three hooks, then the files under `.zarn`. Stops at the first failure, keeping what was
-// written; throws `Error`. A hook that is not a shell script, or is a symbolic link, is left alone with a
-// warning.
+// Writes the files under `.zarn`, then the hooks, so that the index is kept out of git even when the hooks
+// cannot be written. Stops at the first failure, keeping what was written; throws `Error`. A hook that is not
+// a shell script, or is a symbolic link, is left alone with a warning.
 void install_hooks(const HookPaths& paths);
 
 // Takes zarn's section out of each hook, deleting a hook that keeps nothing else. Throws `Error`.
@@ -47,8 +48,8 @@ std::array<HookState, 4> hook_status(const fs::path& hooks_dir);
 // last resort only when it can stand inside double quotes as it is.
 std::string render_hook_preamble(const std::optional<fs::path>& executable);
 
-// The folder git is configured to run hooks from (`core.hooksPath`) when it is not `<root>/.git/hooks`;
-// relative settings are joined to the root. None when unset, or when git cannot tell.
+// The folder git is configured to run hooks from (`core.hooksPath`) when it is not the one `hook_paths`
+// gives; relative settings are joined to the root. None when unset, or when git cannot tell.
 std::optional<fs::path> custom_hooks_path(const fs::path& repo_root);
 
 }  // namespace zarn::git::hook_installer

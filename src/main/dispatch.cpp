@@ -1,10 +1,14 @@
 #include "main/dispatch.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "base/error.hpp"
 #include "base/overloaded.hpp"
+#include "base/text.hpp"
 #include "main/cli/parse.hpp"
 #include "main/commands/answer.hpp"
 #include "main/commands/bulk_index.hpp"
@@ -41,6 +45,7 @@
 #include "main/hooks/session_context.hpp"
 #include "main/hooks/stop_gate.hpp"
 #include "main/logging/setup.hpp"
+#include "platform/system.hpp"
 
 namespace zarn::main {
 namespace {
@@ -120,8 +125,22 @@ int run_command(const Command& command) {
                     command);
 }
 
+namespace {
+
+// The columns help pages are fitted to: `COLUMNS` when it is a positive number, else the width of the
+// terminal that standard output is; none when output goes elsewhere.
+std::optional<size_t> help_width(const Environment& env) {
+  if (const std::optional<std::string> columns = env("COLUMNS")) {
+    if (const std::optional<uint64_t> value = text::parse_unsigned_decimal(*columns); value && *value > 0)
+      return static_cast<size_t>(*value);
+  }
+  return platform::terminal_columns(STDOUT_FILENO);
+}
+
+}  // namespace
+
 int dispatch(std::span<const std::string_view> args, const Environment& env) {
-  auto parsed = cli::parse(args, env);
+  auto parsed = cli::parse(args, env, help_width(env));
   if (auto* exit = std::get_if<cli::Exit>(&parsed)) {
     write_all(stdout, exit->out);
     write_all(stderr, exit->err);

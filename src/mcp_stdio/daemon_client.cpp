@@ -10,6 +10,7 @@
 #include "base/uuid.hpp"
 #include "platform/line_reader.hpp"
 #include "platform/local_socket.hpp"
+#include "socket_server/bookkeeping/traces.hpp"
 
 namespace zarn::mcp_stdio {
 namespace {
@@ -114,7 +115,9 @@ std::optional<Json> call_daemon_before(const fs::path& socket_path, std::string_
 }
 
 Json call_daemon_new_session(const fs::path& socket_path, std::string_view tool, const Json& params) {
-  return call_daemon(socket_path, tool, new_session_id(), params);
+  Json result = call_daemon(socket_path, tool, new_session_id(), params);
+  socket_server::remove_tip(result);
+  return result;
 }
 
 std::string daemon_timeout_message(std::string_view tool, int64_t seconds) {

@@ -39,6 +39,8 @@ platform::Fd connect_daemon_pipe(const fs::path& socket_path);
 // given, replaces the tool's reply deadline.
 Json call_daemon(const fs::path& socket_path, std::string_view tool, std::string_view session_id,
                  const Json& params, std::optional<std::chrono::seconds> wait = std::nullopt);
+// For the command line: `call_daemon` with a fresh session identifier, and the result without the memory
+// tip the daemon adds for agents, since a person reads it.
 Json call_daemon_new_session(const fs::path& socket_path, std::string_view tool, const Json& params);
 
 // `call_daemon` raced against `deadline`: none when the deadline passes before the reply is in, and the

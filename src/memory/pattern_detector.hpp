@@ -45,8 +45,9 @@ std::optional<std::string> rule_scope(const std::vector<std::string>& paths);
 // The rule's sentence for its category, e.g. "Security-sensitive patterns in src/auth: token, login".
 std::string rule_text(std::string_view category, std::string_view scope, std::string_view key_terms);
 
-// The `kKeyTermsPerRule` most frequent words of the texts (`db::tokenize`), most frequent first and
-// equal ones in byte order, joined with ", ".
+// The `kKeyTermsPerRule` most frequent content words of the texts (`db::tokenize`), most frequent first
+// and equal ones in byte order, joined with ", ". Content words leave out stop words, the words that the
+// automatic observations are written with, the tool an observation follows and the file paths it names.
 std::string key_terms(const std::vector<std::string>& contents);
 
 }  // namespace zarn::memory

@@ -10,6 +10,7 @@
 #include "db/graph_db/tokenizer.hpp"
 #include "memory/pattern_detector.hpp"
 #include "memory/term_maps.hpp"
+#include "utils/stop_words.hpp"
 
 namespace zarn::memory {
 namespace {
@@ -28,6 +29,40 @@ constexpr std::array<RuleSentence, 7> kRuleSentences{{
     {"performance", "Performance patterns in {}: {}"},
     {"error_handling", "Error handling conventions in {}: {}"},
 }};
+
+// The words the automatic observations are written with ("after get_skeleton(…) — function `x` added to
+// a.py", "`x` signature changed", "thrashing: … modified 4 times in 5 minutes"), and the kinds of symbol
+// they name: they recur in every observation, so they would outweigh what the observations are about.
+constexpr std::array<std::string_view, 29> kTemplateWords{
+    "added",          "after",     "body",    "changed",   "class",    "constant",
+    "created",        "deleted",   "enum",    "exported",  "function", "impl",
+    "implementation", "interface", "longer",  "method",    "minutes",  "modified",
+    "module",         "removed",   "renamed", "signature", "struct",   "thrashing",
+    "times",          "trait",     "type",    "variable",  "was"};
+
+bool is_template_word(std::string_view word) {
+  return std::find(kTemplateWords.begin(), kTemplateWords.end(), word) != kTemplateWords.end();
+}
+
+// What an observation is about, without its tool and its paths: the tool name after "after" goes, a
+// qualified name keeps its last part (the symbol), and a file path goes, since the scope names it already.
+std::string subject_text(std::string_view content) {
+  if (content.starts_with("after ")) {
+    content.remove_prefix(6);
+    const size_t tool_end = content.find_first_of("( ");
+    content.remove_prefix(tool_end == std::string_view::npos ? content.size() : tool_end);
+  }
+  std::string subject;
+  for (std::string_view piece : text::split_whitespace(content)) {
+    if (const size_t qualifier = piece.rfind("::"); qualifier != std::string_view::npos) {
+      piece.remove_prefix(qualifier + 2);
+    } else if (piece.find('/') != std::string_view::npos || piece.find('.') != std::string_view::npos) {
+      continue;
+    }
+    subject.append(piece).push_back(' ');
+  }
+  return subject;
+}
 
 std::optional<std::string_view> folder_of(std::string_view entry) {
   if (const size_t alias_end = entry.find("::"); alias_end != std::string_view::npos) {
@@ -72,7 +107,13 @@ std::string rule_text(std::string_view category, std::string_view scope, std::st
 }
 
 std::string key_terms(const std::vector<std::string>& contents) {
-  const utils::TermMap weights = term_frequencies(db::tokenize(fmt::format("{}", fmt::join(contents, " "))));
+  std::vector<std::string> content_words;
+  for (const std::string& content : contents) {
+    for (std::string& word : db::tokenize(subject_text(content))) {
+      if (!utils::is_stop_word(word) && !is_template_word(word)) content_words.push_back(std::move(word));
+    }
+  }
+  const utils::TermMap weights = term_frequencies(content_words);
   std::vector<std::pair<std::string_view, float>> ranked(weights.begin(), weights.end());
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const auto& a, const auto& b) { return a.second > b.second; });

@@ -118,7 +118,9 @@ int64_t insert_cross_repo_edges(db::Pool& pool, const std::vector<CrossRepoEdge>
   db::Transaction tx(pool);
   int64_t added = 0;
   for (const CrossRepoEdge& edge : edges) {
-    insert_edge(*tx, edge);
+    with_context(
+        fmt::format("{}::{} -> {}::{}", edge.source_repo, edge.source_fqn, edge.target_repo, edge.target_fqn),
+        [&] { insert_edge(*tx, edge); });
     added += tx->changes();
   }
   tx.commit();

@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,12 +68,27 @@ std::optional<MemoryInfo> memory_info() {
   return MemoryInfo{*total, *available};
 }
 
+std::optional<uint64_t> resident_bytes() {
+  std::ifstream statm("/proc/self/statm");  // "total resident shared ..." in pages
+  uint64_t total = 0, resident = 0;
+  if (!(statm >> total >> resident)) return std::nullopt;
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0) return std::nullopt;
+  return resident * static_cast<uint64_t>(page);
+}
+
 int current_pid() {
   return getpid();
 }
 
 bool is_terminal(int fd) {
   return isatty(fd) == 1;
+}
+
+std::optional<size_t> terminal_columns(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return std::nullopt;
+  return size.ws_col;
 }
 
 std::optional<std::string> get_env(const std::string& name) {

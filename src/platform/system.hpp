@@ -33,6 +33,8 @@ struct MemoryInfo {
 };
 // None where the kernel does not tell.
 std::optional<MemoryInfo> memory_info();
+// The memory of this process that is resident now, in bytes; none where the kernel does not tell.
+std::optional<uint64_t> resident_bytes();
 
 // Hands the heap's free pages back to the system. The allocator keeps what a burst freed, in every thread's
 // arena, so a long-running process calls this once the burst is over.
@@ -44,6 +46,8 @@ std::optional<std::string> get_env(const std::string& name);
 
 // The descriptor is a terminal (for progress shown only to a person).
 bool is_terminal(int fd);
+// The width in columns of the terminal at `fd`; none when it is no terminal or reports no width.
+std::optional<size_t> terminal_columns(int fd);
 
 // A write to a closed pipe or socket then fails with EPIPE instead of killing the process.
 void ignore_sigpipe();

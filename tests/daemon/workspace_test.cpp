@@ -118,6 +118,18 @@ TEST_F(WorkspaceTest, TheWorkspaceFileBringsItsRepositoriesAndTheirLinks) {
   EXPECT_EQ(registration().cross_repo_edges, result.cross_repo_edges);
 }
 
+TEST_F(WorkspaceTest, ALinkThatCannotBeStoredIsLoggedWithItsWholeCause) {
+  write_workspace(R"({"alias":"hub","path":"."},{"alias":"web","path":"web"},{"alias":"api","path":"api"})");
+  const PrimaryRegistration result = registration();
+  ASSERT_TRUE(result.registry);
+  result.registry->acquire()->execute("DROP TABLE cross_repo_edges");
+  store_links(*result.registry, config::load_workspace(root / ".zarn/workspace.json"));
+  const std::vector<std::string> logged = warnings();
+  ASSERT_FALSE(logged.empty());
+  EXPECT_THAT(logged.back(), ::testing::MatchesRegex("Failed to persist cross-repo edge: [a-z]+::.* -> "
+                                                     "[a-z]+::.*: no such table: cross_repo_edges"));
+}
+
 TEST_F(WorkspaceTest, TheLiveCountAndTheWorkspaceCountBothHoldThePrimary) {
   write_workspace(R"({"alias":"web","path":"web"},{"alias":"api","path":"api"})");
   registration(testing::served({{"hub", root, primary}}));

@@ -112,6 +112,11 @@ TEST_F(CapsuleCommand, ARunningDaemonAnswersInsteadOfTheIndexOnDisk) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("### `auth/renewal.py:1-2`\n"));
   EXPECT_EQ(r.err, "") << "no in-process warning when the daemon answers";
+  // The daemon's memory tip is for agents; a person at the command line gets none.
+  EXPECT_THAT(r.out, Not(HasSubstr("memory tip")));
+  const ZarnResult json = capsule({"renew_session_later", "--format", "json"});
+  EXPECT_THAT(json.out, HasSubstr("auth/renewal.py"));
+  EXPECT_THAT(json.out, Not(HasSubstr("_nudge")));
   platform::terminate(daemon.pid(), std::chrono::seconds(5));  // an orderly end removes its files
 }
 

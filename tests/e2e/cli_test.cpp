@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.hpp"
 #include "support/zarn_run.hpp"
 
 namespace zarn {
@@ -28,6 +29,11 @@ TEST(CliRun, VersionAndHelpGoToStandardOutput) {
   ZarnResult help = run({"help", "impact"});
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, HasSubstr("Usage: zarn-core impact [OPTIONS] <FQN>"));
+  // Fitted to the width that COLUMNS gives, as to a terminal's.
+  const ZarnResult narrow = run({"--help"}, {{"COLUMNS", "50"}});
+  for (std::string_view line : text::split(narrow.out, '\n')) {
+    EXPECT_LE(text::char_count(line), 50u) << line;
+  }
 }
 
 TEST(CliRun, CommandLineErrorsExitTwoWithNothingOnStandardOutput) {
@@ -62,6 +68,11 @@ TEST(CliRun, BadLogDirectivesAreNamedAndTheCommandStillRuns) {
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, ::testing::StartsWith("ignoring `llama=loud`: error parsing level filter"));
   EXPECT_THAT(r.err, HasSubstr("\nError: /nonexistent-zarn-folder does not exist\n"));
+  // A misspelt level would silence every message; the user is told.
+  r = run({"--log-level", "inof", "index", "/nonexistent-zarn-folder"});
+  EXPECT_THAT(r.err,
+              ::testing::StartsWith("`inof` is not a log level (off, error, warn, info, debug, trace or "
+                                    "0-5); it was taken as a target filter"));
   // A valid ZARN_LOG replaces the filter text, silently.
   EXPECT_EQ(
       run({"--log-level", "llama=loud", "index", "/nonexistent-zarn-folder"}, {{"ZARN_LOG", "warn"}}).err,

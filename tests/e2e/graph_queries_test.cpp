@@ -177,14 +177,26 @@ TEST_F(GraphQueries, SkeletonOfAFile) {
   r = zarn({"skeleton", "sub\\never.py"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "No nodes found for sub/never.py. Have you run `zarn-core index` first?\n");
+
+  // Indexing again would not help a file over the size cap: the cap is named instead.
+  repo.write("big.py", std::string(600 * 1024, '#'));
+  r = zarn({"skeleton", "big.py"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "big.py is too large to be indexed (600 KB > max_file_size_kb 512). Raise max_file_size_kb in "
+            ".zarn/zarn.toml (up to 16384) to include it.\n");
 }
 
 TEST_F(GraphQueries, WithoutAnIndexNothingIsCreated) {
-  ZarnResult r = zarn({"impact", "lib.py::helper"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, ::testing::StartsWith("Error: Node not found: lib.py::helper\n  No indexed symbol"));
-  r = zarn({"flow", "app.py::main", "lib.py::helper"});
-  EXPECT_EQ(r.err, "Error: Start node not found: app.py::main\n");
+  const std::string no_index =
+      "Error: No index at " + fs::canonical(repo.path()).string() + ". Run `zarn index` first.\n";
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"impact", "lib.py::helper"}, {"flow", "app.py::main", "lib.py::helper"}}) {
+    const ZarnResult r = zarn(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, no_index) << args[0];
+  }
+  ZarnResult r;
   r = zarn({"skeleton", "app.py"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "No nodes found for app.py. Have you run `zarn-core index` first?\n");

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "base/json_fwd.hpp"
+#include "db/graph_db/graph_db.hpp"
 #include "platform/fs.hpp"
+#include "platform/process.hpp"
+#include "support/eventually.hpp"
 #include "support/git_repo.hpp"
 #include "support/sandbox.hpp"
 #include "support/zarn_run.hpp"
@@ -169,6 +172,43 @@ TEST_F(IndexedHints, ASessionThatClimbsStaysInItsMarkerFolder) {
   EXPECT_EQ(outside_markers, std::set<std::string>{})
       << "every new entry: " << ::testing::PrintToString(added);
   EXPECT_EQ(added.size(), 7u) << ::testing::PrintToString(added);
+}
+
+// With a daemon, the hook asks it as a command does, under a session of its own, and hands on the answer.
+TEST(EditHintWithDaemon, NamesTheDependentsTheDaemonKnows) {
+  testing::GitRepo repo;
+  repo.write("store.py", "def open_store(path):\n    return path\n");
+  repo.write("app.py", "from store import open_store\n\ndef main():\n    return open_store('db')\n");
+  ASSERT_EQ(testing::zarn_run({.args = {"index"}, .cwd = repo.path()}).status, 0);
+  testing::TempDir log_dir;
+  platform::ChildProcess daemon = platform::ChildProcess::spawn(
+      platform::Command{
+          {ZARN_CORE_BINARY, "daemon", "--workspace", repo.path().string()}, repo.path(), {}, {}},
+      log_dir.path() / "daemon.log");
+  ASSERT_TRUE(testing::eventually([&] { return fs::exists(repo.path() / ".zarn/healthy"); },
+                                  std::chrono::seconds(20)));
+
+  const Json edit = {
+      {"tool_name", "Edit"}, {"tool_input", {{"file_path", "store.py"}}}, {"session_id", "agent-1"}};
+  const ZarnResult r = hook(repo.path(), {"edit-hint"}, edit);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const Json answer = Json::parse(r.out.empty() ? "{}" : r.out);
+  const std::string message = answer.value("/hookSpecificOutput/additionalContext"_json_pointer, "");
+  EXPECT_EQ(message.rfind("zarn: references store.py: app.py", 0), 0u) << r.out;
+  EXPECT_EQ(message.find("memory tip"), std::string::npos) << message;
+
+  const auto sessions_of_the_call = [&] {
+    const db::GraphDb index = db::GraphDb::open(repo.path() / ".zarn/index.db");
+    return index.connection()
+        ->prepare(
+            "SELECT count(*) FROM tool_call_log WHERE tool_name = 'file_dependents' AND "
+            "session_id IS NOT NULL AND session_id != ''")
+        .scalar_integer()
+        .value_or(0);
+  };
+  EXPECT_TRUE(testing::eventually([&] { return sessions_of_the_call() == 1; }, std::chrono::seconds(5)));
+  platform::terminate(daemon.pid(), std::chrono::seconds(5));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 using testing::EnvOverride;
 using testing::GitRepo;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using testing::ZarnResult;
 namespace fs = std::filesystem;
@@ -117,6 +118,30 @@ TEST_F(HooksUnderGit, CommitCheckoutAndMergeEachCallTheIndex) {
   EXPECT_EQ(calls(),
             "index --finalize\nindex --checkout-sync\nindex --finalize\nindex --checkout-sync\n"
             "index --merge-recover\n");
+}
+
+// A linked worktree's `.git` is a file: the hooks go to the common git folder, where git runs them from, and
+// the index stays out of `git add -A`.
+TEST_F(HooksUnderGit, ALinkedWorktreeGetsHooksGitRunsAndKeepsTheIndexUntracked) {
+  repo_.write("a.py", "x = 1\n");
+  repo_.commit("first");
+  const fs::path worktree = calls_dir_.path() / "wt";
+  repo_.git({"worktree", "add", "--quiet", "-b", "side", worktree.string()});
+
+  ZarnResult init = zarn({"init"}, worktree);
+  ASSERT_EQ(init.status, 0) << init.err;
+  EXPECT_THAT(init.out, HasSubstr("Installed git hooks and .gitignore for index.db"));
+  EXPECT_EQ(zarn({"hooks", "check"}, worktree).out,
+            "  ✓ pre-commit\n  ✓ post-merge\n  ✓ post-checkout\n  ✓ post-rewrite\n");
+  EXPECT_TRUE(fs::exists(repo_.path() / ".git/hooks/pre-commit"));
+
+  repo_.git({"-C", worktree.string(), "add", "-A"});
+  const std::string staged = repo_.git({"-C", worktree.string(), "diff", "--cached", "--name-only"});
+  EXPECT_THAT(staged, HasSubstr(".zarn/zarn.toml"));
+  EXPECT_THAT(staged, Not(HasSubstr("index.db")));
+  const EnvOverride index_worktrees("ZARN_WORKTREE_INDEX", "1");  // the hooks skip worktrees by default
+  repo_.git({"-C", worktree.string(), "commit", "--quiet", "-m", "side"});
+  EXPECT_EQ(calls(), "index --finalize\n");
 }
 
 TEST(MergeDriverUnderGit, AMergeOfTheIndexKeepsOursCleanlyAndLeavesTheMarker) {

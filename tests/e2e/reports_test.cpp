@@ -67,6 +67,18 @@ TEST_F(Reports, SavingsWithoutCallsStopsAfterTheActivity) {
   EXPECT_FALSE(fs::exists(repo.path() / ".zarn/token-savings-report.md"));
 }
 
+TEST(SavingsCommand, AnIndexThatCannotBeOpenedIsSaidOnce) {
+  testing::TempDir repo;
+  fs::create_directories(repo.path() / ".git");
+  repo.write(".zarn/index.db", "not a database");
+  const ZarnResult r = testing::zarn_run({.args = {"savings"}, .cwd = repo.path()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  const std::string named = "Cannot open DB at " + fs::canonical(repo.path()).string() + "/.zarn/index.db";
+  EXPECT_THAT(r.err, ::testing::StartsWith("Error: " + named + "\n"));
+  EXPECT_EQ(r.err.find(named), r.err.rfind(named)) << r.err;
+}
+
 TEST_F(Reports, SavingsMeasuresAndExports) {
   log_calls();
   const ZarnResult r = zarn({"savings", "--label", "today", "--export"});

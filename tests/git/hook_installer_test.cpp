@@ -12,6 +12,7 @@
 
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "platform/fs.hpp"
 #include "support/git_repo.hpp"
 #include "support/log_capture.hpp"
 #include "utils/read_file.hpp"
@@ -185,7 +186,9 @@ TEST_F(HookInstallerTest, ShellsThroughEnvAndScriptsWithoutAnInterpreterLineGetT
   EXPECT_THAT(read_hook("post-checkout"), StartsWith("#!/bin/sh\n# --- zarn start"));
 }
 
-TEST_F(HookInstallerTest, AWorktreeCheckoutCannotTakeHooks) {
+// Git cannot read this `.git` file, so the hooks have nowhere to go; the index is kept out of git all the
+// same.
+TEST_F(HookInstallerTest, ABrokenGitFileTakesNoHooksButKeepsTheIndexIgnored) {
   std::error_code ec;
   fs::remove_all(repo_.path() / ".git", ec);
   repo_.write(".git", "gitdir: /elsewhere/.git/worktrees/x\n");
@@ -195,6 +198,7 @@ TEST_F(HookInstallerTest, AWorktreeCheckoutCannotTakeHooks) {
   } catch (const Error& e) {
     EXPECT_EQ(e.message(), "Cannot create .git/hooks directory");
   }
+  EXPECT_THAT(platform::read_file(repo_.path() / ".zarn/.gitignore").value_or(""), HasSubstr("index.db\n"));
 }
 
 TEST(HookPreamble, BakesOnlyAPathThatStandsInDoubleQuotes) {

@@ -7,21 +7,33 @@
 namespace zarn::ir::dictionary {
 namespace {
 
-TEST(IrDictionary, WordsAreDistinctShortAndPlain) {
-  const std::set<std::string_view> distinct(kWords.begin(), kWords.end());
-  EXPECT_EQ(distinct.size(), kWords.size());
-  for (const std::string_view word : kWords) {
+// The stored words decipher with the key into the list of short plain words, and are built once.
+TEST(IrDictionary, WordsDecipherDistinctShortAndPlain) {
+  const std::vector<std::string_view>& words = dictionary();
+  ASSERT_EQ(words.size(), 1124u);
+  EXPECT_EQ(words.front(), "babe");
+  const std::set<std::string_view> distinct(words.begin(), words.end());
+  EXPECT_EQ(distinct.size(), words.size());
+  for (const std::string_view word : words) {
     EXPECT_FALSE(word.empty());
     EXPECT_LE(word.size(), 8u) << word;
     EXPECT_EQ(word.find('|'), std::string_view::npos) << word;
   }
+  EXPECT_EQ(&dictionary(), &words);
+  EXPECT_EQ(build_dictionary(), words);
+}
+
+TEST(IrDictionary, SplittingDropsEmptyPieces) {
+  EXPECT_EQ(split_dictionary("one||two|"), (std::vector<std::string_view>{"one", "two"}));
+  EXPECT_TRUE(split_dictionary("|||").empty());
 }
 
 TEST(IrDictionary, RegisterWordsStartAtTheBase) {
-  EXPECT_EQ(register_word(0), kWords[kRegisterBase]);
-  EXPECT_EQ(register_word(7), kWords[kRegisterBase + 7]);
-  EXPECT_EQ(register_word(kWordCount - kRegisterBase - 1), kWords.back());
-  EXPECT_EQ(register_word(kWordCount - kRegisterBase), std::nullopt);
+  const std::vector<std::string_view>& words = dictionary();
+  EXPECT_EQ(register_word(0), words[kRegisterBase]);
+  EXPECT_EQ(register_word(7), words[kRegisterBase + 7]);
+  EXPECT_EQ(register_word(words.size() - kRegisterBase - 1), words.back());
+  EXPECT_EQ(register_word(words.size() - kRegisterBase), std::nullopt);
   EXPECT_EQ(register_word(UINT32_MAX), std::nullopt);
 }
 

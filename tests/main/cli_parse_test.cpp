@@ -1,7 +1,10 @@
 // The command line as users write it: which lines parse, which are refused, and what each prints.
 
+#include <fmt/core.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "main/cli_test_support.hpp"
 
@@ -9,6 +12,7 @@ namespace zarn::main::cli {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 using test::exit_of;
 using test::parse_line;
@@ -30,8 +34,8 @@ TEST(CliParse, RefusesWhatTheDefinitionDoesNotHold) {
       {"impact F --depth", "a value is required for '--depth <DEPTH>' but none was supplied"},
       {"impact F --dep 3", "unexpected argument '--dep' found"},
       {"impact F --depth=", "invalid value '' for '--depth <DEPTH>': cannot parse integer from empty string"},
-      {"impact", "the following required argument was not provided: fqn"},
-      {"flow A", "the following required argument was not provided: end"},
+      {"impact", "the following required argument was not provided: <FQN>"},
+      {"flow A", "the following required argument was not provided: <END>"},
       {"flow A B C", "unexpected argument 'C' found"},
       {"capsule q --max-tokens abc", "invalid value 'abc' for '--max-tokens <MAX_TOKENS>': invalid digit"},
       {"capsule q --max-tokens 18446744073709551616", "number too large to fit in target type"},
@@ -41,10 +45,11 @@ TEST(CliParse, RefusesWhatTheDefinitionDoesNotHold) {
       {"savings --since-ts=-9223372036854775809", "number too small to fit in target type"},
       {"savings --since-ts=9223372036854775808", "number too large to fit in target type"},
       {"usage-report --days 7x", "invalid value '7x' for '--days <DAYS>'"},
-      {"daemon", "the following required argument was not provided: workspace"},
-      {"shard --workspace w --shard-id 0", "the following required argument was not provided: total_shards"},
-      {"merge-driver a b", "the following required argument was not provided: theirs"},
-      {"answer", "the following required argument was not provided: symbols"},
+      {"daemon", "the following required argument was not provided: --workspace <WORKSPACE>"},
+      {"shard --workspace w --shard-id 0",
+       "the following required argument was not provided: --total-shards <TOTAL_SHARDS>"},
+      {"merge-driver a b", "the following required argument was not provided: <THEIRS>"},
+      {"answer", "the following required argument was not provided: <SYMBOLS>..."},
       {"search a b", "unexpected argument 'b' found"},
       {"search-hook --json", "unexpected argument '--json' found"},
       {"edit-hint x", "unexpected argument 'x' found"},
@@ -71,9 +76,39 @@ TEST(CliParse, ErrorPageNamesTheCommandAndWhereToLook) {
   EXPECT_EQ(exit_of(parse_line("flow A B C")).err,
             "error: unexpected argument 'C' found\n\nUsage: zarn-core flow [OPTIONS] <START> <END>\n\n"
             "For more information, try '--help'.\n");
-  EXPECT_THAT(exit_of(parse_line("skel x")).err, HasSubstr("tip: a similar subcommand exists: 'skeleton'"));
+  const Refusal tips[] = {
+      {"skel x", "a similar subcommand exists: 'skeleton'"},
+      {"sekleton x", "a similar subcommand exists: 'skeleton'"},
+      {"index --wathc", "a similar argument exists: '--watch'"},
+      {"impact F --dep 3", "a similar argument exists: '--depth'"},
+      {"impact F --depht=3", "a similar argument exists: '--depth'"},
+      {"hooks instal", "a similar subcommand exists: 'install'"},
+  };
+  for (const Refusal& c : tips) {
+    EXPECT_THAT(exit_of(parse_line(c.line)).err, HasSubstr(fmt::format("\n  tip: {}\n", c.message)))
+        << c.line;
+  }
+  for (std::string_view far : {"index --frobnicate", "zzz"}) {
+    EXPECT_THAT(exit_of(parse_line(far)).err, Not(HasSubstr("tip:"))) << far;
+  }
   EXPECT_THAT(exit_of(parse_line("daemon")).err,
               HasSubstr("Usage: zarn-core daemon [OPTIONS] --workspace <WORKSPACE>\n"));
+}
+
+TEST(CliParse, HelpFitsTheWidthItIsGiven) {
+  const std::vector<std::string_view> words = {"help", "verify"};
+  const Exit wide = exit_of(parse(words, [](std::string_view) { return std::nullopt; }));
+  const Exit narrow = exit_of(parse(
+      words, [](std::string_view) { return std::nullopt; }, 60));
+  size_t longest = 0;
+  for (std::string_view line : text::split(narrow.out, '\n'))
+    longest = std::max(longest, text::char_count(line));
+  EXPECT_LE(longest, 60u) << narrow.out;
+  EXPECT_THAT(narrow.out, HasSubstr("\n      --json                   Emit raw JSON instead of the\n"
+                                    "                               human report\n"));
+  // The same words in the same order: only the breaks differ.
+  EXPECT_EQ(text::collapse_whitespace(narrow.out), text::collapse_whitespace(wide.out));
+  EXPECT_GT(text::split(narrow.out, '\n').size(), text::split(wide.out, '\n').size());
 }
 
 TEST(CliParse, InvalidUtf8IsRefusedInTextButNotInPaths) {

@@ -27,7 +27,7 @@ Environment env_of(std::map<std::string, std::string, std::less<>> vars) {
 TEST(LogFilter, MostSpecificDirectiveDecides) {
   std::vector<std::string> warnings;
   Filter filter = Filter::parse_lenient("warn,zarn_core_lib=INFO,zarn_core_lib::indexer=3,,llama", warnings);
-  EXPECT_TRUE(warnings.empty());
+  EXPECT_THAT(warnings, ElementsAre(::testing::StartsWith("`llama` is not a log level")));
   EXPECT_TRUE(filter.allows(Level::info, kIndexer));
   EXPECT_FALSE(filter.allows(Level::debug, kIndexer));
   EXPECT_TRUE(filter.allows(Level::info, "zarn_core_lib::db"));
@@ -51,6 +51,15 @@ TEST(LogFilter, BadDirectivesAreSkippedWithOneLineEach) {
                           "ignoring `a b`: invalid filter directive"));
   EXPECT_TRUE(filter.allows(Level::debug, "llama"));
   EXPECT_FALSE(Filter::parse_strict("debug,llama=loud").has_value());
+
+  // A misspelt level is a bare target that none of ours has: kept as written, and said so.
+  warnings.clear();
+  const Filter misspelt = Filter::parse_lenient("inof,zarn,zarn_core_lib::db", warnings);
+  EXPECT_THAT(warnings,
+              ElementsAre("`inof` is not a log level (off, error, warn, info, debug, trace or 0-5); it "
+                          "was taken as a target filter, which matches none of zarn's targets"));
+  EXPECT_TRUE(misspelt.allows(Level::trace, "inof"));
+  EXPECT_TRUE(misspelt.allows(Level::trace, "zarn_core_lib::db"));
 }
 
 struct PlanCase {

@@ -63,7 +63,8 @@ TEST(CompactIr, TheVocabularyHasOneWordForEachOpcodeButUnknown) {
 TEST(CompactIr, RendersWordsOperandsAndLines) {
   const KindVocabulary vocabulary = build_kind_vocabulary();
   const std::string fn = "func.export " + D(3) + " (" + D(4) + ":u32) ret " + D(4);
-  const uint32_t out_of_range = ir::dictionary::kWordCount - ir::dictionary::kRegisterBase;
+  const uint32_t out_of_range =
+      static_cast<uint32_t>(ir::dictionary::dictionary().size() - ir::dictionary::kRegisterBase);
   struct Case {
     std::string name;
     std::vector<IrInstruction> instructions;
@@ -106,7 +107,7 @@ TEST(CompactIr, RendersWordsOperandsAndLines) {
 
 TEST(CompactIr, RecordsEachKindAndNamedRegisterOnce) {
   const KindVocabulary vocabulary = build_kind_vocabulary();
-  const uint32_t out_of_range = ir::dictionary::kWordCount;
+  const auto out_of_range = static_cast<uint32_t>(ir::dictionary::dictionary().size());
   const CompactIrText out = render_ir_compact(
       vocabulary,
       ir_of({exported_fn(), exported_fn(),

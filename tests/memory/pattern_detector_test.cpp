@@ -54,6 +54,16 @@ TEST(KeyTerms, MostFrequentFirstTiesInByteOrderAtMostTen) {
   EXPECT_EQ(key_terms({"1 2 x", ""}), "");
 }
 
+// Observations as the correlator and the diff write them: what they are about, not how they are written.
+TEST(KeyTerms, AreTheSubjectsOfTheObservations) {
+  EXPECT_EQ(key_terms({"after get_skeleton(src/auth.py::check_password) — function `check_password` added to "
+                       "src/auth.py",
+                       "after get_context_capsule — `hash_password` signature changed; `hash_password` "
+                       "implementation modified",
+                       "modified src/auth.py", "thrashing: `src/auth.py` modified 4 times in 5 minutes"}),
+            "password, check, hash");
+}
+
 class PatternDetectorTest : public testing::MemoryRowsTest {
 protected:
   int64_t observe_auto(std::string_view path, std::string_view category, double confidence = 0.7,
@@ -107,8 +117,7 @@ TEST_F(PatternDetectorTest, ThreeObservationsOfAFolderAndCategoryBecomeOneCandid
       "observation_count, created_at FROM project_rules");
   ASSERT_TRUE(row.step());
   EXPECT_EQ(row.text(0), "src/auth");
-  EXPECT_EQ(row.text(1),
-            "Security-sensitive patterns in src/auth: token, auth, checked, in, rs, src, login, session");
+  EXPECT_EQ(row.text(1), "Security-sensitive patterns in src/auth: checked, token");
   EXPECT_NEAR(row.real(2), 0.7, 1e-12);
   EXPECT_EQ(row.text(3), "candidate");
   EXPECT_EQ(row.text(4), "security");

@@ -65,6 +65,8 @@ TEST(CallTraces, OneCallWritesItsLogSavingsAndObservationWithTheQueryMasked) {
       .result = Json{{"tokens_used", 1200},
                      {"tokens_saved_vs_full", 3800},
                      {"intent", "debug"},
+                     {"steps_executed", int64_t{3}},  // signed, as the pipeline writes them
+                     {"steps_total", int64_t{4}},
                      {"pivots", {{{"fqn", "src/a.ts::login"}, {"file_path", "src/a.ts"}, {"score", 2.25}}}}},
       .session_id = "s1",
       .duration_ms = 12,
@@ -77,6 +79,7 @@ TEST(CallTraces, OneCallWritesItsLogSavingsAndObservationWithTheQueryMasked) {
   std::string content = *db.connection()->prepare("SELECT content FROM observations").scalar_text();
   EXPECT_TRUE(content.starts_with("pipeline[debug]: fix login")) << content;
   EXPECT_NE(content.find("login (2.2)"), std::string::npos) << content;
+  EXPECT_NE(content.find("\n  steps: 3/4"), std::string::npos) << content;
   for (std::string_view sql :
        {"SELECT COUNT(*) FROM observations WHERE content LIKE '%ghp_aaaa%aaaa%'",
         "SELECT COUNT(*) FROM tool_call_log WHERE params_json LIKE '%ghp_aaaa%aaaa%' OR "

@@ -1,6 +1,7 @@
-// Where git is configured to take hooks from.
+// Where git takes hooks from: the common git folder of the repository, or `core.hooksPath`.
 
 #include <chrono>
+#include <initializer_list>
 #include <system_error>
 
 #include "base/error.hpp"
@@ -14,9 +15,10 @@ namespace {
 
 constexpr std::chrono::seconds kGitTimeout{10};
 
-std::optional<std::string> configured_hooks_path(const fs::path& repo_root) {
+// One line of git's output for `arguments`, run in the root; none when git fails or says nothing.
+std::optional<std::string> git_line(const fs::path& repo_root, std::initializer_list<const char*> arguments) {
   platform::Command command = utils::git_command();
-  command.argv.insert(command.argv.end(), {"config", "--type=path", "--get", "core.hooksPath"});
+  command.argv.insert(command.argv.end(), arguments.begin(), arguments.end());
   command.cwd = repo_root;
   try {
     platform::ProcessResult result =
@@ -30,6 +32,10 @@ std::optional<std::string> configured_hooks_path(const fs::path& repo_root) {
   }
 }
 
+std::optional<std::string> configured_hooks_path(const fs::path& repo_root) {
+  return git_line(repo_root, {"config", "--type=path", "--get", "core.hooksPath"});
+}
+
 bool same_folder(const fs::path& a, const fs::path& b) {
   std::error_code ec_a, ec_b;
   const fs::path canonical_a = fs::canonical(a, ec_a);
@@ -40,12 +46,20 @@ bool same_folder(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
+HookPaths hook_paths(const fs::path& repo_root) {
+  // `--git-path hooks` would follow `core.hooksPath` into a folder some other tool regenerates.
+  const std::optional<std::string> common = git_line(repo_root, {"rev-parse", "--git-common-dir"});
+  fs::path common_dir = common ? fs::path(*common) : repo_root / ".git";
+  if (common_dir.is_relative()) common_dir = repo_root / common_dir;
+  return {.repo_root = repo_root, .hooks_dir = common_dir / "hooks"};
+}
+
 std::optional<fs::path> custom_hooks_path(const fs::path& repo_root) {
   const std::optional<std::string> value = configured_hooks_path(repo_root);
   if (!value) return std::nullopt;
   fs::path configured(*value);
   if (configured.is_relative()) configured = repo_root / configured;
-  if (same_folder(configured, repo_root / ".git" / "hooks")) return std::nullopt;
+  if (same_folder(configured, hook_paths(repo_root).hooks_dir)) return std::nullopt;
   return configured;
 }
 

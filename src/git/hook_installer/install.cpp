@@ -112,18 +112,14 @@ void install_hook(const fs::path& hooks_dir, const script::ManagedHook& hook, st
 
 }  // namespace
 
-HookPaths hook_paths(const fs::path& repo_root) {
-  return {.repo_root = repo_root, .hooks_dir = repo_root / ".git" / "hooks"};
-}
-
 void install_hooks(const HookPaths& paths) {
-  with_context("Cannot create .git/hooks directory", [&] { create_folders(paths.hooks_dir); });
-  const std::string preamble = render_hook_preamble(platform::current_executable());
-  for (const script::ManagedHook& hook : script::kHooks) install_hook(paths.hooks_dir, hook, preamble);
-
   utils::open_zarn_dir(paths.repo_root, platform::Create::yes);
   zarn_files::write_gitattributes(paths.repo_root);
   zarn_files::keep_gitignore(paths.repo_root);
+
+  with_context("Cannot create .git/hooks directory", [&] { create_folders(paths.hooks_dir); });
+  const std::string preamble = render_hook_preamble(platform::current_executable());
+  for (const script::ManagedHook& hook : script::kHooks) install_hook(paths.hooks_dir, hook, preamble);
   log::info(kLogTarget, "zarn git hooks installed in {}", paths.repo_root.native());
 }
 

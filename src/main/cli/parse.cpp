@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -29,6 +30,51 @@ std::string shown(std::string_view word) {
   return text::to_valid_utf8(word);
 }
 
+// Edits (one character added, dropped, changed, or two neighbours swapped) that turn `a` into `b`.
+size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] =
+          std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// Most edits a typed name may be from a known one to be offered: one for short names, two otherwise.
+size_t edits_allowed(std::string_view typed) {
+  return typed.size() < 5 ? 1 : 2;
+}
+
+// The known name that `typed` most likely meant: the first that it begins, else the nearest within the
+// edits allowed (the first of equals); none when nothing is close.
+std::optional<std::string_view> similar_name(std::string_view typed,
+                                             const std::vector<std::string_view>& known) {
+  if (typed.empty()) return std::nullopt;
+  for (std::string_view name : known) {
+    if (name.starts_with(typed)) return name;
+  }
+  std::optional<std::string_view> best;
+  size_t best_distance = edits_allowed(typed) + 1;
+  for (std::string_view name : known) {
+    const size_t distance = edit_distance(typed, name);
+    if (distance < best_distance) {
+      best = name;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+bool is_option(const ArgSpec& arg) {
+  return arg.kind == ArgKind::flag || arg.kind == ArgKind::option || arg.kind == ArgKind::repeated;
+}
+
 const CommandSpec* find_command(const CommandSpec& spec, std::string_view name) {
   for (const CommandSpec& command : spec.commands) {
     if (command.name == name) return &command;
@@ -39,8 +85,14 @@ const CommandSpec* find_command(const CommandSpec& spec, std::string_view name) 
 // One command's words: its options and positionals, then possibly a sub-command and its words.
 class Level {
 public:
-  Level(const CommandSpec& spec, void* record, std::string path, const Environment& env)
-      : spec_(spec), record_(record), path_(std::move(path)), env_(env), seen_(spec.args.size(), false) {}
+  Level(const CommandSpec& spec, void* record, std::string path, const Environment& env,
+        std::optional<size_t> width)
+      : spec_(spec),
+        record_(record),
+        path_(std::move(path)),
+        env_(env),
+        width_(width),
+        seen_(spec.args.size(), false) {}
 
   Outcome parse(Words words) {
     if (words.empty() && !spec_.commands.empty()) return Exit{2, {}, help(false)};
@@ -93,7 +145,9 @@ private:
     return nullptr;
   }
 
-  std::string help(bool detailed) const { return help_page(spec_, path_, &spec_ == &program(), detailed); }
+  std::string help(bool detailed) const {
+    return help_page(spec_, path_, &spec_ == &program(), detailed, width_);
+  }
   Exit error(std::string_view message, std::string_view tip = {}) const {
     return Exit{2, {}, error_page(spec_, path_, message, tip)};
   }
@@ -107,12 +161,15 @@ private:
     size_t equals = body.find('=');
     std::string_view name = body.substr(0, equals);
     const ArgSpec* arg = nullptr;
+    std::vector<std::string> names;
     for (const ArgSpec& a : spec_.args) {
-      if (a.kind != ArgKind::flag && a.kind != ArgKind::option && a.kind != ArgKind::repeated) continue;
-      if (text::replace_all(a.id, "_", "-") == name) arg = &a;
+      if (!is_option(a)) continue;
+      names.push_back(text::replace_all(a.id, "_", "-"));
+      if (names.back() == name) arg = &a;
     }
     if (!arg)
-      return unexpected(words[i].substr(0, equals == std::string_view::npos ? words[i].size() : equals + 2));
+      return unknown_option(
+          words[i].substr(0, equals == std::string_view::npos ? words[i].size() : equals + 2), name, names);
     if (seen_[index(*arg)] && arg->kind != ArgKind::repeated) {
       return error(fmt::format("the argument '{}' cannot be used multiple times", display(*arg)));
     }
@@ -148,7 +205,7 @@ private:
       } else if (arg.fallback) {
         if (auto stop = value(arg, *arg.fallback)) return stop;
       } else if (arg.required) {
-        return error(fmt::format("the following required argument was not provided: {}", arg.id));
+        return error(fmt::format("the following required argument was not provided: {}", display(arg)));
       }
     }
     return std::nullopt;
@@ -159,7 +216,8 @@ private:
     const CommandSpec* child = find_command(spec_, name);
     if (!child) return unknown_command(name);
     if (auto stop = finish()) return stop;
-    return Level(*child, child->enter(record_), path_ + " " + std::string(child->name), env_).parse(rest);
+    return Level(*child, child->enter(record_), path_ + " " + std::string(child->name), env_, width_)
+        .parse(rest);
   }
 
   // `help [COMMAND]...`: the detailed help of the command that the names lead to.
@@ -168,36 +226,47 @@ private:
     std::string path = path_;
     for (std::string_view name : names) {
       const CommandSpec* child = find_command(*spec, name);
-      if (!child) return Level(*spec, nullptr, path, env_).unknown_command(name);
+      if (!child) return Level(*spec, nullptr, path, env_, width_).unknown_command(name);
       spec = child;
       path += " " + std::string(child->name);
     }
-    return Exit{0, help_page(*spec, path, spec == &program(), true), {}};
+    return Exit{0, help_page(*spec, path, spec == &program(), true, width_), {}};
   }
 
   Exit unknown_command(std::string_view name) const {
-    std::string tip;
+    std::vector<std::string_view> names;
     for (const CommandSpec& command : spec_.commands) {
-      if (!command.text.hidden && !name.empty() && command.name.starts_with(name)) {
-        tip = fmt::format("a similar subcommand exists: '{}'", command.name);
-        break;
-      }
+      if (!command.text.hidden) names.push_back(command.name);
     }
-    return error(fmt::format("the subcommand '{}' wasn't recognized", shown(name)), tip);
+    const std::optional<std::string_view> similar = similar_name(name, names);
+    return error(fmt::format("the subcommand '{}' wasn't recognized", shown(name)),
+                 similar ? fmt::format("a similar subcommand exists: '{}'", *similar) : "");
+  }
+
+  // `word` as typed (up to its "="), `name` without its dashes, `names` those of this level's options.
+  Exit unknown_option(std::string_view word, std::string_view name,
+                      const std::vector<std::string>& names) const {
+    const std::optional<std::string_view> similar =
+        similar_name(name, std::vector<std::string_view>(names.begin(), names.end()));
+    return error(fmt::format("unexpected argument '{}' found", shown(word)),
+                 similar ? fmt::format("a similar argument exists: '--{}'", *similar) : "");
   }
 
   const CommandSpec& spec_;
   void* record_;
   std::string path_;
   const Environment& env_;
+  std::optional<size_t> width_;
   std::vector<bool> seen_;
 };
 
 }  // namespace
 
-std::variant<Cli, Exit> parse(std::span<const std::string_view> args, const Environment& env) {
+std::variant<Cli, Exit> parse(std::span<const std::string_view> args, const Environment& env,
+                              std::optional<size_t> help_width) {
   Cli cli;
-  if (auto stop = Level(program(), &cli, std::string(kProgramName), env).parse(args)) return *std::move(stop);
+  if (auto stop = Level(program(), &cli, std::string(kProgramName), env, help_width).parse(args))
+    return *std::move(stop);
   return cli;
 }
 

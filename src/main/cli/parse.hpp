@@ -3,6 +3,7 @@
 // else is an `Exit`: a help or version page on standard output with status 0, or an error report on
 // standard error with status 2. Pure: it prints nothing and reads the environment through `env` only.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,7 +24,9 @@ struct Exit {
 // - options have long names only; `--name VALUE` or `--name=VALUE`; a next word that begins with "-"
 //   (other than "-" alone) is never taken as a value; flags take none;
 // - a single-value option or a flag given twice is an error; `--` ends the options;
-// - names are matched exactly, never as abbreviations.
-std::variant<Cli, Exit> parse(std::span<const std::string_view> args, const Environment& env);
+// - names are matched exactly, never as abbreviations; a close name is offered as a tip.
+// Help pages are fitted to `help_width` columns when it is given.
+std::variant<Cli, Exit> parse(std::span<const std::string_view> args, const Environment& env,
+                              std::optional<size_t> help_width = std::nullopt);
 
 }  // namespace zarn::main::cli

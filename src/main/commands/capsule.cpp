@@ -19,7 +19,6 @@
 namespace zarn::main::commands {
 namespace {
 
-constexpr std::string_view kNoIndex = "No index at {}. Run `zarn index` first.\n";
 constexpr std::string_view kInProcess = "zarn: building the capsule in-process from the index on disk\n";
 
 // The path preferences and the stemming switch of the repository's settings; the defaults when they
@@ -79,7 +78,7 @@ int capsule(const Capsule& command) {
   if (!built || !built->is_object()) {
     auto index = open_existing_index(root);
     if (!index) {
-      write_out(stderr, fmt::format(kNoIndex, root.string()));
+      write_out(stderr, no_index_text(root) + "\n");
       return 1;
     }
     write_out(stderr, kInProcess);

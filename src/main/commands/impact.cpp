@@ -58,8 +58,8 @@ void impact(const Impact& command) {
     }
   }
   auto index = open_existing_index(root);
-  const std::string fqn = resolve_symbol_name(index ? &*index : nullptr, command.fqn);
-  if (!index) throw format_symbol_not_found(Error::format("Node not found: {}", fqn), command.fqn);
+  if (!index) throw Error(no_index_text(root));
+  const std::string fqn = resolve_symbol_name(&*index, command.fqn);
   const qe::QueryEngine engine = engine_over(std::move(*index));
   qe::ImpactReport result;
   try {
@@ -93,10 +93,9 @@ void flow(const Flow& command) {
     }
   }
   auto index = open_existing_index(root);
-  const db::GraphDb* found = index ? &*index : nullptr;
-  const std::string start = resolve_symbol_name(found, command.start);
-  const std::string end = resolve_symbol_name(found, command.end);
-  if (!index) throw Error::format("Start node not found: {}", start);
+  if (!index) throw Error(no_index_text(root));
+  const std::string start = resolve_symbol_name(&*index, command.start);
+  const std::string end = resolve_symbol_name(&*index, command.end);
   const qe::QueryEngine engine = engine_over(std::move(*index));
   std::vector<qe::LogicPath> paths;
   try {

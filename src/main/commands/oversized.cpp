@@ -22,12 +22,16 @@ void print_oversized_skips(const std::filesystem::path& root) {
     text += fmt::format("    … +{} more (full list: .zarn/coverage.json)\n",
                         coverage->skipped_oversized - coverage->oversized.size());
   }
-  text += coverage->max_file_size_kb < config::kFileSizeCeilingKb
-              ? fmt::format("    Raise max_file_size_kb in .zarn/zarn.toml (up to {}) to include them.\n",
-                            config::kFileSizeCeilingKb)
-              : fmt::format("    No file over {} KB is indexed, whatever max_file_size_kb says.\n",
-                            config::kFileSizeCeilingKb);
+  text += "    " + size_cap_advice(coverage->max_file_size_kb, "them");
   std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::string size_cap_advice(uint64_t cap_kb, std::string_view them) {
+  return cap_kb < config::kFileSizeCeilingKb
+             ? fmt::format("Raise max_file_size_kb in .zarn/zarn.toml (up to {}) to include {}.\n",
+                           config::kFileSizeCeilingKb, them)
+             : fmt::format("No file over {} KB is indexed, whatever max_file_size_kb says.\n",
+                           config::kFileSizeCeilingKb);
 }
 
 }  // namespace zarn::main::commands

@@ -107,6 +107,10 @@ std::optional<db::GraphDb> open_existing_index(const fs::path& root) {
   return db::GraphDb::open(path);
 }
 
+std::string no_index_text(const fs::path& root) {
+  return fmt::format("No index at {}. Run `zarn index` first.", text::to_valid_utf8(root.native()));
+}
+
 std::string resolve_symbol_name(const db::GraphDb* index, std::string_view symbol) {
   std::string normalized = graph::normalize_fqn(symbol);
   std::string resolved = index ? find_symbol(*index, normalized).value_or(normalized) : normalized;

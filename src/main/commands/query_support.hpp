@@ -25,6 +25,8 @@ fs::path working_root();
 // The index of `root`, opened; none when `<root>/.zarn/index.db` does not exist, so that a query never
 // creates an index where none was built. Throws the open's `Error`.
 std::optional<db::GraphDb> open_existing_index(const fs::path& root);
+// What a query says when the root has no index: "No index at {root}. Run `zarn index` first."
+std::string no_index_text(const fs::path& root);
 
 // The fqn that a symbol as typed names: normalised ("a.ts::Cls.m" is "a.ts::Cls::m"), then the exact fqn,
 // else the shortest fqn of that name in that file, else the one node of the bare name. The normalised text

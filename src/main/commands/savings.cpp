@@ -89,8 +89,7 @@ int savings(const Savings& command) {
     write_out(stdout, "No index found. Run `zarn init` first.\n");
     return 0;
   }
-  const db::GraphDb index = with_context(fmt::format("Cannot open DB at {}", db_path.string()),
-                                         [&] { return db::GraphDb::open(db_path); });
+  const db::GraphDb index = db::GraphDb::open(db_path);  // its error names the file
   const int64_t now = time::unix_seconds(time::SystemClock::now());
   const std::string window = command.label.value_or(fmt::format("last {} days", command.days));
   const db::TokenSavingsReport report =

@@ -5,8 +5,11 @@
 #include <cstdio>
 
 #include "base/text.hpp"
+#include "config/repo_config.hpp"
 #include "db/graph_db/bookkeeping.hpp"
 #include "db/graph_db/nodes.hpp"
+#include "indexer/file_hash.hpp"
+#include "main/commands/oversized.hpp"
 #include "main/commands/query_support.hpp"
 #include "parser/detail_level.hpp"
 #include "parser/lines.hpp"
@@ -74,6 +77,19 @@ void print_report(const std::vector<db::Node>& nodes, const std::string& path, c
                                 path, nodes.size(), size, path, body));
 }
 
+// Why the file is not indexed when its size is the reason: "{size} KB > max_file_size_kb {cap}" and the
+// advice; none when it is within the cap, or the settings or the file cannot be read.
+std::optional<std::string> oversize_text(const fs::path& root, const fs::path& file) {
+  try {
+    const uint64_t cap_kb = config::load_repo_config(root).file_size_cap_kb();
+    const std::optional<std::string> reason = indexer::incremental::oversize_reason(file, cap_kb);
+    if (!reason) return std::nullopt;
+    return fmt::format("({}). {}", *reason, size_cap_advice(cap_kb, "it"));
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
 bool has_recorded_hash(const db::GraphDb& index, const std::string& path) {
   try {
     return db::get_file_hash(index, path).has_value();
@@ -94,6 +110,8 @@ void skeleton(const Skeleton& command) {
   if (!nodes.empty()) return print_report(nodes, path, absolute, skel::parse_detail_level(command.detail));
   if (index && has_recorded_hash(*index, path)) {
     write_out(stderr, fmt::format(fmt::runtime(kNoSymbols), path));
+  } else if (const std::optional<std::string> oversize = oversize_text(root, absolute)) {
+    write_out(stderr, fmt::format("{} is too large to be indexed {}", path, *oversize));
   } else {
     write_out(stderr, fmt::format("No nodes found for {}. Have you run `zarn-core index` first?\n", path));
   }

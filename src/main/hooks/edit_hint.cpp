@@ -7,11 +7,13 @@
 #include <limits>
 #include <vector>
 
+#include "base/error.hpp"
 #include "base/text.hpp"
 #include "main/hooks/hint_markers.hpp"
 #include "main/hooks/hook_support.hpp"
 #include "main/hooks/shell_words.hpp"
 #include "main/hooks/skeleton_gate.hpp"
+#include "mcp_stdio/daemon_client.hpp"
 #include "protocol/client.hpp"
 #include "utils/paths.hpp"
 
@@ -93,10 +95,15 @@ std::optional<std::string> edit_hint_message(const Json& payload, const fs::path
     write_hint_marker(root, marker);
   }
 
-  const auto result =
-      protocol::daemon_call(utils::daemon_pipe_name(root), "file_dependents", Json{{"file_path", key_path}});
-  if (!result) return std::nullopt;
-  return edit_hint_text(key_path, *result);
+  // The probe finds a missing daemon at once; the call itself may then take the tool's whole deadline.
+  const fs::path pipe = utils::daemon_pipe_name(root);
+  if (!protocol::daemon_reachable(pipe)) return std::nullopt;
+  try {
+    return edit_hint_text(
+        key_path, mcp_stdio::call_daemon_new_session(pipe, "file_dependents", Json{{"file_path", key_path}}));
+  } catch (const Error&) {
+    return std::nullopt;
+  }
 }
 
 int edit_hint(const Environment& env) {

@@ -13,6 +13,8 @@ constexpr std::string_view kBadLevel =
     "error parsing level filter: expected one of \"off\", \"error\", \"warn\", \"info\", \"debug\", "
     "\"trace\", or a number 0-5";
 constexpr std::string_view kBadDirective = "invalid filter directive";
+// Every target of this program begins with this.
+constexpr std::string_view kProgramTargets = "zarn_core";
 
 std::optional<uint8_t> parse_level(std::string_view word) {
   for (size_t i = 0; i < kLevelWords.size(); ++i) {
@@ -30,6 +32,13 @@ bool is_target(std::string_view s) {
     if (!(text::is_alphanumeric(c) || c == '_' || c == ':' || c == '-' || c == '.')) return false;
   }
   return true;
+}
+
+// A bare word taken as a target that no event of ours can have, as a misspelt level is.
+bool matches_no_target(const Directive& directive, std::string_view piece) {
+  const std::string_view target = directive.target;
+  return piece.find('=') == std::string_view::npos && !target.empty() &&
+         !target.starts_with(kProgramTargets) && !kProgramTargets.starts_with(target);
 }
 
 }  // namespace
@@ -69,6 +78,13 @@ Filter Filter::parse_lenient(std::string_view text, std::vector<std::string>& wa
       directives.push_back(parse_directive(piece));
     } catch (const Error& e) {
       warnings.push_back(fmt::format("ignoring `{}`: {}", piece, e.message()));
+      continue;
+    }
+    if (matches_no_target(directives.back(), piece)) {
+      warnings.push_back(fmt::format(
+          "`{}` is not a log level (off, error, warn, info, debug, trace or 0-5); it was taken as a target "
+          "filter, which matches none of zarn's targets",
+          piece));
     }
   }
   return Filter(std::move(directives));

@@ -29,7 +29,8 @@ public:
 
   // Comma-separated directives, empty pieces skipped; empty when any directive fails.
   static std::optional<Filter> parse_strict(std::string_view text);
-  // The directives that parse; each that does not adds "ignoring `{piece}`: {reason}" to `warnings`.
+  // The directives that parse; each that does not adds "ignoring `{piece}`: {reason}" to `warnings`, and a
+  // bare word that is no level and that no target of ours begins with (a misspelt level) a warning too.
   static Filter parse_lenient(std::string_view text, std::vector<std::string>& warnings);
 
   bool allows(log::Level level, std::string_view target) const;

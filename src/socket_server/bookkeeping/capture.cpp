@@ -30,10 +30,15 @@ std::string masked_cut(const Json& params, std::string_view key, size_t bytes) {
   return std::string(text::truncate_bytes(shield::mask_secrets(*text), bytes));
 }
 
+// A count that is a whole number of either JSON sign, as the results write their counts signed; the
+// fallback for anything else, a negative number included.
 uint64_t unsigned_or(const Json& object, std::string_view key, uint64_t fallback) {
   if (!object.is_object()) return fallback;
   auto it = object.find(key);
-  return it != object.end() && it->is_number_unsigned() ? it->get<uint64_t>() : fallback;
+  if (it == object.end()) return fallback;
+  if (it->is_number_unsigned()) return it->get<uint64_t>();
+  if (it->is_number_integer() && it->get<int64_t>() >= 0) return static_cast<uint64_t>(it->get<int64_t>());
+  return fallback;
 }
 
 std::string join(const std::vector<std::string>& parts) {

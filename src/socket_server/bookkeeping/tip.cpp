@@ -31,6 +31,15 @@ void apply_tip(Json& result, std::string_view tip) {
   if (result.is_object()) result["_nudge"] = tip;
 }
 
+void remove_tip(Json& result) {
+  if (result.is_object()) result.erase("_nudge");
+  if (!result.is_string()) return;
+  std::string& text = result.get_ref<std::string&>();
+  for (std::string_view tip : {kLongTip, kShortTip}) {
+    if (text.ends_with(tip)) text.resize(text.size() - tip.size());
+  }
+}
+
 bool tip_exempt(std::string_view tool) {
   for (std::string_view exempt : kTipExempt) {
     if (exempt == tool) return true;

@@ -40,6 +40,8 @@ std::string result_summary(const Json& result);
 std::optional<std::string_view> choose_tip(std::optional<int64_t> tool_call_count);
 // Appends a text result's tip, or files it under "_nudge" of an object result; other results stay.
 void apply_tip(Json& result, std::string_view tip);
+// Takes out what `apply_tip` put in, for answers shown to a person rather than an agent.
+void remove_tip(Json& result);
 // Tools whose answers get no tip.
 bool tip_exempt(std::string_view tool);
 

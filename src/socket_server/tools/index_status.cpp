@@ -8,6 +8,8 @@
 #include "db/repo_cache.hpp"
 #include "indexer/manifest.hpp"
 #include "mcp/pipeline/notes.hpp"
+#include "platform/fs.hpp"
+#include "platform/system.hpp"
 #include "platform/user.hpp"
 #include "socket_server/repos.hpp"
 #include "socket_server/tools/status/sections.hpp"
@@ -23,6 +25,16 @@ std::string_view status_text(bool marker, bool manifest, int64_t total_nodes, co
   if (total_nodes == 0) return "empty";
   if (!db::is_healthy(db)) return "degraded";
   return marker ? "healthy" : "indexing";
+}
+
+// The primary index on disk, with the write-ahead log that holds its newest pages.
+uint64_t index_bytes(const fs::path& root) {
+  uint64_t total = 0;
+  for (std::string_view name : {"index.db", "index.db-wal"}) {
+    if (const std::optional<platform::FileInfo> info = platform::file_info(root / ".zarn" / name))
+      total += info->size;
+  }
+  return total;
 }
 
 Json repo_cache_counts(const ConnectionState& state) {
@@ -45,8 +57,8 @@ Json handle_index_status(const ConnectionState& state, const Json&, const std::o
               {"daemon_exe", exe ? exe->string() : ""},
               {"binary_stale", false}};
 
-  status::ReposSection repos = status::repos_section(state);
   const bool marker = index_settled(state);
+  status::ReposSection repos = status::repos_section(state, !marker);
   const bool manifest = utils::path_exists(primary.root / ".zarn" / indexer::incremental::kManifestFile);
   report["status"] = status_text(marker, manifest, repos.total_nodes, *primary.db);
   report["state"] = marker ? "ready" : "indexing";
@@ -57,8 +69,8 @@ Json handle_index_status(const ConnectionState& state, const Json&, const std::o
   report["total_files"] = repos.total_files;
   report["cross_repo_edges"] = state.cross_repo_edges;
   status::add_index_figures(report, *primary.db, time::unix_seconds(time::SystemClock::now()));
-  report["db_size_bytes"] = 0;
-  report["memory_rss_bytes"] = 0;
+  report["db_size_bytes"] = index_bytes(primary.root);
+  report["memory_rss_bytes"] = platform::resident_bytes().value_or(0);
 
   report["workspace_root"] = primary.root.string();
   report["socket_path"] = utils::daemon_pipe_name(primary.root).string();

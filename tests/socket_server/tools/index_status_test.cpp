@@ -34,6 +34,7 @@ TEST_F(IndexStatus, StatusFollowsMarkerManifestAndNodes) {
   Json value = status();
   EXPECT_EQ(value["status"], "indexing");
   EXPECT_EQ(value["state"], "indexing");
+  EXPECT_EQ(value["repos"][0]["is_indexing"], true) << "the start-up index is still running";
   EXPECT_EQ(value["compression"], "rule");
   EXPECT_EQ(value["llm_inactive_reason"],
             "the model is still loading — this daemon is finishing its startup");
@@ -49,6 +50,12 @@ TEST_F(IndexStatus, StatusFollowsMarkerManifestAndNodes) {
   value = status();
   EXPECT_EQ(value["status"], "healthy");
   EXPECT_EQ(value["state"], "ready");
+  EXPECT_EQ(value["repos"][0]["is_indexing"], false);
+  // Measured, not placeholders: the index file on disk and this process's resident memory.
+  EXPECT_GE(value["db_size_bytes"].get<uint64_t>(),
+            fs::file_size(workspace.dir.path() / ".zarn" / "index.db"));
+  EXPECT_GT(value["db_size_bytes"].get<uint64_t>(), 0u);
+  EXPECT_GT(value["memory_rss_bytes"].get<uint64_t>(), 1'000'000u);
   EXPECT_TRUE(value["llm_inactive_reason"].is_null());
   EXPECT_EQ(value["repos"][0]["alias"], "primary");
   EXPECT_EQ(value["repos"][0]["loaded"], true);

@@ -12,7 +12,8 @@ namespace {
 // 9999-12-31T23:59:59Z, the last instant that four-digit years can write.
 constexpr int64_t kLastWritableSecond = 253'402'300'799;
 
-Json repo_entry(std::string_view alias, const std::string& path, bool loaded, const db::IndexStats& stats) {
+Json repo_entry(std::string_view alias, const std::string& path, bool loaded, const db::IndexStats& stats,
+                bool indexing = false) {
   return Json{{"alias", alias},
               {"path", path},
               {"loaded", loaded},
@@ -22,7 +23,7 @@ Json repo_entry(std::string_view alias, const std::string& path, bool loaded, co
               {"file_count", stats.file_count},
               {"stale_files", stats.stale_count},
               {"last_indexed_at", loaded ? last_indexed_text(stats.last_indexed_at) : ""},
-              {"is_indexing", false},
+              {"is_indexing", indexing},
               {"indexing_progress", nullptr},
               {"languages", Json::object()}};
 }
@@ -34,7 +35,7 @@ std::string last_indexed_text(int64_t unix_seconds) {
   return time::format_rfc3339_utc(time::from_unix_seconds(unix_seconds));
 }
 
-ReposSection repos_section(const ConnectionState& state) {
+ReposSection repos_section(const ConnectionState& state, bool primary_indexing) {
   std::vector<std::string> aliases;
   if (state.repo_cache) {
     aliases = state.repo_cache->list_aliases();
@@ -51,7 +52,8 @@ ReposSection repos_section(const ConnectionState& state) {
       section.total_edges += stats.edge_count;
       section.total_folder_imports += stats.folder_import_count;
       section.total_files += stats.file_count;
-      section.repos.push_back(repo_entry(alias, served->root.string(), true, stats));
+      const bool indexing = primary_indexing && served == state.repos.begin();
+      section.repos.push_back(repo_entry(alias, served->root.string(), true, stats, indexing));
     } else if (state.repo_cache) {
       const std::optional<db::RepoRegistration> registration = state.repo_cache->lookup(alias);
       section.repos.push_back(repo_entry(alias, registration ? registration->db_path : "", false, {}));

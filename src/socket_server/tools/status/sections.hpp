@@ -23,7 +23,8 @@ struct ReposSection {
   int64_t total_folder_imports = 0;
   int64_t total_files = 0;
 };
-ReposSection repos_section(const ConnectionState& state);
+// `primary_indexing`: the primary's index is still being built (its first entry says so).
+ReposSection repos_section(const ConnectionState& state, bool primary_indexing);
 
 // "YYYY-MM-DDTHH:MM:SS+00:00", or "" for 0, a negative time or one past year 9999.
 std::string last_indexed_text(int64_t unix_seconds);
