@@ -29,6 +29,7 @@ struct SyncStats {
   uint64_t nodes_removed = 0;
   uint64_t edges_added = 0;  // handed to the edge insert, duplicates included
   uint64_t duration_ms = 0;
+  uint64_t files_failed = 0;  // of those skipped, the ones whose sync failed: the index holds what it had
 
   // Adds every counter but the duration, which is each operation's own.
   SyncStats& operator+=(const SyncStats& other);

@@ -12,14 +12,17 @@ namespace {
 // 9999-12-31T23:59:59Z, the last instant that four-digit years can write.
 constexpr int64_t kLastWritableSecond = 253'402'300'799;
 
-Json repo_entry(std::string_view alias, const std::string& path, bool loaded, const db::IndexStats& stats) {
+// `unstored`: the changed files whose sync the daemon has not stored yet, stale until it has.
+Json repo_entry(std::string_view alias, const std::string& path, bool loaded, const db::IndexStats& stats,
+                size_t unstored = 0) {
   return Json{{"alias", alias},
               {"path", path},
               {"loaded", loaded},
               {"node_count", stats.node_count},
               {"edge_count", stats.edge_count},
               {"file_count", stats.file_count},
-              {"stale_files", stats.stale_count},
+              {"stale_files", stats.stale_count + static_cast<int64_t>(unstored)},
+              {"unstored_files", unstored},
               {"last_indexed_at", loaded ? last_indexed_text(stats.last_indexed_at) : ""},
               {"is_indexing", false},
               {"indexing_progress", nullptr},
@@ -49,7 +52,8 @@ ReposSection repos_section(const ConnectionState& state) {
       section.total_nodes += stats.node_count;
       section.total_edges += stats.edge_count;
       section.total_files += stats.file_count;
-      section.repos.push_back(repo_entry(alias, served->root.string(), true, stats));
+      section.repos.push_back(repo_entry(alias, served->root.string(), true, stats,
+                                         state.unstored ? state.unstored->count_under(served->root) : 0));
     } else if (state.repo_cache) {
       const std::optional<db::RepoRegistration> registration = state.repo_cache->lookup(alias);
       section.repos.push_back(repo_entry(alias, registration ? registration->db_path : "", false, {}));
