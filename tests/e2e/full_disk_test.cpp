@@ -189,6 +189,37 @@ TEST_F(FullDisk, AReadOnlyZarnIsNamedAndLeftWhole) {
   EXPECT_EQ(testing::read_index(root), before);
 }
 
+// The commands and tools that only read go on answering from a read-only `.zarn`; the MCP server stays up.
+TEST_F(FullDisk, AReadOnlyZarnIsStillServedToReaders) {
+  ASSERT_TRUE(disk->read_only(true));
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"search", "f3"}, {"skeleton", "m3.py"}, {"impact", "m3.py::f3"}, {"index", "--status"}}) {
+    SCOPED_TRACE(args.front());
+    const ZarnResult r = zarn(args, root);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_THAT(zarn({"search", "f3"}, root).out, HasSubstr("m3.py"));
+
+  const ZarnResult served = testing::zarn_run(
+      {.args = {"mcp"},
+       .input = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"
+                "\n"
+                R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"get_file_symbols",)"
+                R"("arguments":{"path":"m3.py"}}})"
+                "\n",
+       .cwd = root,
+       .timeout = 60s});
+  EXPECT_EQ(served.status, 0) << served.err;
+  EXPECT_THAT(served.out, HasSubstr(R"("id":2)"));
+  EXPECT_THAT(served.out, HasSubstr("f3")) << served.out;
+
+  const ZarnResult write = zarn({"index"}, root);
+  EXPECT_EQ(write.status, 1);
+  EXPECT_THAT(write.err, HasSubstr("Read-only file system")) << write.err;
+  ASSERT_TRUE(disk->read_only(false));
+  EXPECT_EQ(testing::read_index(root), before);
+}
+
 // Without root, permissions make the folder and its files read-only; root writes through them, and has the
 // test above instead.
 TEST(ReadOnlyZarn, WithoutWritePermissionItIsNamedAndLeftWhole) {

@@ -241,8 +241,9 @@ int print_status(const fs::path& root) {
   } else {
     text += "  Indexed: never\n";
   }
-  const bool lock_free =
-      index_lock::acquire(root, index_lock::role::kIndexStatus, index_lock::kStatusWait).has_value();
+  // A `.zarn` that cannot be written has no lock to take, and nothing can index in it.
+  const bool lock_free = !platform::may_write_in(root / ".zarn") ||
+                         index_lock::acquire(root, index_lock::role::kIndexStatus, index_lock::kStatusWait);
   if (incremental::full_index_pending(db)) {
     text += lock_free
                 ? "  Pending: a full index did not finish; the next sync or `zarn index` runs it again\n"

@@ -22,8 +22,8 @@ fs::path working_folder();
 // The repository around the working folder, else the working folder itself.
 fs::path working_root();
 
-// The index of `root`, opened; none when `<root>/.zarn/index.db` does not exist, so that a query never
-// creates an index where none was built. Throws the open's `Error`.
+// The index of `root`, opened (read-only where `.zarn` cannot be written); none when `<root>/.zarn/index.db`
+// does not exist, so that a query never creates an index where none was built. Throws the open's `Error`.
 std::optional<db::GraphDb> open_existing_index(const fs::path& root);
 
 // The fqn that a symbol as typed names: normalised ("a.ts::Cls.m" is "a.ts::Cls::m"), then the exact fqn,
