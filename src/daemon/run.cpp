@@ -36,6 +36,8 @@ namespace zarn::daemon {
 namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::daemon";
+// How often the files whose sync could not be stored are looked at; each has its own back-off.
+constexpr std::chrono::seconds kSyncRetryPeriod{1};
 using socket_server::ServedRepo;
 
 // Unregisters the daemon on every way out once it has registered.
@@ -197,7 +199,12 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
   tasks.push_back(start_rule_poller(state, workspace.root, [&hot_add] { hot_add_workspace(hot_add); }));
   const WatchLoopContext context{.repos = state.repos,
                                  .watcher_for = [&](const fs::path& root) { return watchers.find(root); },
-                                 .filter_secrets = workspace.config.filter_secrets};
+                                 .filter_secrets = workspace.config.filter_secrets,
+                                 .unstored = state.unstored};
+  // Declared after the context and the channel it uses, so it stops before they go.
+  const PeriodicTask retry(
+      "sync-retry", Schedule{.first_delay = kSyncRetryPeriod, .period = kSyncRetryPeriod},
+      [&](time::SystemTime) { retry_unstored_changes(context, channel, time::SteadyClock::now()); });
   deadline.waiting_for("the main loop's sync in progress");
   run_watch_loop(context, channel, stop.get_token());
   log::info(kLogTarget, "zarn-core daemon stopping");

@@ -60,6 +60,17 @@ bool pass_on_folder(const WatchLoopContext& context, const fs::path& root, const
   return folder;
 }
 
+void note_outcome(indexer::UnstoredChanges& unstored, const std::vector<fs::path>& files, bool stored) {
+  const time::Instant now = time::SteadyClock::now();
+  for (const fs::path& path : files) {
+    if (stored) {
+      unstored.stored(path);
+    } else {
+      unstored.failed(path, now);
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<int64_t> record_file_change(const db::GraphDb& db, const fs::path& root,
@@ -110,8 +121,10 @@ void handle_watch_event(const WatchLoopContext& context, const RepoWatchEvent& m
     try {
       indexer::incremental::sync_files_locked(indexer, path, change_id,
                                               indexer::incremental::DerivedRefresh::deferred, stop);
+      context.unstored->stored(path);
     } catch (const std::exception& error) {
-      log::error(kLogTarget, "Sync error for {}: {}", path.string(), error.what());
+      log::error(kLogTarget, "Sync error for {}: {}; it is tried again", path.string(), error.what());
+      context.unstored->failed(path, time::SteadyClock::now());
     }
     return;
   }
@@ -120,11 +133,37 @@ void handle_watch_event(const WatchLoopContext& context, const RepoWatchEvent& m
     if (!pass_on_folder(context, message.root, path)) files.push_back(path);
   }
   if (files.empty()) return;
+  // The batch does not say which of its files failed: all are tried again, and the unchanged ones are
+  // quickly found so.
   try {
-    indexer::incremental::incremental_sync_locked(indexer, files, stop);
+    const indexer::incremental::SyncStats stats =
+        indexer::incremental::incremental_sync_locked(indexer, files, stop);
+    note_outcome(*context.unstored, files, stats.files_failed == 0);
   } catch (const std::exception& error) {
-    log::error(kLogTarget, "Batch sync error: {}", error.what());
+    log::error(kLogTarget, "Batch sync error: {}; its files are tried again", error.what());
+    note_outcome(*context.unstored, files, false);
   }
+}
+
+void retry_unstored_changes(const WatchLoopContext& context, WatchChannel& channel, time::Instant now) {
+  std::vector<fs::path> due = context.unstored->take_due(now);
+  if (due.empty()) return;
+  for (const socket_server::ServedRepo& repo : context.repos->read()) {
+    std::vector<fs::path> files;
+    std::erase_if(due, [&](const fs::path& path) {
+      if (!utils::starts_with_components(path, repo.root)) return false;
+      files.push_back(path);
+      return true;
+    });
+    if (files.empty()) continue;
+    log::info(kLogTarget, "Retrying the sync of {} file(s) of {} that could not be stored", files.size(),
+              repo.alias);
+    channel.try_push(RepoWatchEvent{.alias = repo.alias,
+                                    .root = repo.root,
+                                    .event = {.kind = WatchEvent::Kind::batch, .paths = std::move(files)}});
+  }
+  // What no served repository holds any more is not tried again.
+  for (const fs::path& path : due) context.unstored->stored(path);
 }
 
 void run_watch_loop(const WatchLoopContext& context, WatchChannel& channel, std::stop_token stop) {

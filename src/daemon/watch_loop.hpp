@@ -15,6 +15,7 @@
 
 #include "base/bounded_queue.hpp"
 #include "base/time.hpp"
+#include "indexer/unstored_changes.hpp"
 #include "indexer/watcher/debounce.hpp"
 #include "socket_server/state.hpp"
 
@@ -44,14 +45,20 @@ std::optional<int64_t> record_file_change(const db::GraphDb& db, const fs::path&
                                           time::SystemTime now);
 
 // What the loop needs besides the messages: the served list, the watcher that takes the new folders of
-// each repository (by root; a repository without one gets none), and the primary configuration's
-// `filter_secrets`. That one switch decides the secret-file filter of every served repository, as it did at
-// their start-up, so a member's own `zarn.toml` never lets its secret files in.
+// each repository (by root; a repository without one gets none), the primary configuration's
+// `filter_secrets`, and the record of the files whose sync could not be stored, which the loop keeps and
+// `retry_unstored_changes` hands back to it. That one switch decides the secret-file filter of every served
+// repository, as it did at their start-up, so a member's own `zarn.toml` never lets its secret files in.
 struct WatchLoopContext {
   socket_server::SharedRepos repos;
   std::function<std::shared_ptr<indexer::watcher::WatcherHandle>(const fs::path& root)> watcher_for;
   bool filter_secrets = true;
+  std::shared_ptr<indexer::UnstoredChanges> unstored = std::make_shared<indexer::UnstoredChanges>();
 };
+
+// Puts the files due for another try at `now` on the channel, one batch for each served repository; a
+// full channel leaves them to the next try.
+void retry_unstored_changes(const WatchLoopContext& context, WatchChannel& channel, time::Instant now);
 
 // Handles one message; a failure is logged and never leaves this call. A `stop` requested while the sync
 // waits for the index lock leaves the change to the next start.

@@ -4,6 +4,7 @@
 #include "indexer/batch_sync.hpp"
 #include "indexer/full_index.hpp"
 #include "indexer/index_lock.hpp"
+#include "indexer/reconcile.hpp"
 #include "indexer/refresh_target.hpp"
 #include "indexer/vanished_folders.hpp"
 
@@ -34,6 +35,19 @@ namespace {
 
 std::optional<std::string> startup_sync(const IncrementalIndexer& indexer, bool manifest_found);
 
+// Commits tell nothing of what changed on disk while no daemon watched, nor of files whose last sync could
+// not be stored: the file cache is compared with the disk before the index is called current. A failure
+// leaves that to the periodic reconcile.
+void compare_with_disk(const IncrementalIndexer& indexer) {
+  try {
+    if (const size_t synced = reconcile_with_disk(indexer); synced > 0)
+      log::info(kLogTarget, "Start-up compare: {} files brought in line with the disk", synced);
+  } catch (const std::exception& e) {
+    log::warn(kLogTarget, "Start-up compare with the disk failed ({}); the periodic reconcile retries it",
+              e.what());
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> sync_on_startup(const IncrementalIndexer& indexer, bool manifest_found) {
@@ -63,7 +77,9 @@ std::optional<std::string> startup_sync(const IncrementalIndexer& indexer, bool 
   } catch (const std::exception& e) {
     log::error(kLogTarget, "Incremental sync failed: {}, running full index", e.what());
     full_index_locked(indexer);
+    return std::nullopt;
   }
+  compare_with_disk(indexer);
   return std::nullopt;
 }
 

@@ -50,8 +50,9 @@ CheckoutOutcome checkout_sync_locked(const IncrementalIndexer& indexer);
 // costs a later sync work.
 void record_commit_in_meta(const IncrementalIndexer& indexer, const std::string& commit);
 
-// A checkout sync when `manifest_found`, a full index when there is none, a rebuild is pending, or the
-// checkout sync fails. The pending rebuild's reason when that rebuild ran. Throws the full index's error.
+// A checkout sync followed by a compare of the file cache with the disk when `manifest_found`; a full index
+// when there is none, a rebuild is pending, or the checkout sync fails. The pending rebuild's reason when
+// that rebuild ran. Throws the full index's error.
 std::optional<std::string> sync_on_startup(const IncrementalIndexer& indexer, bool manifest_found);
 
 }  // namespace zarn::indexer::incremental

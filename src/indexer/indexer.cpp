@@ -41,6 +41,7 @@ std::vector<fs::path> nested_repositories(const fs::path& root) {
 SyncStats& SyncStats::operator+=(const SyncStats& other) {
   files_processed += other.files_processed;
   files_skipped += other.files_skipped;
+  files_failed += other.files_failed;
   nodes_added += other.nodes_added;
   nodes_removed += other.nodes_removed;
   edges_added += other.edges_added;

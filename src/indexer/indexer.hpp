@@ -30,6 +30,7 @@ struct SyncStats {
   uint64_t edges_added = 0;           // edge rows stored; a duplicate adds none
   uint64_t folder_imports_added = 0;  // folder-import rows stored, each read as edges to its folder
   uint64_t duration_ms = 0;
+  uint64_t files_failed = 0;  // of those skipped, the ones whose sync failed: the index holds what it had
 
   // Adds every counter but the duration, which is each operation's own.
   SyncStats& operator+=(const SyncStats& other);

@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <system_error>
+
 #include "platform/detail/spawn.hpp"
 #include "platform/fs.hpp"
 
@@ -29,6 +31,14 @@ std::optional<std::vector<std::string>> process_arguments(Pid pid) {
     start = end + 1;
   }
   return arguments;
+}
+
+std::optional<std::filesystem::path> process_working_folder(Pid pid) {
+  if (pid <= 0) return std::nullopt;
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec);
+  if (ec || !folder.is_absolute()) return std::nullopt;
+  return folder;
 }
 
 std::optional<Pid> peer_pid(const Fd& socket) {

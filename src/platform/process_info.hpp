@@ -3,6 +3,7 @@
 // process runs, and who sits at the other end of a local socket. For the commands that manage a daemon
 // from outside it. Any thread.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ std::optional<ProcessResult> reap_if_ended(Pid pid);
 
 // The arguments `pid` was started with, its program first; none when it has ended or cannot be read.
 std::optional<std::vector<std::string>> process_arguments(Pid pid);
+
+// The folder `pid` works in now, against which its relative arguments resolve; none when it has ended or
+// cannot be read.
+std::optional<std::filesystem::path> process_working_folder(Pid pid);
 
 // The process that made the other end of a connected local socket; none for TCP.
 std::optional<Pid> peer_pid(const Fd& socket);

@@ -63,6 +63,7 @@ ConnectionState connection_state(const ServerState& state) {
       .repo_cache = state.repo_cache,
       .memory_enabled = state.memory_enabled,
       .own_index_running = state.own_index_running,
+      .unstored = state.unstored,
   };
 }
 

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "indexer/unstored_changes.hpp"
+
 namespace zarn::db {
 class GraphDb;
 class Pool;
@@ -98,6 +100,8 @@ struct ServerState {
   // Set only by a server that builds its own index (the MCP server without a daemon): true while that index
   // runs. Such a server keeps no health marker, so this stands in for it.
   std::shared_ptr<const std::atomic<bool>> own_index_running;
+  // The changed files whose sync the daemon could not store yet; they count as stale.
+  std::shared_ptr<indexer::UnstoredChanges> unstored = std::make_shared<indexer::UnstoredChanges>();
 };
 
 // A connection's snapshot of the server state; never changes.
@@ -115,6 +119,7 @@ struct ConnectionState {
   std::shared_ptr<db::RepoCache> repo_cache;
   bool memory_enabled = true;
   std::shared_ptr<const std::atomic<bool>> own_index_running;
+  std::shared_ptr<const indexer::UnstoredChanges> unstored;
 
   // The primary repository; throws `Error` when the state serves none.
   const ServedRepo& primary() const;

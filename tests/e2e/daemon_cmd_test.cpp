@@ -13,6 +13,7 @@
 
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
+#include "support/eventually.hpp"
 #include "support/git_repo.hpp"
 #include "support/zarn_run.hpp"
 #include "utils/paths.hpp"
@@ -94,6 +95,32 @@ TEST_F(DaemonCmd, LogsFollowTheLog) {
   const ZarnResult followed =
       testing::zarn_run({.args = {"daemon-cmd", "logs", "--follow"}, .cwd = repo.path(), .timeout = 2s});
   EXPECT_EQ(followed.out, "first\nsecond\n");
+}
+
+// A daemon started by hand with a relative `--workspace` is known for what it is from any folder: `restart`
+// and `stop` end it, and never take the files of one that still runs.
+TEST_F(DaemonCmd, ADaemonStartedWithARelativeWorkspaceIsRecognisedFromElsewhere) {
+  const fs::path endpoint = utils::daemon_pipe_name(root());
+  const platform::Pid first = platform::spawn_detached(
+      {.argv = {ZARN_CORE_BINARY, "daemon", "--workspace", root().filename().string()},
+       .cwd = root().parent_path()},
+      repo.path() / ".zarn-by-hand.log");
+  ASSERT_TRUE(testing::eventually([&] { return fs::exists(repo.path() / ".zarn/healthy"); }, 30s));
+
+  const ZarnResult restarted = zarn({"restart"});
+  EXPECT_EQ(restarted.status, 0) << restarted.err;
+  EXPECT_THAT(restarted.out, HasSubstr("zarn daemon stopped for " + root().string() + " (pid " +
+                                       std::to_string(first) + ")"));
+  EXPECT_FALSE(platform::is_process_alive(first));
+  const std::optional<std::string> second = platform::read_file(repo.path() / ".zarn/daemon.pid");
+  ASSERT_TRUE(second);
+  EXPECT_NE(std::stoi(*second), first);
+  EXPECT_TRUE(testing::eventually([&] { return fs::exists(repo.path() / ".zarn/daemon.pipe"); }, 10s));
+
+  const ZarnResult stopped = zarn({"stop"});
+  EXPECT_EQ(stopped.status, 0) << stopped.err;
+  EXPECT_FALSE(platform::is_process_alive(std::stoi(*second)));
+  EXPECT_FALSE(fs::exists(endpoint));
 }
 
 TEST_F(DaemonCmd, NothingRunning) {

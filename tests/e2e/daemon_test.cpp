@@ -13,6 +13,7 @@
 #include "support/eventually.hpp"
 #include "support/git_repo.hpp"
 #include "support/sandbox.hpp"
+#include "support/zarn_run.hpp"
 #include "utils/paths.hpp"
 
 namespace zarn {
@@ -82,6 +83,33 @@ TEST(Daemon, ServesOnceAndEndsInOrderOnSigterm) {
     EXPECT_FALSE(fs::exists(zarn / name)) << name;
   EXPECT_FALSE(fs::exists(endpoint));
   EXPECT_THAT(registry(), ::testing::Not(::testing::HasSubstr(root.string())));
+}
+
+int64_t count(const fs::path& root, const std::string& sql) {
+  db::GraphDb db = db::GraphDb::open_read_only(root / ".zarn/index.db");
+  return db.connection()->prepare(sql).scalar_integer().value_or(-1);
+}
+
+// What changed on disk while no daemon watched is in the index by the time a new daemon calls it healthy.
+TEST(Daemon, EditsMadeWhileStoppedAreIndexedBeforeItIsHealthy) {
+  GitRepo repo;
+  repo.write("kept.py", "def kept():\n    return 1\n");
+  repo.write("gone.py", "def gone():\n    return 1\n");
+  repo.commit("first");
+  const fs::path root = fs::canonical(repo.path());
+  ASSERT_EQ(testing::zarn_run({.args = {"index"}, .cwd = root}).status, 0);
+  repo.write("kept.py", "def kept_renamed():\n    return 2\n");
+  fs::remove(root / "gone.py");
+  repo.write("added.py", "def added():\n    return 3\n");
+
+  Daemon daemon(root);
+  ASSERT_TRUE(eventually([&] { return fs::exists(root / ".zarn/healthy"); }, 30s)) << daemon.log();
+  EXPECT_EQ(count(root, "SELECT COUNT(*) FROM nodes WHERE name = 'kept_renamed'"), 1);
+  EXPECT_EQ(count(root, "SELECT COUNT(*) FROM nodes WHERE name IN ('kept', 'gone')"), 0);
+  EXPECT_EQ(count(root, "SELECT COUNT(*) FROM nodes WHERE name = 'added'"), 1);
+  ASSERT_TRUE(eventually([&] { return daemon.log().find("watching for changes") != std::string::npos; }));
+  ASSERT_EQ(kill(daemon.child.pid(), SIGTERM), 0);
+  EXPECT_EQ(daemon.child.wait(20s).exit_code, 0);
 }
 
 TEST(Daemon, TwoStartedAtOnceLeaveOneServing) {

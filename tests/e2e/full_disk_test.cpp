@@ -1,10 +1,12 @@
 // A `.zarn` on a full disk, or one that cannot be written, gives a clear error, and the index that was there
-// stays whole, and readable where nothing can change it. The disk is a small tmpfs mounted over `.zarn`,
+// stays whole, and readable where nothing can change it; a daemon stores what the full disk refused once
+// there is room again. The disk is a small tmpfs mounted over `.zarn`,
 // which takes root; other users skip.
 
 #include <fmt/core.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -12,14 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "base/json.hpp"
+#include "platform/fs.hpp"
+#include "platform/process.hpp"
+#include "protocol/client.hpp"
+#include "support/eventually.hpp"
 #include "support/git_repo.hpp"
 #include "support/index_content.hpp"
+#include "support/sandbox.hpp"
 #include "support/zarn_run.hpp"
+#include "utils/paths.hpp"
 
 namespace zarn {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using ::testing::AnyOf;
 using testing::GitRepo;
 using ::testing::HasSubstr;
@@ -116,6 +126,51 @@ TEST_F(FullDisk, ASyncOnAFullDiskKeepsTheIndexThatWasThere) {
   EXPECT_EQ(testing::read_index(root), before);
 }
 
+// The daemon remembers the changes a full disk kept it from storing: `index_status` counts them as stale,
+// and once there is room again they are stored without another edit.
+TEST_F(FullDisk, ADaemonRetriesWhatAFullDiskRefusedAndCountsItStale) {
+  testing::TempDir log_dir;
+  platform::ChildProcess daemon = platform::ChildProcess::spawn(
+      platform::Command{{ZARN_CORE_BINARY, "daemon", "--workspace", root.string()}, root, {}, {}},
+      log_dir.path() / "daemon.log");
+  const auto log = [&] { return platform::read_file(log_dir.path() / "daemon.log").value_or(""); };
+  ASSERT_TRUE(testing::eventually([&] { return fs::exists(root / ".zarn/healthy"); }, 30s)) << log();
+  const fs::path endpoint = utils::daemon_pipe_name(root);
+  const auto unstored = [&]() -> std::optional<std::pair<int64_t, int64_t>> {
+    std::optional<Json> status = protocol::daemon_call(endpoint, "index_status", Json::object());
+    if (!status) return std::nullopt;
+    const Json& repo = status->at("repos").at(0);
+    return std::pair{repo.at("unstored_files").get<int64_t>(), repo.at("stale_files").get<int64_t>()};
+  };
+
+  disk->fill();
+  repo.write("m0.py", "def f0_changed():\n    return 0\n");
+  for (int i = 0; i < 10; ++i)
+    repo.write(fmt::format("new/n{}.py", i), fmt::format("def n{}():\n    pass\n", i));
+  std::optional<std::pair<int64_t, int64_t>> counted;
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        counted = unstored();
+        return counted && counted->first > 0;
+      },
+      30s))
+      << log();
+  ASSERT_TRUE(counted);
+  EXPECT_GE(counted->second, counted->first);
+
+  disk->empty();
+  EXPECT_TRUE(testing::eventually(
+      [&] {
+        return unstored() == std::pair<int64_t, int64_t>{0, 0};
+      },
+      60s))
+      << log();
+  EXPECT_EQ(testing::index_integrity(root), "ok");
+  EXPECT_TRUE(testing::read_index(root) == testing::fresh_index_of(root));
+  ASSERT_EQ(kill(daemon.pid(), SIGTERM), 0);
+  EXPECT_EQ(daemon.wait(20s).exit_code, 0);
+}
+
 TEST_F(FullDisk, AReadOnlyZarnIsNamedAndLeftWhole) {
   repo.write("m0.py", "def f0_changed():\n    return 0\n");
   ASSERT_TRUE(disk->read_only(true));
@@ -131,6 +186,37 @@ TEST_F(FullDisk, AReadOnlyZarnIsNamedAndLeftWhole) {
   EXPECT_EQ(testing::read_index(root), before);
   ASSERT_TRUE(disk->read_only(false));
   EXPECT_EQ(testing::index_integrity(root), "ok");
+  EXPECT_EQ(testing::read_index(root), before);
+}
+
+// The commands and tools that only read go on answering from a read-only `.zarn`; the MCP server stays up.
+TEST_F(FullDisk, AReadOnlyZarnIsStillServedToReaders) {
+  ASSERT_TRUE(disk->read_only(true));
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"search", "f3"}, {"skeleton", "m3.py"}, {"impact", "m3.py::f3"}, {"index", "--status"}}) {
+    SCOPED_TRACE(args.front());
+    const ZarnResult r = zarn(args, root);
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_THAT(zarn({"search", "f3"}, root).out, HasSubstr("m3.py"));
+
+  const ZarnResult served = testing::zarn_run(
+      {.args = {"mcp"},
+       .input = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{}})"
+                "\n"
+                R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"get_file_symbols",)"
+                R"("arguments":{"path":"m3.py"}}})"
+                "\n",
+       .cwd = root,
+       .timeout = 60s});
+  EXPECT_EQ(served.status, 0) << served.err;
+  EXPECT_THAT(served.out, HasSubstr(R"("id":2)"));
+  EXPECT_THAT(served.out, HasSubstr("f3")) << served.out;
+
+  const ZarnResult write = zarn({"index"}, root);
+  EXPECT_EQ(write.status, 1);
+  EXPECT_THAT(write.err, HasSubstr("Read-only file system")) << write.err;
+  ASSERT_TRUE(disk->read_only(false));
   EXPECT_EQ(testing::read_index(root), before);
 }
 

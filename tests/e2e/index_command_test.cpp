@@ -99,6 +99,31 @@ TEST_F(IndexCommandTest, SyncsOneFileAndReportsItsNodes) {
   EXPECT_EQ(counts(repo.path()), "  2 files, 4 nodes, 2 edges, 0 folder imports");
 }
 
+// Run in a subfolder, `index` brings the repository's one index up to date, the one every other command
+// reads.
+TEST_F(IndexCommandTest, FromASubfolderIndexesTheRepositoryRoot) {
+  repo.write("sub/deep/more.py", "def more():\n    pass\n");
+  const ZarnResult r = index(repo.path() / "sub" / "deep");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_FALSE(platform::file_info(repo.path() / "sub" / "deep" / ".zarn"));
+  EXPECT_FALSE(platform::file_info(repo.path() / "sub" / ".zarn"));
+  EXPECT_EQ(counts(repo.path()), "  3 files, 4 nodes, 2 edges");
+  EXPECT_EQ(counts(repo.path() / "sub"), "  3 files, 4 nodes, 2 edges");
+}
+
+// A file deleted since it was indexed, named to `index`, takes its nodes out of the index with it.
+TEST_F(IndexCommandTest, ADeletedFileNamedToIndexLeavesTheIndex) {
+  ASSERT_EQ(index(repo.path()).status, 0);
+  fs::remove(repo.path() / "lib.py");
+  ZarnResult r = index(repo.path(), {"lib.py"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Removed lib.py from the index: 1 nodes\n");
+  EXPECT_THAT(counts(repo.path()), ::testing::StartsWith("  1 files, 2 nodes"));
+  r = index(repo.path(), {"lib.py"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("lib.py does not exist, and the index holds nothing of it"));
+}
+
 TEST_F(IndexCommandTest, StatusNamesTheCommitAndTheLock) {
   const std::string head = repo.commit("first");
   ASSERT_EQ(index(repo.path()).status, 0);

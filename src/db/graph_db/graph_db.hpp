@@ -42,6 +42,9 @@ public:
   // `connect`, then the upkeep of a normal open: stale skeletons cleared, missing search texts filled.
   // The upkeep logs its failures and never fails the open.
   static GraphDb open(const fs::path& path);
+  // `open`, else, where the file's folder cannot be written (a read-only `.zarn` or file system), a read-only
+  // open, so that reads go on and every write fails with SQLite's read-only error. Throws `Error`.
+  static GraphDb open_for_reading(const fs::path& path);
   // One read-only connection; creates nothing and leaves the schema alone. Throws `Error`.
   static GraphDb open_read_only(const fs::path& path);
 

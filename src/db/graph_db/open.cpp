@@ -7,6 +7,7 @@
 #include "db/graph_db/graph_db.hpp"
 #include "db/graph_db/schema.hpp"
 #include "db/graph_db/search_text.hpp"
+#include "platform/fs.hpp"
 #include "platform/system.hpp"
 #include "utils/zarn_dir.hpp"
 
@@ -96,6 +97,11 @@ void open_folder_checked(const fs::path& path, const std::function<void()>& open
                         held.path().native());
 }
 
+bool in_writable_folder(const fs::path& path) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  return platform::may_write_in(folder);
+}
+
 }  // namespace
 
 GraphDb GraphDb::connect(const fs::path& path) {
@@ -104,6 +110,12 @@ GraphDb GraphDb::connect(const fs::path& path) {
     try {
       pool = std::make_unique<Pool>(read_write_options(path));
     } catch (Error& e) {
+      if (!in_writable_folder(path)) {
+        throw std::move(e).context(fmt::format(
+            "Cannot open DB at {}: its folder cannot be written (read-only), so the index can be read but "
+            "not changed",
+            path.string()));
+      }
       throw std::move(e).context(fmt::format("Cannot open DB at {}", path.string()));
     }
   });
@@ -120,6 +132,16 @@ GraphDb GraphDb::open(const fs::path& path) {
     log::warn(kLogTarget, "search_text backfill failed (non-fatal): {}", e.what());
   }
   return db;
+}
+
+GraphDb GraphDb::open_for_reading(const fs::path& path) {
+  try {
+    return open(path);
+  } catch (const Error& e) {
+    if (in_writable_folder(path) || !platform::may_read(path)) throw;
+    log::warn(kLogTarget, "{} — serving the index read-only", e.what());
+  }
+  return open_read_only(path);
 }
 
 GraphDb GraphDb::open_read_only(const fs::path& path) {

@@ -63,6 +63,7 @@ public:
                  "cannot see it.",
                  path.string(), e.what());
       ++result_.stats.files_skipped;
+      ++result_.stats.files_failed;
       recover_transaction();
     }
     if (++done_ % kFilesPerTransaction == 0) commit();
@@ -122,8 +123,10 @@ private:
   void forget_uncommitted(std::string_view why) {
     const uint64_t lost = result_.stats.files_processed - committed_.stats.files_processed;
     const uint64_t skipped = result_.stats.files_skipped;
+    const uint64_t failed = result_.stats.files_failed;
     result_.stats = committed_.stats;
     result_.stats.files_skipped = skipped + lost;
+    result_.stats.files_failed = failed + lost;
     result_.stored.resize(committed_.stored);
     result_.names.resize(committed_.names);
     result_.files_lost += lost;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "base/error.hpp"
 #include "base/log.hpp"
@@ -97,12 +98,20 @@ void check_one_mode(const Index& command) {
   }
 }
 
-// The repository a file belongs to: the nearest folder above it with an index, else with a `.git`, else its
-// own folder.
+bool holds_index(const fs::path& folder) {
+  return utils::path_exists(utils::index_db_path(folder));
+}
+
+// The repository a folder belongs to, as every other command finds it: the folder itself or the nearest
+// folder above it with an index, else with a `.git`, else the folder itself. So `index` run in a subfolder
+// brings the repository's one index up to date instead of starting a second one beside it.
+fs::path root_of_folder(const fs::path& folder) {
+  if (std::optional<fs::path> root = utils::nearest_folder(folder, holds_index)) return *root;
+  return utils::find_repo_root(folder).value_or(folder);
+}
+
+// The repository a file belongs to, whether or not the file (or its folder) is still there.
 fs::path root_of_file(const fs::path& file) {
-  const auto holds_index = [](const fs::path& folder) {
-    return utils::path_exists(utils::index_db_path(folder));
-  };
   if (std::optional<fs::path> folder = utils::parent_of(file)) {
     if (std::optional<fs::path> root = utils::nearest_folder(*folder, holds_index)) return *root;
   }
@@ -182,14 +191,22 @@ int full_index(const fs::path& root) {
   return index_other_repos(root);
 }
 
-int sync_file(const fs::path& file) {
+// A file that is gone leaves the index with its nodes (a folder that is gone, with every file below it);
+// a path the index never held is an error.
+int sync_file(const fs::path& file, const std::string& as_given) {
+  const bool gone = !platform::file_info(file);
   const fs::path root = root_of_file(file);
+  if (gone && !holds_index(root)) throw Error::format("{} does not exist", as_given);
   incremental::IncrementalIndexer indexer(root, open_index(root));
   // A refresh left to a trailing thread would die with the process: the derived passes run before it ends.
   const incremental::SyncStats stats =
       incremental::sync_files_locked(indexer, file, std::nullopt, incremental::DerivedRefresh::now);
   const std::string relative = parser::relative_path(file, root);
-  if (stats.files_processed > 0) {
+  if (gone) {
+    if (stats.nodes_removed == 0 && stats.files_processed == 0)
+      throw Error::format("{} does not exist, and the index holds nothing of it", as_given);
+    print(fmt::format("Removed {} from the index: {} nodes\n", relative, stats.nodes_removed));
+  } else if (stats.files_processed > 0) {
     print(fmt::format("Indexed {}: {} nodes\n", relative, stats.nodes_added));
   } else {
     print(fmt::format("{} not re-indexed: unchanged, or not a file the index takes\n", relative));
@@ -222,8 +239,9 @@ int print_status(const fs::path& root) {
   } else {
     text += "  Indexed: never\n";
   }
-  const bool lock_free =
-      index_lock::acquire(root, index_lock::role::kIndexStatus, index_lock::kStatusWait).has_value();
+  // A `.zarn` that cannot be written has no lock to take, and nothing can index in it.
+  const bool lock_free = !platform::may_write_in(root / ".zarn") ||
+                         index_lock::acquire(root, index_lock::role::kIndexStatus, index_lock::kStatusWait);
   if (incremental::full_index_pending(db)) {
     text += lock_free
                 ? "  Pending: a full index did not finish; the next sync or `zarn index` runs it again\n"
@@ -243,18 +261,24 @@ int print_status(const fs::path& root) {
 
 int index(const Index& command) {
   check_one_mode(command);
-  fs::path target = command.dir.value_or(fs::current_path());
-  std::optional<platform::FileInfo> info = platform::file_info(target);
-  if (!info) throw Error::format("{} does not exist", target.string());
-  target = utils::canonical_or_self(fs::absolute(target));
-  if (command.status)
-    return print_status(info->type == platform::FileType::folder ? target : root_of_file(target));
-  if (command.watch)
-    return watch_index(info->type == platform::FileType::folder ? target : root_of_file(target));
-  if (is_git_mode(command))
-    return run_git_mode(command, info->type == platform::FileType::folder ? target : root_of_file(target));
-  if (info->type == platform::FileType::folder) return full_index(target);
-  return sync_file(target);
+  const fs::path given = command.dir.value_or(fs::current_path());
+  std::optional<platform::FileInfo> info = platform::file_info(given);
+  if (!info) {
+    // Only a path to sync may be gone: its rows are what is left of it.
+    if (command.status || command.watch || is_git_mode(command))
+      throw Error::format("{} does not exist", given.string());
+    std::error_code ec;
+    const fs::path path = fs::weakly_canonical(fs::absolute(given), ec);
+    return sync_file(ec ? fs::absolute(given) : path, given.string());
+  }
+  const fs::path target = utils::canonical_or_self(fs::absolute(given));
+  const fs::path root =
+      info->type == platform::FileType::folder ? root_of_folder(target) : root_of_file(target);
+  if (command.status) return print_status(root);
+  if (command.watch) return watch_index(root);
+  if (is_git_mode(command)) return run_git_mode(command, root);
+  if (info->type == platform::FileType::folder) return full_index(root);
+  return sync_file(target, given.string());
 }
 
 }  // namespace zarn::main::commands

@@ -110,7 +110,10 @@ int run_embedded_mcp(const fs::path& root) {
 
   // A manifest without its database (a fresh clone that carries `.zarn/manifest.json`) still needs a build.
   const bool had_index = entry_exists(utils::index_db_path(root));
-  auto index = std::make_shared<db::GraphDb>(db::GraphDb::open(utils::index_db_path(root)));
+  // A read-only `.zarn` is served as it is: the read tools answer, and what writes fails as it comes.
+  auto index =
+      std::make_shared<db::GraphDb>(had_index ? db::GraphDb::open_for_reading(utils::index_db_path(root))
+                                              : db::GraphDb::open(utils::index_db_path(root)));
   const config::ZarnConfig settings = settings_of(root);
   index->set_query_stemming(settings.query_stemming);
 

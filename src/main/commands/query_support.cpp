@@ -104,7 +104,7 @@ fs::path working_root() {
 std::optional<db::GraphDb> open_existing_index(const fs::path& root) {
   const fs::path path = utils::zarn_file(root, "index.db");  // refused before a look through a link
   if (!utils::path_exists(path)) return std::nullopt;
-  return db::GraphDb::open(path);
+  return db::GraphDb::open_for_reading(path);
 }
 
 std::string no_index_text(const fs::path& root) {

@@ -22,8 +22,8 @@ fs::path working_folder();
 // The repository around the working folder, else the working folder itself.
 fs::path working_root();
 
-// The index of `root`, opened; none when `<root>/.zarn/index.db` does not exist, so that a query never
-// creates an index where none was built. Throws the open's `Error`.
+// The index of `root`, opened (read-only where `.zarn` cannot be written); none when `<root>/.zarn/index.db`
+// does not exist, so that a query never creates an index where none was built. Throws the open's `Error`.
 std::optional<db::GraphDb> open_existing_index(const fs::path& root);
 // What a query says when the root has no index: "No index at {root}. Run `zarn index` first."
 std::string no_index_text(const fs::path& root);

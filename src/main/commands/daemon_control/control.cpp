@@ -102,6 +102,12 @@ void start(const DaemonFiles& files) {
 void stop(const DaemonFiles& files) {
   std::optional<platform::Pid> pid = running_daemon(files);
   if (!pid) {
+    if (protocol::daemon_reachable(files.endpoint)) {
+      throw Error::format(
+          "Something answers at {} for {}, but no daemon of this workspace could be found behind it: it was "
+          "left running, and its files kept",
+          files.endpoint.string(), files.root.string());
+    }
     clear_stale_files(files);
     say(fmt::format("zarn daemon not running for {}\n", files.root.string()));
     return;

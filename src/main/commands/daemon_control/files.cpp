@@ -13,6 +13,7 @@
 #include "platform/fs.hpp"
 #include "platform/local_socket.hpp"
 #include "platform/process_info.hpp"
+#include "protocol/client.hpp"
 #include "utils/path_components.hpp"
 #include "utils/paths.hpp"
 
@@ -75,7 +76,15 @@ bool is_daemon_of(platform::Pid pid, const fs::path& root) {
   std::optional<std::vector<std::string>> arguments = platform::process_arguments(pid);
   if (!arguments) return false;
   std::optional<std::string> workspace = daemon_workspace(*arguments);
-  return workspace && utils::canonical_or_self(fs::path(*workspace)) == root;
+  if (!workspace) return false;
+  fs::path folder(*workspace);
+  // A daemon started with a relative `--workspace` resolved it against its own working folder, not ours.
+  if (folder.is_relative()) {
+    std::optional<fs::path> cwd = platform::process_working_folder(pid);
+    if (!cwd) return false;
+    folder = *cwd / folder;
+  }
+  return utils::canonical_or_self(folder) == root;
 }
 
 std::optional<platform::Pid> running_daemon(const DaemonFiles& files) {
@@ -91,6 +100,8 @@ std::optional<platform::Pid> running_daemon(const DaemonFiles& files) {
 }
 
 void clear_stale_files(const DaemonFiles& files) {
+  // Something still answers at the socket: these are a live daemon's files, whoever it is.
+  if (protocol::daemon_reachable(files.endpoint)) return;
   for (const fs::path& path : {files.pid_file, files.pipe_file, files.healthy}) {
     std::error_code ignored;
     fs::remove(path, ignored);

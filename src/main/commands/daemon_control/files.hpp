@@ -33,7 +33,7 @@ bool is_daemon_of(platform::Pid pid, const fs::path& root);
 std::optional<platform::Pid> running_daemon(const DaemonFiles& files);
 
 // Deletes the pid file, the socket's name and the health marker a killed daemon leaves behind; any error
-// is ignored.
+// is ignored. Nothing is deleted while something answers at the workspace's socket.
 void clear_stale_files(const DaemonFiles& files);
 
 // " (PID {pid}, {role}, since {time})" of whoever holds the workspace's index lock now; empty when it is

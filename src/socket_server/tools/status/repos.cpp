@@ -12,8 +12,9 @@ namespace {
 // 9999-12-31T23:59:59Z, the last instant that four-digit years can write.
 constexpr int64_t kLastWritableSecond = 253'402'300'799;
 
+// `unstored`: the changed files whose sync the daemon has not stored yet, stale until it has.
 Json repo_entry(std::string_view alias, const std::string& path, bool loaded, const db::IndexStats& stats,
-                bool indexing = false) {
+                bool indexing = false, size_t unstored = 0) {
   return Json{{"alias", alias},
               {"path", path},
               {"loaded", loaded},
@@ -21,7 +22,8 @@ Json repo_entry(std::string_view alias, const std::string& path, bool loaded, co
               {"edge_count", stats.edge_count},
               {"folder_import_count", stats.folder_import_count},
               {"file_count", stats.file_count},
-              {"stale_files", stats.stale_count},
+              {"stale_files", stats.stale_count + static_cast<int64_t>(unstored)},
+              {"unstored_files", unstored},
               {"last_indexed_at", loaded ? last_indexed_text(stats.last_indexed_at) : ""},
               {"is_indexing", indexing},
               {"indexing_progress", nullptr},
@@ -53,7 +55,8 @@ ReposSection repos_section(const ConnectionState& state, bool primary_indexing) 
       section.total_folder_imports += stats.folder_import_count;
       section.total_files += stats.file_count;
       const bool indexing = primary_indexing && served == state.repos.begin();
-      section.repos.push_back(repo_entry(alias, served->root.string(), true, stats, indexing));
+      section.repos.push_back(repo_entry(alias, served->root.string(), true, stats, indexing,
+                                         state.unstored ? state.unstored->count_under(served->root) : 0));
     } else if (state.repo_cache) {
       const std::optional<db::RepoRegistration> registration = state.repo_cache->lookup(alias);
       section.repos.push_back(repo_entry(alias, registration ? registration->db_path : "", false, {}));
