@@ -107,8 +107,8 @@ TEST_F(IndexCommandTest, FromASubfolderIndexesTheRepositoryRoot) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_FALSE(platform::file_info(repo.path() / "sub" / "deep" / ".zarn"));
   EXPECT_FALSE(platform::file_info(repo.path() / "sub" / ".zarn"));
-  EXPECT_EQ(counts(repo.path()), "  3 files, 4 nodes, 2 edges");
-  EXPECT_EQ(counts(repo.path() / "sub"), "  3 files, 4 nodes, 2 edges");
+  EXPECT_EQ(counts(repo.path()), "  3 files, 4 nodes, 2 edges, 0 folder imports");
+  EXPECT_EQ(counts(repo.path() / "sub"), "  3 files, 4 nodes, 2 edges, 0 folder imports");
 }
 
 // A file deleted since it was indexed, named to `index`, takes its nodes out of the index with it.
