@@ -102,20 +102,35 @@ bool holds_index(const fs::path& folder) {
   return utils::path_exists(utils::index_db_path(folder));
 }
 
-// The repository a folder belongs to, as every other command finds it: the folder itself or the nearest
-// folder above it with an index, else with a `.git`, else the folder itself. So `index` run in a subfolder
-// brings the repository's one index up to date instead of starting a second one beside it.
+// The repository that holds `start`, found from its nearest folder that still exists.
+std::optional<fs::path> repository_of(fs::path start) {
+  while (!utils::path_exists(start)) {
+    std::optional<fs::path> up = utils::parent_of(start);
+    if (!up) return std::nullopt;
+    start = *up;
+  }
+  return utils::find_repo_root(start);
+}
+
+// The folder whose index `start` belongs to, as every other command finds it: inside a repository, the
+// nearest folder from `start` up with an index, else the repository's root, so that `index` run in a
+// subfolder brings the repository's one index up to date instead of starting a second one beside it.
+// Outside any repository, `start` itself: an index left in a shared folder above (a stray `/tmp/.zarn`)
+// never takes it over.
+fs::path index_root(const fs::path& start) {
+  const std::optional<fs::path> repository = repository_of(start);
+  if (!repository) return start;
+  if (std::optional<fs::path> root = utils::nearest_folder(start, holds_index)) return *root;
+  return *repository;
+}
+
 fs::path root_of_folder(const fs::path& folder) {
-  if (std::optional<fs::path> root = utils::nearest_folder(folder, holds_index)) return *root;
-  return utils::find_repo_root(folder).value_or(folder);
+  return index_root(folder);
 }
 
 // The repository a file belongs to, whether or not the file (or its folder) is still there.
 fs::path root_of_file(const fs::path& file) {
-  if (std::optional<fs::path> folder = utils::parent_of(file)) {
-    if (std::optional<fs::path> root = utils::nearest_folder(*folder, holds_index)) return *root;
-  }
-  return utils::find_repo_root(file.parent_path()).value_or(file.parent_path());
+  return index_root(utils::parent_of(file).value_or(file.parent_path()));
 }
 
 std::shared_ptr<db::GraphDb> open_index(const fs::path& root) {
