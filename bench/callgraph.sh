@@ -34,16 +34,7 @@ seed=${CALLBENCH_SEED:-1}
 mkdir -p "$work"
 export GOPATH=$work/gopath GOCACHE=$work/gocache GOFLAGS=-mod=mod GOTOOLCHAIN=local GOPROXY=off
 
-# prepare NAME SOURCE_DIR: a git repository holding a copy of the tree, committed once.
-prepare() {
-  local repo=$work/$1
-  rm -rf "$repo"
-  mkdir -p "$repo"
-  cp -r "$2/." "$repo/"
-  git -C "$repo" init -q
-  git -C "$repo" -c user.name=bench -c user.email=bench@localhost add -A
-  git -C "$repo" -c user.name=bench -c user.email=bench@localhost commit -q -m tree
-}
+source bench/tree_repo.sh
 
 # The TypeScript tree: immer 10.1.1 from npm, whose tarball ships its sources.
 typescript_source() {
@@ -81,7 +72,7 @@ for language in $languages; do
     c) source_dir=$(c_source) settle=5 ;;
     *) echo "unknown language $language" >&2; exit 2 ;;
   esac
-  prepare "$language" "$source_dir"
+  prepare "$language" "$source_dir" >/dev/null
   (cd "$work/$language" && "$zarn" index >/dev/null)
   answers=$work/$language-answers.json
   "$bench" ask "$work/$language" "$language" "$answers" "$sample" "$seed" "$settle" "${aliases[@]}"

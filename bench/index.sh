@@ -29,17 +29,7 @@ questions=$PWD/bench/questions
 work=${1:-$(mktemp -d)}
 mkdir -p "$work"
 
-# prepare NAME SOURCE_DIR: a git repository holding a copy of the tree, committed once.
-prepare() {
-  local repo=$work/$1
-  rm -rf "$repo"
-  mkdir -p "$repo"
-  cp -r "$2/." "$repo/"
-  git -C "$repo" init -q
-  git -C "$repo" -c user.name=bench -c user.email=bench@localhost add -A
-  git -C "$repo" -c user.name=bench -c user.email=bench@localhost commit -q -m tree
-  echo "$repo"
-}
+source bench/tree_repo.sh
 
 # measure LABEL DIR COMMAND...: prints "LABEL seconds peak_MB".
 measure() {
