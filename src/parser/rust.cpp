@@ -85,6 +85,12 @@ bool is_async(TSNode function) {
   return false;
 }
 
+// `const _: () = { .. };` names nothing: it is a scope for the `impl` blocks and items inside it.
+bool is_unnamed_const(TSNode item, std::string_view source) {
+  const std::optional<TSNode> name = field(item, "name");
+  return !name || node_text(*name, source) == "_";
+}
+
 // Functions, and `const` and `static` items, are named under the type or trait whose block holds them.
 std::optional<db::Node> item_node(const SourceFile& file, TSNode item, std::string_view type,
                                   const std::optional<std::string>& enclosing,
@@ -182,6 +188,7 @@ void extract_rust(const SourceFile& file, ParseResult& out) {
     const ItemBlock* block = blocks.empty() ? nullptr : &blocks.back();
     const std::optional<std::string> enclosing = block ? block->type : std::nullopt;
     const bool in_trait = block && block->is_trait && depth == block->depth + 2;
+    if (k == "const_item" && is_unnamed_const(node, file.text)) return Visit::descend;
     for (const ItemKind& item : kItemKinds) {
       if (k != item.kind && !(in_trait && item.type.empty() && k == kTraitMethodKind)) continue;
       std::optional<db::Node> made = item_node(file, node, item.type, enclosing, above);

@@ -109,10 +109,14 @@ impl fmt::Display for foo::Iter { fn fmt(&self) {} }
 impl<'a> From<&'a str> for &'a Iter<u8> { fn from(s: &str) -> Self { todo!() } }
 impl Walk for [u8] { fn step(&self) {} }
 extern "C" { fn strlen(s: *const u8) -> usize; }
+const _: () = {
+    impl Iter<u16> { fn wide(&self) {} }
+};
 )";
 
 // Constants, statics, macros and the methods a trait declares are items of their own; an `impl` block
-// for a generic, borrowed or path-qualified type belongs to the type's own name.
+// for a generic, borrowed or path-qualified type belongs to the type's own name. `const _` is no item but
+// a scope whose items are found.
 TEST(RustExtractor, ConstantsMacrosTraitMethodsAndImplTypes) {
   const ParseResult result = parse_source(kTablesAndBlocks, "a.rs", "");
   EXPECT_EQ(rows(result), (List{
@@ -130,6 +134,7 @@ TEST(RustExtractor, ConstantsMacrosTraitMethodsAndImplTypes) {
                               "method|a.rs::Iter::fmt",
                               "method|a.rs::Iter::from",
                               "method|a.rs::[u8]::step",
+                              "method|a.rs::Iter::wide",
                           }));
   EXPECT_EQ(relation_rows(result), (List{
                                        "a.rs::Walk -> a.rs::Walk::DEPTH",
@@ -140,6 +145,7 @@ TEST(RustExtractor, ConstantsMacrosTraitMethodsAndImplTypes) {
                                        "a.rs::Iter -> a.rs::Iter::step",
                                        "a.rs::Iter -> a.rs::Iter::fmt",
                                        "a.rs::Iter -> a.rs::Iter::from",
+                                       "a.rs::Iter -> a.rs::Iter::wide",
                                    }));
   const db::Node& table = named(result, "DEFAULT_TYPES");
   EXPECT_EQ(table.docstring, "File types.");
