@@ -1,6 +1,7 @@
-// Go: the top-level type, method and function declarations, and a CONTAINS relation from each receiver
-// type declared in the file to its methods. Constants, variables and imports give no Node; the imports
-// come from the generic pass.
+// Go: the top-level type, method and function declarations, the constant and variable declarations that
+// hold more than a line (a table, a group), and a CONTAINS relation from each receiver type declared in the
+// file to its methods. One-line constants and variables, and imports, give no Node; the imports come from
+// the generic pass.
 
 #include <fmt/core.h>
 
@@ -54,6 +55,32 @@ std::optional<std::string> receiver_type(TSNode method, std::string_view source)
   return std::nullopt;
 }
 
+// The first name a `const` or `var` declaration gives, passing over the blank identifier.
+std::optional<TSNode> first_value_name(TSNode decl, std::string_view source) {
+  for (TSNode spec : children(decl)) {
+    if (kind(spec) == "var_spec_list") return first_value_name(spec, source);
+    if (kind(spec) != "const_spec" && kind(spec) != "var_spec") continue;
+    for (TSNode name : children(spec))
+      if (kind(name) == "identifier" && node_text(name, source) != "_") return name;
+  }
+  return std::nullopt;
+}
+
+// A `const` or `var` declaration of more than a line, one Node for a whole group as for grouped types,
+// named by its first name and signed by that name's line: `var ErrShortWrite = errors.New("short write")`
+// rather than `var (`.
+std::optional<db::Node> value_declaration(const SourceFile& file, TSNode decl) {
+  if (ts_node_end_point(decl).row == ts_node_start_point(decl).row) return std::nullopt;
+  const std::optional<TSNode> name = first_value_name(decl, file.text);
+  if (!name) return std::nullopt;
+  const std::string n(node_text(*name, file.text));
+  db::Node node = new_node(file, decl, "variable", n, fmt::format("{}::{}", file.path, n));
+  const std::string_view keyword = kind(decl) == "const_declaration" ? "const" : "var";
+  const TSNode spec = ts_node_parent(*name);
+  node.signature = fmt::format("{} {}", keyword, text::trim(first_line(node_text(spec, file.text))));
+  return node;
+}
+
 struct Declaration {
   db::Node node;
   std::optional<std::string> receiver_fqn;  // a method's: the fqn its container would have
@@ -62,6 +89,11 @@ struct Declaration {
 std::optional<Declaration> declaration(const SourceFile& file, TSNode decl) {
   const std::string_view k = kind(decl);
   const std::string_view body = node_text(decl, file.text);
+  if (k == "const_declaration" || k == "var_declaration") {
+    std::optional<db::Node> node = value_declaration(file, decl);
+    if (!node) return std::nullopt;
+    return Declaration{std::move(*node), std::nullopt};
+  }
   if (k == "type_declaration") {
     const std::optional<TSNode> spec = first_child_of_kind(decl, "type_spec");
     const std::optional<TSNode> name = spec ? field(*spec, "name") : std::nullopt;

@@ -1,8 +1,10 @@
-// Python files: classes, module-level functions (inside module-level blocks too) and methods defined
-// directly in a class body; import and from-import statements as ImportRecords. Function bodies are never
+// Python files: classes, module-level functions (inside module-level blocks too), methods defined
+// directly in a class body, and module-level tables (a name assigned a dict, list, tuple or set literal
+// of more than a line); import and from-import statements as ImportRecords. Function bodies are never
 // looked into.
 
 #include <algorithm>
+#include <array>
 
 #include "base/text.hpp"
 #include "parser/extractors.hpp"
@@ -14,6 +16,7 @@ namespace {
 
 constexpr size_t kDocstringLines = 3;
 constexpr size_t kNoOwner = static_cast<size_t>(-1);
+constexpr std::array<std::string_view, 4> kTableKinds{"dictionary", "list", "tuple", "set"};
 
 struct Owner {
   std::string id;
@@ -140,6 +143,8 @@ private:
       push_children(node, owner, "class_definition", "function_definition");
     } else if (k == "import_statement" || k == "import_from_statement") {
       imports_of(node, file_, out_.imports);
+    } else if (owner == kNoOwner && k == "expression_statement") {
+      add_table(node);
     } else if (owner == kNoOwner) {
       push_children(node, kNoOwner);
     }
@@ -161,6 +166,25 @@ private:
     owners_.push_back({n.id, n.fqn});
     out_.nodes.push_back(std::move(n));
     if (const std::optional<TSNode> body = field(node, "body")) push_children(*body, owners_.size() - 1);
+  }
+
+  // `NAME = {...}` (or `NAME: T = [...]`) over more than a line. A literal holds no definitions, so the
+  // statement is not walked further.
+  void add_table(TSNode statement) {
+    const std::optional<TSNode> assignment = child_at(statement, 0);
+    if (!assignment || kind(*assignment) != "assignment") return;
+    const std::optional<TSNode> left = field(*assignment, "left");
+    const std::optional<TSNode> right = field(*assignment, "right");
+    if (!left || kind(*left) != "identifier" || !right ||
+        std::find(kTableKinds.begin(), kTableKinds.end(), kind(*right)) == kTableKinds.end() ||
+        ts_node_end_point(statement).row == ts_node_start_point(statement).row)
+      return;
+    const std::string_view name = node_text(*left, file_.text);
+    db::Node n = new_node(file_, statement, "variable", std::string(name),
+                          std::string(file_.path) + "::" + std::string(name));
+    n.signature = std::string(text::trim(first_line(node_text(statement, file_.text))));
+    n.is_exported = !(name.starts_with('_') && !name.starts_with("__"));
+    out_.nodes.push_back(std::move(n));
   }
 
   void add_function(TSNode node, size_t owner) {

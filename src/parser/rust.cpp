@@ -1,6 +1,8 @@
-// Rust: free functions, the methods of `impl` blocks, structs, enums, traits and type aliases, with a
-// CONTAINS relation from a type to the items of each later `impl` block for it. Items inside inline
-// modules are found; items inside functions, structs, enums and traits are not.
+// Rust: free functions, the methods of `impl` blocks and traits, structs, enums, traits, type aliases,
+// `const` and `static` items and `macro_rules!` macros, with a CONTAINS relation from a trait to its
+// methods and from a type to the items of each later `impl` block for it. An `impl` for `Iter<T>`,
+// `&Iter` or `iter::Iter` is one for `Iter`. Items inside inline modules are found; items inside
+// functions, structs and enums are not.
 
 #include <fmt/core.h>
 
@@ -19,13 +21,18 @@ struct ItemKind {
   std::string_view kind;
   std::string_view type;  // empty for a function, whose type depends on its place
 };
-constexpr std::array<ItemKind, 5> kItemKinds{{
+constexpr std::array<ItemKind, 8> kItemKinds{{
     {"function_item", ""},
     {"struct_item", "struct"},
     {"enum_item", "enum"},
     {"trait_item", "trait"},
     {"type_item", "type_alias"},
+    {"const_item", "variable"},
+    {"static_item", "variable"},
+    {"macro_definition", "macro"},
 }};
+// A method a trait declares without a body; elsewhere (an `extern` block) the kind gives no Node.
+constexpr std::string_view kTraitMethodKind = "function_signature_item";
 
 // The last segment of an attribute path that marks a test: `#[test]`, `#[tokio::test]`, `#[rstest]`, ...
 constexpr std::array<std::string_view, 3> kTestAttributes{"test", "rstest", "bench"};
@@ -34,14 +41,14 @@ bool is_run_kind(std::string_view k) {
   return k == "line_comment" || k == "block_comment" || k == "attribute_item";
 }
 
-// The doc comments directly above an item, "///" and "//!" lines joined with spaces; an attribute or a
-// plain comment ends them.
+// The doc comments directly above an item, "///" and "//!" lines joined with spaces. Attributes between
+// them are passed over (`/// Doc` usually stands above `#[derive(..)]`); a plain comment ends them.
 std::optional<std::string> doc_comment(const std::vector<TSNode>& above, std::string_view source) {
   std::vector<std::string_view> lines;
   for (auto it = above.rbegin(); it != above.rend(); ++it) {
-    const std::string_view k = kind(*it);
+    if (kind(*it) == "attribute_item") continue;
     const std::string_view t = node_text(*it, source);
-    if (k == "attribute_item" || !(t.starts_with("///") || t.starts_with("//!"))) break;
+    if (!(t.starts_with("///") || t.starts_with("//!"))) break;
     lines.push_back(text::trim(t.substr(std::min(t.find_first_not_of('/'), t.size()))));
   }
   if (lines.empty()) return std::nullopt;
@@ -78,6 +85,13 @@ bool is_async(TSNode function) {
   return false;
 }
 
+// `const _: () = { .. };` names nothing: it is a scope for the `impl` blocks and items inside it.
+bool is_unnamed_const(TSNode item, std::string_view source) {
+  const std::optional<TSNode> name = field(item, "name");
+  return !name || node_text(*name, source) == "_";
+}
+
+// Functions, and `const` and `static` items, are named under the type or trait whose block holds them.
 std::optional<db::Node> item_node(const SourceFile& file, TSNode item, std::string_view type,
                                   const std::optional<std::string>& enclosing,
                                   const std::vector<TSNode>& above) {
@@ -85,10 +99,10 @@ std::optional<db::Node> item_node(const SourceFile& file, TSNode item, std::stri
   if (!name_node) return std::nullopt;
   const std::string name(node_text(*name_node, file.text));
   const bool is_function = type.empty();
-  const bool is_method = is_function && enclosing;
-  std::string fqn = is_method ? fmt::format("{}::{}::{}", file.path, *enclosing, name)
+  const bool qualified = enclosing && (is_function || type == "variable");
+  std::string fqn = qualified ? fmt::format("{}::{}::{}", file.path, *enclosing, name)
                               : fmt::format("{}::{}", file.path, name);
-  db::Node node = new_node(file, item, std::string(is_function ? (is_method ? "method" : "function") : type),
+  db::Node node = new_node(file, item, std::string(is_function ? (enclosing ? "method" : "function") : type),
                            name, std::move(fqn));
   node.signature = std::string(signature_before_brace(node_text(item, file.text)));
   node.docstring = doc_comment(above, file.text);
@@ -105,20 +119,34 @@ std::optional<db::Node> item_node(const SourceFile& file, TSNode item, std::stri
   return node;
 }
 
-// An `impl` block being walked: the type its items belong to, and the node that contains them.
-struct ImplBlock {
-  TSNode impl;
+// The name an `impl` block's type goes by: `Iter` for `Iter<T>`, `&'a Iter`, `iter::Iter` and
+// `iter::Iter<T>`. Other types (slices, tuples, pointers, ...) keep their whole text.
+std::string impl_type_name(TSNode type, std::string_view source) {
+  const std::string_view k = kind(type);
+  if (k == "generic_type" || k == "reference_type") {
+    if (const std::optional<TSNode> inner = field(type, "type")) return impl_type_name(*inner, source);
+  }
+  if (k == "scoped_type_identifier" || k == "scoped_identifier") {
+    if (const std::optional<TSNode> name = field(type, "name")) return std::string(node_text(*name, source));
+  }
+  return std::string(node_text(type, source));
+}
+
+// An `impl` block or a trait being walked: the type its items belong to, and the node that contains them.
+struct ItemBlock {
+  TSNode owner;
   uint32_t depth;
   TSNode body;
   std::optional<std::string> type;
   std::optional<size_t> container;  // index into the node list
   size_t first_item;                // the list's size when the block began
+  bool is_trait;                    // a trait's items are as visible as the trait
 };
 
 }  // namespace
 
 void extract_rust(const SourceFile& file, ParseResult& out) {
-  std::vector<ImplBlock> impls;
+  std::vector<ItemBlock> blocks;
   std::unordered_map<std::string, size_t> first_with_fqn;
   // The comments and attributes just before the node being entered, all siblings of it. They are never
   // descended into, so the run is valid exactly when the previous node entered was one of them.
@@ -131,6 +159,19 @@ void extract_rust(const SourceFile& file, ParseResult& out) {
     first_with_fqn.emplace(node.fqn, out.nodes.size());
     out.nodes.push_back(std::move(node));
   };
+  const auto enter_block = [&](TSNode owner, std::optional<std::string> type, std::optional<size_t> container,
+                               bool is_trait) {
+    const std::optional<TSNode> body = field(owner, "body");
+    if (!body) return Visit::skip;
+    blocks.push_back({.owner = owner,
+                      .depth = depth,
+                      .body = *body,
+                      .type = std::move(type),
+                      .container = container,
+                      .first_item = out.nodes.size(),
+                      .is_trait = is_trait});
+    return Visit::descend;
+  };
   const auto visit = [&](TSNode node) {
     const std::string_view k = kind(node);
     const bool continues_run = previous_in_run && above_depth == depth;
@@ -141,32 +182,30 @@ void extract_rust(const SourceFile& file, ParseResult& out) {
       above_depth = depth;
       return Visit::skip;
     }
-    // Of an `impl` block only the items of its body are walked.
-    if (!impls.empty() && depth == impls.back().depth + 1 && !ts_node_eq(node, impls.back().body))
+    // Of an `impl` block or a trait only the items of its body are walked.
+    if (!blocks.empty() && depth == blocks.back().depth + 1 && !ts_node_eq(node, blocks.back().body))
       return Visit::skip;
-    const std::optional<std::string> enclosing = impls.empty() ? std::nullopt : impls.back().type;
+    const ItemBlock* block = blocks.empty() ? nullptr : &blocks.back();
+    const std::optional<std::string> enclosing = block ? block->type : std::nullopt;
+    const bool in_trait = block && block->is_trait && depth == block->depth + 2;
+    if (k == "const_item" && is_unnamed_const(node, file.text)) return Visit::descend;
     for (const ItemKind& item : kItemKinds) {
-      if (k != item.kind) continue;
-      if (std::optional<db::Node> made = item_node(file, node, item.type, enclosing, above))
-        append(std::move(*made));
-      return Visit::skip;
+      if (k != item.kind && !(in_trait && item.type.empty() && k == kTraitMethodKind)) continue;
+      std::optional<db::Node> made = item_node(file, node, item.type, enclosing, above);
+      if (!made) return Visit::skip;
+      if (in_trait) made->is_exported = out.nodes[*block->container].is_exported;
+      const std::string name = made->name;
+      append(std::move(*made));
+      if (k != "trait_item") return Visit::skip;
+      return enter_block(node, name, out.nodes.size() - 1, true);
     }
     if (k != "impl_item") return Visit::descend;
-    const std::optional<TSNode> body = field(node, "body");
-    if (!body) return Visit::skip;
-    ImplBlock block{.impl = node,
-                    .depth = depth,
-                    .body = *body,
-                    .type = {},
-                    .container = {},
-                    .first_item = out.nodes.size()};
-    if (const std::optional<TSNode> type = field(node, "type")) {
-      block.type = std::string(node_text(*type, file.text));
-      const auto found = first_with_fqn.find(fmt::format("{}::{}", file.path, *block.type));
-      if (found != first_with_fqn.end()) block.container = found->second;
-    }
-    impls.push_back(std::move(block));
-    return Visit::descend;
+    const std::optional<TSNode> type = field(node, "type");
+    if (!type) return enter_block(node, std::nullopt, std::nullopt, false);
+    std::string name = impl_type_name(*type, file.text);
+    const auto found = first_with_fqn.find(fmt::format("{}::{}", file.path, name));
+    return enter_block(node, std::move(name),
+                       found == first_with_fqn.end() ? std::nullopt : std::optional(found->second), false);
   };
   // The depth of the node being entered: the nodes entered with `descend` and not yet left.
   const auto enter = [&](TSNode node) {
@@ -176,15 +215,15 @@ void extract_rust(const SourceFile& file, ParseResult& out) {
   };
   const auto leave = [&](TSNode node) {
     --depth;
-    if (impls.empty() || !ts_node_eq(node, impls.back().impl)) return;
-    const ImplBlock& block = impls.back();
+    if (blocks.empty() || !ts_node_eq(node, blocks.back().owner)) return;
+    const ItemBlock& block = blocks.back();
     if (block.container) {
       for (size_t i = block.first_item; i < out.nodes.size(); ++i)
         out.relations.push_back({.source_id = out.nodes[*block.container].id,
                                  .target_id = out.nodes[i].id,
                                  .type = std::string(kContains)});
     }
-    impls.pop_back();
+    blocks.pop_back();
   };
   walk(file.root, enter, leave);
 }

@@ -118,6 +118,55 @@ TEST(GoExtractor, NodeFields) {
   }
 }
 
+// Constants and variables give a Node once they hold more than a line: a group as one Node named by its
+// first name, a table by its own.
+TEST(GoExtractor, ValueDeclarationsOfMoreThanALine) {
+  constexpr std::string_view kValues = R"(package p
+
+const One = 1
+var Two, three = 2, 3
+
+// Kinds of token.
+const (
+	_ Kind = iota
+	KindName
+	KindNumber
+)
+
+var extensions = map[string]string{
+	".go": "go",
+}
+
+var (
+	errShort = errors.New("short")
+)
+)";
+  const ParseResult result = parse_source(kValues, "p/values.go", "");
+  EXPECT_EQ(rows(result), (List{
+                              "variable|p/values.go::KindName",
+                              "variable|p/values.go::extensions",
+                              "variable|p/values.go::errShort",
+                          }));
+  struct Expected {
+    std::string_view name;
+    std::string_view signature;
+    uint32_t start_line, end_line;
+    bool is_exported;
+  };
+  for (const Expected& e : {Expected{"KindName", "const KindName", 7, 11, true},
+                            Expected{"extensions", "var extensions = map[string]string{", 13, 15, false},
+                            Expected{"errShort", "var errShort = errors.New(\"short\")", 17, 19, false}}) {
+    SCOPED_TRACE(e.name);
+    const db::Node& node = named(result, e.name);
+    EXPECT_EQ(node.signature, e.signature);
+    EXPECT_EQ(node.start_line, e.start_line);
+    EXPECT_EQ(node.end_line, e.end_line);
+    EXPECT_EQ(node.is_exported, e.is_exported);
+  }
+  EXPECT_EQ(named(result, "KindName").docstring, "Kinds of token.");
+  EXPECT_NE(named(result, "extensions").raw_body->find("\".go\": \"go\""), std::string::npos);
+}
+
 TEST(GoExtractor, OnlyTopLevelDeclarationsAndFlatFilesStayLinear) {
   EXPECT_EQ(parse_source(nested("func f() {\n", "}\n", 20'000), "a.go", "").nodes.size(), 1u);
   std::string flat = "package p\n";

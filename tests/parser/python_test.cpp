@@ -76,6 +76,53 @@ TEST(Python, DeclarationsImportsAndFields) {
   EXPECT_EQ(fetch.language, "python");
 }
 
+// A module-level name assigned a literal table of more than a line is a Node; one-line values, calls,
+// comprehensions, several targets and assignments inside classes or functions are not.
+TEST(Python, ModuleLevelTablesOfMoreThanALine) {
+  constexpr std::string_view kTables = R"(LIMIT = 3
+ROUTES = {
+    "home": "views.home",
+}
+_PRIVATE: list[str] = [
+    "a",
+]
+if DEBUG:
+    PAIRS = (
+        1, 2)
+    FLAGS = {
+        "a",
+    }
+CALLED = dict(
+    a=1,
+)
+SQUARES = [
+    i * i for i in range(3)
+]
+a, b = [
+    1, 2]
+class Settings:
+    TABLE = {
+        "x": 1,
+    }
+def f():
+    INNER = [
+        1,
+    ]
+)";
+  const ParseResult r = parse_source(kTables, "app/conf.py", "");
+  EXPECT_EQ(rows(r), (List{"variable|app/conf.py::ROUTES", "variable|app/conf.py::_PRIVATE",
+                           "variable|app/conf.py::PAIRS", "variable|app/conf.py::FLAGS",
+                           "class|app/conf.py::Settings", "function|app/conf.py::f"}));
+  const db::Node& routes = named(r, "ROUTES");
+  EXPECT_EQ(routes.signature, "ROUTES = {");
+  EXPECT_EQ(routes.start_line, 2u);
+  EXPECT_EQ(routes.end_line, 4u);
+  EXPECT_TRUE(routes.is_exported);
+  EXPECT_NE(routes.raw_body->find("views.home"), std::string::npos);
+  EXPECT_FALSE(named(r, "_PRIVATE").is_exported);
+  EXPECT_EQ(named(r, "_PRIVATE").signature, "_PRIVATE: list[str] = [");
+}
+
 TEST(Python, NamesDecodeFromEveryEncoding) {
   const std::string utf16le =
       "\xFF\xFE"
