@@ -146,7 +146,7 @@ public:
         for_each_use(code, r.names, [&](size_t at, const std::string& name) {
           if (!is_member(code, at) && is_called(code, at, name.size())) call(at, name);
         });
-        continue;
+        // an external test package in the folder imports it as well
       }
       if (!records) {
         try {
