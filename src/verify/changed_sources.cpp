@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "base/error.hpp"
 #include "base/text.hpp"
@@ -12,6 +13,7 @@
 #include "parser/parse.hpp"
 #include "platform/fs.hpp"
 #include "verify/head_versions.hpp"
+#include "verify/name_uses.hpp"
 
 namespace zarn::verify {
 namespace {
@@ -36,25 +38,32 @@ std::set<std::string> names_of(const parser::ParseResult& result) {
   return names;
 }
 
-bool is_identifier_byte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b >= 0x80 || text::is_ascii_alnum(b) || c == '_' || c == '$';
+// What a name's definitions say, to tell one that changed: each node's type, signature and body.
+using Definitions = std::map<std::string, std::multiset<std::string>>;
+
+Definitions definitions_of(const parser::ParseResult& result) {
+  Definitions definitions;
+  for (const db::Node& node : result.nodes) {
+    definitions[node.name].insert(node.type + '\0' + node.signature.value_or("") + '\0' +
+                                  node.raw_body.value_or(""));
+  }
+  return definitions;
 }
 
-bool has_identifier(std::string_view code, std::string_view name) {
-  if (name.empty()) return false;
-  for (size_t at = code.find(name); at != std::string_view::npos; at = code.find(name, at + 1)) {
-    const size_t end = at + name.size();
-    if ((at == 0 || !is_identifier_byte(code[at - 1])) &&
-        (end == code.size() || !is_identifier_byte(code[end]))) {
-      return true;
-    }
+std::set<std::string> changed_between(const Definitions& before, const Definitions& after) {
+  std::set<std::string> changed;
+  for (const auto& [name, defs] : before) {
+    const auto now = after.find(name);
+    if (now == after.end() || now->second != defs) changed.insert(name);
   }
-  return false;
+  for (const auto& [name, defs] : after) {
+    if (!before.contains(name)) changed.insert(name);
+  }
+  return changed;
 }
 
 struct HeadParse {
-  std::set<std::string> names;
+  Definitions definitions;
   bool has_error = false;
 };
 
@@ -63,7 +72,7 @@ std::optional<HeadParse> parse_head(const fs::path& root, const std::string& pat
   if (committed == head.end()) return std::nullopt;
   try {
     const parser::ParseResult result = parser::parse_source(committed->second, root / path, root);
-    return HeadParse{names_of(result), result.first_error_line.has_value()};
+    return HeadParse{definitions_of(result), result.first_error_line.has_value()};
   } catch (const Error&) {
     return HeadParse{{}, true};
   }
@@ -83,12 +92,16 @@ std::vector<ChangedSource> read_changed_sources(const fs::path& root, const std:
   for (const std::string& path : paths) {
     ChangedSource& source = sources.emplace_back(ChangedSource{.path = path});
     const std::optional<HeadParse> at_head = parse_head(root, path, head);
-    if (at_head) source.head_names = at_head->names;
+    if (at_head) {
+      for (const auto& [name, defs] : at_head->definitions) source.head_names.insert(name);
+    }
     if (!platform::file_info(root / path)) {
       // Gone: every name it defined is gone with it.
       source.gone = true;
       source.current_names.emplace();
       source.masked.emplace();
+      source.at_head = at_head.has_value();
+      source.changed_names = source.head_names;
       continue;
     }
     try {
@@ -98,6 +111,10 @@ std::vector<ChangedSource> read_changed_sources(const fs::path& root, const std:
         parse_errors.push_back({path, fmt::format("syntax error at line {}", *result.first_error_line)});
       } else {
         source.current_names = names_of(result);
+        if (at_head && !at_head->has_error) {
+          source.at_head = true;
+          source.changed_names = changed_between(at_head->definitions, definitions_of(result));
+        }
       }
     } catch (const Error& e) {
       parse_errors.push_back({path, e.message()});
@@ -106,7 +123,7 @@ std::vector<ChangedSource> read_changed_sources(const fs::path& root, const std:
   return sources;
 }
 
-bool still_names(const fs::path& root, ChangedSource& source, std::string_view name) {
+std::string_view masked_code(const fs::path& root, ChangedSource& source) {
   if (!source.masked) {
     source.masked.emplace();
     try {
@@ -119,7 +136,14 @@ bool still_names(const fs::path& root, ChangedSource& source, std::string_view n
       // unreadable now: it names nothing
     }
   }
-  return has_identifier(*source.masked, name);
+  return *source.masked;
+}
+
+bool still_defines(const fs::path& root, ChangedSource& source, std::string_view name) {
+  const std::string_view code = masked_code(root, source);
+  const std::vector<size_t> offsets = identifier_offsets(code, name);
+  return std::any_of(offsets.begin(), offsets.end(),
+                     [&](size_t at) { return is_defined_at(code, at, name.size()); });
 }
 
 std::set<std::string> removed_names(const ChangedSource& source) {

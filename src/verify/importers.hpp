@@ -1,34 +1,35 @@
 #pragma once
-// The imports side of the completion check: which files may still import names a change removed, and which
-// of their imports are now broken. One task's thread; parsing fans out over a few threads of its own.
+// The uses a change left broken: imports and calls of names that a changed file no longer defines, found in
+// the working tree rather than in the index, whose edges into a removed name are gone once a sync has
+// stored the change. An importer is one whose import resolves to the changed file as the indexer resolves
+// it (Python packages, Go package folders, relative specifiers); the changed file itself and, in Go, the
+// other files of its package need none. One task's thread.
 
 #include <filesystem>
-#include <set>
-#include <string>
 #include <vector>
 
 #include "verify/changed_sources.hpp"
 #include "verify/report.hpp"
 
+namespace zarn::db {
+class GraphDb;
+}
+
 namespace zarn::verify {
 
 namespace fs = std::filesystem;
 
-// Files below the root, outside `exclude`, whose text holds a changed file's stem and one of the names
-// removed from it: the importers the index has forgotten once a sync dropped the edges into a removed
-// symbol. The walk skips tool and dependency folders, follows no links and reads at most 5000 files of at
-// most 2,000,000 bytes. Path order.
-std::vector<std::string> find_files_naming_removed(const fs::path& root,
-                                                   const std::vector<ChangedSource>& sources,
-                                                   const std::set<std::string>& exclude);
+struct BrokenUses {
+  std::vector<BrokenImport> imports;  // by file, then line
+  std::vector<BrokenCall> calls;      // by file, then line, then name
+};
 
-// Each import of each candidate that names, from a changed file, something that was a node there at HEAD
-// and no longer stands in its code. Candidates that fail to parse give nothing. In candidate order.
-std::vector<BrokenImport> find_broken_imports(const fs::path& root,
-                                              const std::vector<std::string>& candidates,
-                                              std::vector<ChangedSource>& sources);
+// Reads the files below the root that the ignore files and the walk's skipped folders leave, at most
+// `kMaxUseFilesRead` of at most 2,000,000 bytes each, and parses those whose text holds a removed name.
+// A name still counts as defined when its file gives it a value by other means (an alias, an import) or,
+// in Go, when another file of the package defines it.
+BrokenUses find_broken_uses(const fs::path& root, const db::GraphDb& db, std::vector<ChangedSource>& sources);
 
-// The final path component without its last extension; ".env" and ".." are their own stems.
-std::string_view file_stem(std::string_view path);
+inline constexpr size_t kMaxUseFilesRead = 50'000;
 
 }  // namespace zarn::verify

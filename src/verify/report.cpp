@@ -70,6 +70,15 @@ Json report_to_value(const VerifyReport& report) {
                       {"imports", b.imports},
                       {"from_changed_file", b.from_changed_file}});
   }
+  if (!report.broken_calls.empty()) {
+    Json& calls = value["broken_calls"] = Json::array();
+    for (const BrokenCall& c : report.broken_calls) {
+      calls.push_back({{"file", c.file},
+                       {"line", c.line},
+                       {"calls", c.calls},
+                       {"from_changed_file", c.from_changed_file}});
+    }
+  }
   Json& tests = value["impacted_tests"] = Json::array();
   for (const ImpactedTest& test : report.impacted_tests) tests.push_back(impacted_test_value(test));
   Json& drift = value["docs_drift"] = Json::array();
@@ -92,11 +101,17 @@ std::string join_limited(const std::vector<std::string>& texts, size_t limit) {
 }
 
 std::string verdict(const VerifyReport& report) {
-  if (!report.broken_imports.empty()) {
+  if (!report.broken_imports.empty() || !report.broken_calls.empty()) {
+    const std::string what = report.broken_calls.empty()
+                                 ? fmt::format("{} import(s)", report.broken_imports.size())
+                             : report.broken_imports.empty()
+                                 ? fmt::format("{} call(s)", report.broken_calls.size())
+                                 : fmt::format("{} import(s) and {} call(s)", report.broken_imports.size(),
+                                               report.broken_calls.size());
     return fmt::format(
-        "NOT DONE: {} import(s) reference names that no longer exist (fix these first), {} dependent file(s) "
+        "NOT DONE: {} reference names that no longer exist (fix these first), {} dependent file(s) "
         "untouched — check each listed call site before declaring the task complete.",
-        report.broken_imports.size(), report.dependents_pending.size());
+        what, report.dependents_pending.size());
   }
   if (!report.parse_errors.empty()) {
     return fmt::format("NOT DONE: {} touched file(s) no longer parse — fix syntax before anything else.",

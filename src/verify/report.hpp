@@ -28,12 +28,24 @@ struct BrokenImport {
   bool operator==(const BrokenImport&) const = default;
 };
 
+// A use of a name that a changed file no longer defines, in code that reaches that file: a call in the file
+// itself, a call from a file of the same Go package, or a call qualified by the module an import binds.
+struct BrokenCall {
+  std::string file;  // the calling file
+  uint32_t line = 0;
+  std::string calls;  // the name that no longer exists
+  std::string from_changed_file;
+
+  auto operator<=>(const BrokenCall&) const = default;
+};
+
 struct VerifyReport {
   std::vector<std::string> changed_files;
   std::vector<ParseErrorEntry> parse_errors;
   std::vector<PendingDependent> dependents_pending;
   std::vector<std::string> dependents_updated;
   std::vector<BrokenImport> broken_imports;
+  std::vector<BrokenCall> broken_calls;
   std::vector<ImpactedTest> impacted_tests;
   std::vector<DocsDriftEntry> docs_drift;
   std::string summary;
@@ -41,7 +53,8 @@ struct VerifyReport {
   std::map<std::string, uint64_t> timings_ms;  // empty unless the check was slow
 };
 
-// Keys in byte order; `dependents_pending_omitted` only when above 0, `timings_ms` only when not empty.
+// Keys in byte order; `dependents_pending_omitted` only when above 0, `broken_calls` and `timings_ms` only
+// when not empty.
 Json report_to_value(const VerifyReport& report);
 
 // The first `limit` texts joined with ", ", then " +N more" for the rest.

@@ -6,10 +6,9 @@
 
 #include "base/error.hpp"
 #include "base/log.hpp"
-#include "db/graph_db/edges.hpp"
 #include "parser/language.hpp"
-#include "test_runner/test_files.hpp"
 #include "verify/changed_sources.hpp"
+#include "verify/dependents.hpp"
 #include "verify/elapsed.hpp"
 #include "verify/importers.hpp"
 
@@ -17,63 +16,12 @@ namespace zarn::verify {
 namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::verify";
-constexpr size_t kPendingListed = 12;
 constexpr uint64_t kSlowCheckMs = 5000;
 constexpr std::string_view kUnavailable =
     "verification unavailable: not a git repository (no mechanical change set to verify against)";
 constexpr std::string_view kClean = "working tree clean: nothing to verify";
 constexpr std::array<std::string_view, 6> kPhases = {"git",     "parse", "dependents",
                                                      "imports", "tests", "docs"};
-
-struct Pending {
-  std::set<std::string> names;
-  std::set<int64_t> lines;
-};
-
-struct Dependents {
-  std::map<std::string, Pending> pending;
-  std::set<std::string> updated;
-};
-
-Dependents find_dependents(const db::GraphDb& db, const std::vector<std::string>& files,
-                           const std::set<std::string>& touched) {
-  Dependents found;
-  for (const std::string& file : files) {
-    std::vector<db::ExternalCallSite> sites;
-    try {
-      sites = db::get_external_call_sites(db, file);
-    } catch (const Error& e) {
-      log::debug(kLogTarget, "call sites of {}: {}", file, e.message());
-    }
-    for (const db::ExternalCallSite& site : sites) {
-      if (touched.contains(site.file_path)) {
-        found.updated.insert(site.file_path);
-        continue;
-      }
-      Pending& pending = found.pending[site.file_path];
-      pending.names.insert(site.target_name);
-      if (site.line && *site.line > 0) pending.lines.insert(*site.line);
-    }
-  }
-  return found;
-}
-
-// Test files first, then the callers with the most referenced names; the rest are only counted.
-void list_pending(const std::map<std::string, Pending>& pending, VerifyReport& report) {
-  std::vector<PendingDependent> all;
-  for (const auto& [file, p] : pending) {
-    all.push_back({file, {p.names.begin(), p.names.end()}, {p.lines.begin(), p.lines.end()}});
-  }
-  std::stable_sort(all.begin(), all.end(), [](const PendingDependent& a, const PendingDependent& b) {
-    return a.references.size() > b.references.size();
-  });
-  std::vector<PendingDependent> others;
-  for (PendingDependent& d : all)
-    (is_test_file_path(d.file) ? report.dependents_pending : others).push_back(d);
-  for (size_t i = 0; i < others.size() && i < kPendingListed; ++i)
-    report.dependents_pending.push_back(others[i]);
-  report.dependents_pending_omitted = all.size() - report.dependents_pending.size();
-}
 
 class PhaseClock {
 public:
@@ -114,17 +62,15 @@ VerifyReport run_verify_done(const std::optional<ChangedFiles>& changes, const d
   clock.lap("parse");
 
   const std::set<std::string> touched(report.changed_files.begin(), report.changed_files.end());
-  Dependents dependents = find_dependents(db, report.changed_files, touched);
+  Dependents dependents = find_dependents(root, db, sources, touched);
   clock.lap("dependents");
 
-  // The index may have lost the edges into a removed name at the last sync: look for importers by text too.
-  std::set<std::string> candidates;
-  for (const auto& [file, pending] : dependents.pending) candidates.insert(file);
-  std::set<std::string> exclude = touched;
-  exclude.insert(candidates.begin(), candidates.end());
-  for (std::string& file : find_files_naming_removed(root, sources, exclude))
-    candidates.insert(std::move(file));
-  report.broken_imports = find_broken_imports(root, {candidates.begin(), candidates.end()}, sources);
+  // The index loses the edges into a removed name at the sync that stores the removal: the uses left
+  // broken are read from the working tree.
+  BrokenUses broken = find_broken_uses(root, db, sources);
+  add_broken_users(broken, touched, dependents);
+  report.broken_imports = std::move(broken.imports);
+  report.broken_calls = std::move(broken.calls);
   clock.lap("imports");
 
   list_pending(dependents.pending, report);

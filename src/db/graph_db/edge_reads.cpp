@@ -1,3 +1,4 @@
+#include "base/json.hpp"
 #include "db/graph_db/edges.hpp"
 #include "db/graph_db/query_internal.hpp"
 
@@ -140,6 +141,26 @@ std::vector<ExternalCallSite> get_external_call_sites(const GraphDb& db, std::st
           .append(kFolderImportsInto)
           .append("\nORDER BY 1, 2, 3 LIMIT 500");
   auto statement = lease->prepare(sql).bind_all(file_path);
+  std::vector<ExternalCallSite> sites;
+  while (statement.step()) {
+    sites.push_back({statement.text(0), statement.optional_integer(1), statement.text(2)});
+  }
+  return sites;
+}
+
+std::vector<ExternalCallSite> get_external_call_sites_of(const GraphDb& db, std::string_view file_path,
+                                                         const std::vector<std::string>& names) {
+  auto lease = db.connection();
+  const std::string sql =
+      std::string(
+          "SELECT src.file_path, e.call_site_line, tgt.name FROM edges e JOIN nodes tgt ON e.target_id = "
+          "tgt.id JOIN nodes src ON e.source_id = src.id WHERE tgt.file_path = ?1 AND src.file_path != ?1 "
+          "AND tgt.name IN (SELECT value FROM json_each(?2))\n"
+          "UNION\n"
+          "SELECT src.file_path, i.call_site_line, tgt.name ")
+          .append(kFolderImportsInto)
+          .append(" AND tgt.name IN (SELECT value FROM json_each(?2))\nORDER BY 1, 2, 3");
+  auto statement = lease->prepare(sql).bind_all(file_path, Json(names).dump());
   std::vector<ExternalCallSite> sites;
   while (statement.step()) {
     sites.push_back({statement.text(0), statement.optional_integer(1), statement.text(2)});

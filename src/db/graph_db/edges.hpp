@@ -65,6 +65,9 @@ std::vector<Neighbor> get_outgoing_links(const GraphDb& db, std::string_view nod
 std::vector<RelatedFile> get_related_files(const GraphDb& db, std::string_view file_path, int64_t limit);
 // Distinct (calling file, line, target name) of edges from other files into this one; at most 500.
 std::vector<ExternalCallSite> get_external_call_sites(const GraphDb& db, std::string_view file_path);
+// The same for the edges into nodes of these names only, every one of them.
+std::vector<ExternalCallSite> get_external_call_sites_of(const GraphDb& db, std::string_view file_path,
+                                                         const std::vector<std::string>& names);
 // One IMPORTS edge as `for_each_import_target` hands it over; the views last until the call returns.
 struct ImportTargetView {
   std::string_view caller_file;

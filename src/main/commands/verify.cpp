@@ -33,7 +33,7 @@ void print(const std::string& text) {
 }
 
 bool has_violation(const verify::VerifyReport& report, const std::optional<verify::SpecReport>& spec) {
-  return !report.parse_errors.empty() || !report.broken_imports.empty() ||
+  return !report.parse_errors.empty() || !report.broken_imports.empty() || !report.broken_calls.empty() ||
          (spec && (!spec->forbidden_touched.empty() || !spec->artifacts_missing.empty()));
 }
 

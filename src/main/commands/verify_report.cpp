@@ -93,6 +93,13 @@ void sections(const verify::VerifyReport& r, const std::optional<TestRuns>& runs
                          b.imports, b.from_changed_file);
     }
   }
+  if (!r.broken_calls.empty()) {
+    header(fmt::format("BROKEN CALLS ({}):", r.broken_calls.size()));
+    for (const auto& c : r.broken_calls) {
+      out += fmt::format("    ✗ {}:{} calls `{}` of {} - name no longer exists\n", c.file, c.line, c.calls,
+                         c.from_changed_file);
+    }
+  }
   if (!r.dependents_pending.empty()) {
     header(fmt::format("DEPENDENTS NOT TOUCHED ({}):", r.dependents_pending.size()));
     for (const auto& d : r.dependents_pending) {
@@ -100,6 +107,8 @@ void sections(const verify::VerifyReport& r, const std::optional<TestRuns>& runs
                          d.lines.empty() ? "" : " (lines " + join_lines(d.lines) + ")",
                          text::join(d.references, ", "));
     }
+    if (r.dependents_pending_omitted > 0)
+      out += fmt::format("    … and {} more file(s) not listed\n", r.dependents_pending_omitted);
   }
   if (!r.impacted_tests.empty()) {
     header(fmt::format("IMPACTED TESTS ({}) - run before declaring done:", r.impacted_tests.size()));

@@ -165,6 +165,8 @@ void gate(const std::optional<fs::path>& workspace, const Environment& env) {
   GateFindings findings{.spec = task_constraints(reply, task, *root)};
   findings.parse_errors = parse_error_items(payload_member(report, "parse_errors"));
   findings.broken_imports = broken_import_items(payload_member(report, "broken_imports"));
+  for (std::string& item : broken_call_items(payload_member(report, "broken_calls")))
+    findings.broken_imports.push_back(std::move(item));
   const Json& scope = payload_member(report, "scope");
   if (scope.is_object()) findings.out_of_scope = text_list(payload_member(scope, "out_of_scope"));
   findings.strict_scope =

@@ -58,6 +58,8 @@ TestItems ran_test_items(const std::vector<UntouchedTest>& tests,
 // `broken_imports`; every element counts, and a missing or odd member shows a placeholder.
 std::vector<std::string> parse_error_items(const Json& parse_errors);
 std::vector<std::string> broken_import_items(const Json& broken_imports);
+// The same for `broken_calls`.
+std::vector<std::string> broken_call_items(const Json& broken_calls);
 
 // What the gate decides on.
 struct GateFindings {

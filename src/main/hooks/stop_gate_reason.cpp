@@ -179,6 +179,17 @@ std::vector<std::string> broken_import_items(const Json& broken_imports) {
   return items;
 }
 
+std::vector<std::string> broken_call_items(const Json& broken_calls) {
+  std::vector<std::string> items;
+  for_first(broken_calls, kBrokenImportItems, [&](const Json& entry) {
+    items.push_back(fmt::format("- {}:{} calls `{}` of {} but that name no longer exists there",
+                                json::text_or(entry, "file", "?"), line_member(entry),
+                                json::text_or(entry, "calls", "?"),
+                                json::text_or(entry, "from_changed_file", "?")));
+  });
+  return items;
+}
+
 std::optional<std::string> block_reason(const GateFindings& findings) {
   const verify::SpecReport& spec = findings.spec;
   const bool scope_blocks = findings.strict_scope && !findings.out_of_scope.empty();

@@ -1,6 +1,8 @@
 #include "test_runner/runner/detect.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -14,6 +16,8 @@ namespace {
 
 constexpr std::string_view kJavaScriptExtensions[] = {"ts", "js", "tsx", "jsx", "mjs", "cjs"};
 constexpr std::string_view kJvmExtensions[] = {"java", "kt", "kts"};
+constexpr size_t kTellingLines = 3;
+constexpr std::chrono::seconds kProbeTimeout{60};
 
 bool is_file(const fs::path& path) {
   try {
@@ -105,18 +109,43 @@ fs::path node_bin(const fs::path& folder, std::string_view name) {
   return folder / "node_modules" / ".bin" / name;
 }
 
-bool pytest_available(const std::string& python) {
+std::string telling_lines(std::string_view output) {
+  std::vector<std::string> lines;
+  for (std::string_view line : text::split(output, '\n')) {
+    line = text::trim(line);
+    if (!line.empty()) lines.emplace_back(line);
+  }
+  auto tells = [](const std::string& line) {
+    return line.find("Error:") != std::string::npos || line.starts_with("E ");
+  };
+  std::vector<std::string> telling;
+  for (const std::string& line : lines) {
+    if (tells(line) && std::find(telling.begin(), telling.end(), line) == telling.end())
+      telling.push_back(line);
+  }
+  if (telling.empty()) telling = lines;
+  telling.erase(telling.begin(), telling.end() - std::min(telling.size(), kTellingLines));
+  return text::join(telling, " | ");
+}
+
+PytestProbe probe_pytest(const std::string& python, const fs::path& root) {
   static std::mutex mutex;
-  static std::map<std::string, bool> answers;
+  static std::map<std::pair<std::string, fs::path>, PytestProbe> answers;
   std::lock_guard lock(mutex);
-  auto [it, inserted] = answers.try_emplace(python, false);
+  auto [it, inserted] = answers.try_emplace({python, root});
   if (!inserted) return it->second;
   try {
-    platform::RunOptions quiet{.stdout_to = platform::Output::discard,
-                               .stderr_to = platform::Output::discard};
-    it->second = platform::run({.argv = {python, "-m", "pytest", "--version"}}, quiet).success();
+    const platform::RunOptions captured{.timeout = kProbeTimeout};
+    const platform::ProcessResult result =
+        platform::run({.argv = {python, "-m", "pytest", "--version"}, .cwd = root}, captured);
+    if (result.success()) {
+      it->second.installed = true;
+    } else if (result.err.find("No module named pytest") == std::string::npos) {
+      it->second = {true, "pytest cannot start in this repository: " +
+                              telling_lines(result.err.empty() ? result.out : result.err)};
+    }
   } catch (const std::exception&) {
-    it->second = false;
+    // an interpreter that cannot start runs no tests
   }
   return it->second;
 }
@@ -146,8 +175,11 @@ std::optional<RunSpec> detect_runner(const fs::path& given_root, std::string_vie
   if (extension == "py") {
     auto python = find_on_path("python3");
     if (!python) python = find_on_path("python");
-    if (!python || !pytest_available(*python)) return std::nullopt;
-    return RunSpec{*python, {"-m", "pytest", "-x", "-q", path_argument(std::string(file))}, root};
+    if (!python) return std::nullopt;
+    const PytestProbe pytest = probe_pytest(*python, root);
+    if (!pytest.installed) return std::nullopt;
+    return RunSpec{
+        *python, {"-m", "pytest", "-x", "-q", path_argument(std::string(file))}, root, pytest.error};
   }
   if (extension == "go") {
     std::string folder = path.parent_path().string();

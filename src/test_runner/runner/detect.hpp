@@ -17,6 +17,8 @@ struct RunSpec {
   std::string program;  // a path
   std::vector<std::string> args;
   fs::path cwd;
+  // Set when the tool is there but cannot start in this repository: why, with its own telling error lines.
+  std::optional<std::string> cannot_start;
 };
 
 // The test tool for `file` (relative to `root`, "/" separators), or none when no row of the runner table
@@ -29,8 +31,18 @@ std::optional<std::string> find_on_path(std::string_view name);
 // Where a package manager puts a project's tool: `<folder>/node_modules/.bin/<name>`.
 fs::path node_bin(const fs::path& folder, std::string_view name);
 
-// Whether `python -m pytest --version` exits 0 for this interpreter; asked once per interpreter and process.
-bool pytest_available(const std::string& python);
+// What `python -m pytest --version` says from the repository root, asked once per interpreter, root and
+// process: whether pytest is installed and, when it is but cannot start there (a conftest that cannot be
+// imported, a bad configuration), the telling lines of its error output.
+struct PytestProbe {
+  bool installed = false;
+  std::optional<std::string> error;
+};
+PytestProbe probe_pytest(const std::string& python, const fs::path& root);
+
+// The lines of a tool's error output that tell what went wrong: the last three distinct ones that name an
+// error ("ImportError: …", pytest's "E   …"), else the last three lines; joined with " | ".
+std::string telling_lines(std::string_view output);
 
 // "test", "--test", stem for a file below a "tests/" folder (an integration test target); else "test", stem.
 std::vector<std::string> cargo_test_args(std::string_view file, const std::string& stem);

@@ -119,6 +119,10 @@ std::vector<TestRun> run_impacted_tests(const fs::path& root, const std::vector<
       runs.push_back(skipped(file, std::string(kNoRunner)));
       continue;
     }
+    if (spec->cannot_start) {
+      runs.push_back(skipped(file, *spec->cannot_start));
+      continue;
+    }
     runs.push_back(run_one(file, *spec, std::min(remaining, limits.per_file)));
   }
   return runs;
