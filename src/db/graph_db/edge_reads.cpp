@@ -130,17 +130,25 @@ std::vector<RelatedFile> get_related_files(const GraphDb& db, std::string_view f
   return files;
 }
 
-std::vector<ExternalCallSite> get_external_call_sites(const GraphDb& db, std::string_view file_path) {
+namespace {
+
+// Distinct (calling file, line, target name) of the edges and folder imports from other files into this
+// one; a names list (JSON) narrows the far ends to those names, a negative limit is none.
+std::vector<ExternalCallSite> external_call_sites(const GraphDb& db, std::string_view file_path,
+                                                  const std::optional<std::string>& names_json,
+                                                  int64_t limit) {
+  constexpr std::string_view kNamed = " AND (?2 IS NULL OR tgt.name IN (SELECT value FROM json_each(?2)))";
   auto lease = db.connection();
   const std::string sql =
       std::string(
           "SELECT src.file_path, e.call_site_line, tgt.name FROM edges e JOIN nodes tgt ON e.target_id = "
-          "tgt.id JOIN nodes src ON e.source_id = src.id WHERE tgt.file_path = ?1 AND src.file_path != ?1\n"
-          "UNION\n"
-          "SELECT src.file_path, i.call_site_line, tgt.name ")
+          "tgt.id JOIN nodes src ON e.source_id = src.id WHERE tgt.file_path = ?1 AND src.file_path != ?1")
+          .append(kNamed)
+          .append("\nUNION\nSELECT src.file_path, i.call_site_line, tgt.name ")
           .append(kFolderImportsInto)
-          .append("\nORDER BY 1, 2, 3 LIMIT 500");
-  auto statement = lease->prepare(sql).bind_all(file_path);
+          .append(kNamed)
+          .append("\nORDER BY 1, 2, 3 LIMIT ?3");
+  auto statement = lease->prepare(sql).bind_all(file_path, names_json, limit);
   std::vector<ExternalCallSite> sites;
   while (statement.step()) {
     sites.push_back({statement.text(0), statement.optional_integer(1), statement.text(2)});
@@ -148,24 +156,15 @@ std::vector<ExternalCallSite> get_external_call_sites(const GraphDb& db, std::st
   return sites;
 }
 
+}  // namespace
+
+std::vector<ExternalCallSite> get_external_call_sites(const GraphDb& db, std::string_view file_path) {
+  return external_call_sites(db, file_path, std::nullopt, 500);
+}
+
 std::vector<ExternalCallSite> get_external_call_sites_of(const GraphDb& db, std::string_view file_path,
                                                          const std::vector<std::string>& names) {
-  auto lease = db.connection();
-  const std::string sql =
-      std::string(
-          "SELECT src.file_path, e.call_site_line, tgt.name FROM edges e JOIN nodes tgt ON e.target_id = "
-          "tgt.id JOIN nodes src ON e.source_id = src.id WHERE tgt.file_path = ?1 AND src.file_path != ?1 "
-          "AND tgt.name IN (SELECT value FROM json_each(?2))\n"
-          "UNION\n"
-          "SELECT src.file_path, i.call_site_line, tgt.name ")
-          .append(kFolderImportsInto)
-          .append(" AND tgt.name IN (SELECT value FROM json_each(?2))\nORDER BY 1, 2, 3");
-  auto statement = lease->prepare(sql).bind_all(file_path, Json(names).dump());
-  std::vector<ExternalCallSite> sites;
-  while (statement.step()) {
-    sites.push_back({statement.text(0), statement.optional_integer(1), statement.text(2)});
-  }
-  return sites;
+  return external_call_sites(db, file_path, Json(names).dump(), -1);
 }
 
 void for_each_import_target(const GraphDb& db, const std::function<void(const ImportTargetView&)>& visit) {
