@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "platform/system.hpp"
 #include "support/git_repo.hpp"
 #include "support/zarn_run.hpp"
 
@@ -109,14 +110,26 @@ TEST_F(HalfDoneRename, GoSamePackageTestAndQualifiedCallers) {
   EXPECT_EQ(report["test_runs"][0]["passed"], false) << report.dump();
 }
 
+// The project's own vitest runs the test that still imports the old name.
 TEST_F(HalfDoneRename, TypeScriptNamespaceAndNamedImporters) {
+  const std::optional<std::string> runners = platform::get_env("ZARN_TEST_RUNNERS");
+  if (!runners) GTEST_SKIP() << "ZARN_TEST_RUNNERS names no installed JavaScript test runners";
+  repo.write(".gitignore", ".zarn/\nnode_modules\n");
+  repo.write("package.json", "{\"name\": \"half-done\", \"type\": \"module\"}\n");
+  std::filesystem::create_directory_symlink(*runners, repo.path() / "node_modules");
   repo.write("src/util.ts", "export function helper(x: number) {\n  return x + 1;\n}\n");
   repo.write("src/ns.ts", "import * as util from './util';\n\nexport const n = util.helper(1);\n");
   repo.write("src/named.ts", "import { helper } from './util.js';\n\nexport const m = helper(2);\n");
+  repo.write("src/util.test.ts",
+             "import { expect, test } from 'vitest';\nimport { helper } from './util';\n\n"
+             "test('adds one', () => {\n  expect(helper(1)).toBe(2);\n});\n");
   const Json report = verify_after_sync(
-      {{"src/util.ts", "export function helperRenamed(x: number) {\n  return x + 1;\n}\n"}});
-  EXPECT_THAT(places(report["broken_imports"]), ::testing::ElementsAre("src/named.ts:1"));
+      {{"src/util.ts", "export function helperRenamed(x: number) {\n  return x + 1;\n}\n"}}, {"--run-tests"});
+  EXPECT_THAT(places(report["broken_imports"]),
+              ::testing::ElementsAre("src/named.ts:1", "src/util.test.ts:2"));
   EXPECT_THAT(places(report["broken_calls"]), ::testing::ElementsAre("src/ns.ts:3"));
+  ASSERT_EQ(report["test_runs"].size(), 1u) << report.dump();
+  EXPECT_EQ(report["test_runs"][0]["passed"], false) << report.dump();
 }
 
 // A change that renames nothing breaks nothing, and an installed pytest that cannot start says why.
