@@ -66,20 +66,30 @@ TEST_F(SearchIndex, AnAmbiguousCodeShapedNameKeepsThreeAndReportsTheRest) {
   EXPECT_EQ(result.hits[0].node.fqn, "views/b.py::PageD::render_page");
 }
 
-TEST_F(SearchIndex, NameContainsTreatsUnderscoreAsAnyCharacter) {
+// The term is matched as written, ASCII case aside: its '_' and '%' are no wildcards, and a term of '_'
+// alone holds nothing to match.
+TEST_F(SearchIndex, NameContainsTakesTheTermAsWritten) {
   db::Node loose = symbol("x1", "maxXretries", "net/retry.py", 1, 11);
   loose.is_exported = true;
+  db::Node shouted = symbol("x4", "MAX_RETRIES_CAP", "net/retry.py", 40, 50);
+  shouted.is_exported = true;
   add({loose, symbol("x2", "max_retries_total", "net/retry.py", 20, 21),
-       symbol("x3", "maxretries", "net/retry.py", 30, 31)});
+       symbol("x3", "maxretries", "net/retry.py", 30, 31), shouted, symbol("x5", "pct_done", "ui.py", 1, 2)});
 
   SearchState s = state("max_retries");
   name_contains_pool(s, "max_retries");
   ASSERT_EQ(s.hits.size(), 2u);
-  EXPECT_EQ(s.hits[0].node.id, "x1");  // exported first
+  EXPECT_EQ(s.hits[0].node.id, "x4");  // exported first
   EXPECT_FLOAT_EQ(s.hits[0].score, 0.0f + (0.1f * 0.2f + 50.0f));
   EXPECT_EQ(s.hits[0].reason, "name contains \"max_retries\", 0 dependents");
   EXPECT_EQ(s.hits[1].node.id, "x2");
   EXPECT_FLOAT_EQ(s.hits[1].score, 0.0f + (0.01f * 0.2f + 50.0f));
+
+  for (const char* term : {"_", "%_%", "%Done"}) {
+    SearchState wild = state(term);
+    name_contains_pool(wild, term);
+    EXPECT_TRUE(wild.hits.empty()) << term;
+  }
 }
 
 TEST_F(SearchIndex, FilePathPoolScoresBySignalsAndKeepsTheLimit) {
