@@ -18,7 +18,7 @@ TEST_F(SearchIndex, ExactNameMatchPrefersTheDefinitionTheQuestionPointsAt) {
   link("n3", "n1", 2);
 
   const SearchResult result = run("parse_args in cli");
-  ASSERT_EQ(result.hits.size(), 1u);
+  ASSERT_FALSE(result.hits.empty());  // then the full-text rows of either word
   const ScoredNode& hit = result.hits[0];
   EXPECT_EQ(hit.node.id, "n1");
   // body min(20 / 100, 1) × 0.2 = 0.04; degree min(2 / 75, 1) × 0.25; distinguishable: +0.5.
@@ -207,6 +207,27 @@ TEST_F(SearchIndex, FullTextPoolGetsCodeWhenMostlyDocumentsAndRowsOfTheExpansion
   EXPECT_EQ(std::count(pool.begin(), pool.end(), "t"), 0);
   EXPECT_EQ(std::count(pool.begin(), pool.end(), "c"), 1);
   EXPECT_EQ(pool.size(), 5u);
+}
+
+// The AND query's rows come first; while they are fewer than the pool asks for, the OR query's rows follow,
+// and a name whose words include an acronym is found by that acronym.
+TEST_F(SearchIndex, FullTextPoolFillsFromTheOrQueryAndFindsAcronyms) {
+  db::Node all = symbol("all", "route", "web/core.py", 1, 2);
+  all.docstring = "dispatch the request to its view";
+  db::Node some = symbol("some", "handle", "web/base.py", 1, 2);
+  some.docstring = "dispatch a request";
+  db::Node client = symbol("client", "getHTTPClient", "web/net.py", 1, 2);
+  add({all, some, client, symbol("none", "unrelated", "web/other.py", 1, 2)});
+
+  const auto pool_of = [&](std::string_view query) {
+    SearchState s = state(query);
+    full_text_pools(s);
+    std::vector<std::string> out;
+    for (const FtsRow& row : s.fts_pool) out.push_back(row.node.id);
+    return out;
+  };
+  EXPECT_EQ(pool_of("dispatch request view"), (std::vector<std::string>{"all", "some"}));
+  EXPECT_EQ(pool_of("http client"), std::vector<std::string>{"client"});
 }
 
 TEST_F(SearchIndex, DocumentsThatQuoteTheQuestionAreDemoted) {
