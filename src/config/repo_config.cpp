@@ -129,13 +129,11 @@ std::optional<toml::table> parent_table(const fs::path& root, fs::path& parent_p
   return read_toml_table(parent_path);
 }
 
-// The own table with the parent's keys that it lacks.
-toml::table merge_parent(const fs::path& root, toml::table own) {
-  fs::path parent_path;
-  std::optional<toml::table> parent = parent_table(root, parent_path);
-  if (!parent) return own;
+// The own table with the keys of the parent's that it lacks.
+toml::table merge_parent(const fs::path& root, toml::table own, const toml::table& parent,
+                         const fs::path& parent_path) {
   std::vector<std::string> added;
-  for (const auto& [key, value] : *parent) {
+  for (const auto& [key, value] : parent) {
     if (key.str() == "workspace_root" || own.contains(key.str())) continue;
     own.insert(key, value);
     added.push_back(fmt::format("\"{}\"", key.str()));
@@ -144,6 +142,32 @@ toml::table merge_parent(const fs::path& root, toml::table own) {
     log::debug(kLogTarget, "{}: inheriting [{}] from workspace config {}", root.native(),
                text::join(added, ", "), parent_path.native());
   return own;
+}
+
+// The record of `table`; a bad value fails the load with the file that holds it named.
+ZarnConfig deserialize_from(const toml::table& table, const fs::path& holder) {
+  try {
+    return deserialize_zarn_config(table);
+  } catch (const Error& e) {
+    throw Error(fmt::format("{} (in {})", e.message(), holder.native()));
+  }
+}
+
+// With a settings file of its own, the repository inherits the parent's keys that it lacks, bad values
+// included: those are named against the parent's file, which holds them.
+ZarnConfig own_and_inherited(const fs::path& root, toml::table own, const fs::path& own_path) {
+  fs::path parent_path;
+  std::optional<toml::table> parent = parent_table(root, parent_path);
+  ZarnConfig config = deserialize_from(own, own_path);
+  if (!parent) return config;
+  // The inherited keys are read alone first, in the parent's own nodes, so that an error gives their place
+  // there: a copied node forgets where it stood.
+  const toml::table whole = *parent;
+  toml::table& inherited = *parent;
+  inherited.erase("workspace_root");
+  for (const auto& [key, value] : own) inherited.erase(key);
+  deserialize_from(inherited, parent_path);
+  return deserialize_zarn_config(merge_parent(root, std::move(own), whole, parent_path));
 }
 
 }  // namespace
@@ -168,7 +192,7 @@ ZarnConfig load_repo_config(const fs::path& root) {
   if (utils::path_exists(own_path)) {
     toml::table own = read_own_table(own_path);
     own_keys = keys_of(own);
-    config = deserialize_zarn_config(merge_parent(root, std::move(own)));
+    config = own_and_inherited(root, std::move(own), own_path);
   } else {
     fs::path parent_path;
     if (std::optional<toml::table> parent = parent_table(root, parent_path)) {

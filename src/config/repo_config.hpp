@@ -53,7 +53,8 @@ struct ZarnConfig {
 // For each key the first source that has it wins: the own file; for the four index keys, the old `[index]`
 // table; the parent workspace's file (never `workspace_root`); for `output_mode`, `ZARN_OUTPUT_MODE`; the
 // default. An own file that is not valid TOML counts as empty, with a warning. Throws `Error` when the own
-// file exists but cannot be read, or when a known key of the merged settings holds a value of the wrong kind.
+// file exists but cannot be read, or when a known key of the merged settings holds a value of the wrong kind;
+// that error ends with the file that holds the value, " (in <path>)", the own file's or the parent's.
 ZarnConfig load_repo_config(const fs::path& root);
 
 }  // namespace zarn::config

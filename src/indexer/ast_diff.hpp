@@ -19,8 +19,9 @@ struct SymbolSnapshot {
   std::string fqn;
   std::string name;
   std::string type;
-  std::string signature;   // empty without one
-  uint64_t body_hash = 0;  // 0 without a body, never 0 with one
+  std::string signature;           // empty without one
+  uint64_t body_hash = 0;          // 0 without a body, never 0 with one
+  uint64_t unnamed_body_hash = 0;  // of the body without its first `name`, which a rename changes; 0 likewise
   bool is_exported = false;
 };
 
@@ -30,8 +31,8 @@ using SymbolSnapshots = std::map<std::string, SymbolSnapshot, std::less<>>;
 SymbolSnapshots snapshot_symbols(const std::vector<db::Node>& nodes);
 
 // Removals and renames, then additions, then changes, each group by fqn. A removed symbol with a body is a
-// rename when a new symbol of its type (the first by fqn) has the same body; a signature change hides a
-// body change of the same symbol, and an export change is reported beside either.
+// rename when a new symbol of its type (the first by fqn) has the same body but for the name it declares; a
+// signature change hides a body change of the same symbol, and an export change is reported beside either.
 std::vector<db::AstDiff> compute_ast_diffs(const std::vector<db::Node>& old_nodes,
                                            const std::vector<db::Node>& new_nodes,
                                            std::string_view file_path);

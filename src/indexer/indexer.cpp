@@ -68,8 +68,9 @@ IncrementalIndexer::IncrementalIndexer(fs::path root, std::shared_ptr<db::GraphD
   } catch (const Error& e) {
     // The defaults: no patterns, secrets filtered. Said once, or excluded files would come back unannounced.
     log::warn(kLogTarget,
-              "{} could not be loaded ({}) — indexing with the default settings until it is fixed",
-              (root / ".zarn" / "zarn.toml").native(), e.message());
+              "The settings of {} could not be loaded ({}) — indexing with the default settings until "
+              "it is fixed",
+              root.native(), e.message());
   }
   rules_.exclude_globs = config::exclude_pattern_globset(config.exclude_patterns);
   rules_.security_filter = config::secret_path_globs(config.filter_secrets);

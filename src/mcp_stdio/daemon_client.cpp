@@ -29,17 +29,6 @@ constexpr Deadline kDeadlines[] = {
     {"verify_done", seconds(120)}, {"run_pipeline", seconds(90)}, {"get_context_capsule", seconds(90)}};
 constexpr seconds kDefaultDeadline{30};
 
-Json reply_result(const Json& reply) {
-  if (!reply.is_object()) return nullptr;
-  if (auto type = reply.find("type"); type != reply.end() && *type == "error") {
-    auto message = reply.find("message");
-    throw Error(message != reply.end() && message->is_string() ? message->get<std::string>()
-                                                               : std::string(kUnknownDaemonError));
-  }
-  auto result = reply.find("result");
-  return result == reply.end() ? Json(nullptr) : *result;
-}
-
 platform::Fd connect_within(const fs::path& socket_path, std::chrono::milliseconds window) {
   std::optional<platform::Fd> fd;
   try {
@@ -60,6 +49,23 @@ std::string tool_request_line(std::string_view tool, std::string_view session_id
   return json::compact(Json{{"id", 1}, {"params", params}, {"session_id", session_id}, {"tool", tool}});
 }
 
+Json reply_result(const Json& reply) {
+  if (!reply.is_object()) return nullptr;
+  if (auto type = reply.find("type"); type != reply.end() && *type == "error") {
+    auto message = reply.find("message");
+    throw Error(message != reply.end() && message->is_string() ? message->get<std::string>()
+                                                               : std::string(kUnknownDaemonError));
+  }
+  auto result = reply.find("result");
+  return result == reply.end() ? Json(nullptr) : *result;
+}
+
+Json result_for_person(const Json& reply) {
+  Json result = reply_result(reply);
+  socket_server::remove_tip(result);
+  return result;
+}
+
 seconds reply_deadline(std::string_view tool) {
   for (const Deadline& deadline : kDeadlines) {
     if (deadline.tool == tool) return deadline.wait;
@@ -75,8 +81,8 @@ platform::Fd connect_daemon_pipe(const fs::path& socket_path) {
   return connect_within(socket_path, kConnectWindow);
 }
 
-Json call_daemon(const fs::path& socket_path, std::string_view tool, std::string_view session_id,
-                 const Json& params, std::optional<seconds> wait_for) {
+Json call_daemon_reply(const fs::path& socket_path, std::string_view tool, std::string_view session_id,
+                       const Json& params, std::optional<seconds> wait_for) {
   const platform::Fd fd = connect_daemon_pipe(socket_path);
   platform::write_line(fd.get(), tool_request_line(tool, session_id, params));
   const seconds wait = wait_for.value_or(reply_deadline(tool));
@@ -84,7 +90,12 @@ Json call_daemon(const fs::path& socket_path, std::string_view tool, std::string
   std::string line;
   if (reader.read_line(line, platform::deadline_after(wait)) == platform::LineReader::Status::timed_out)
     throw Error(daemon_timeout_message(tool, wait.count()));
-  return reply_result(json::parse(line));
+  return json::parse(line);
+}
+
+Json call_daemon(const fs::path& socket_path, std::string_view tool, std::string_view session_id,
+                 const Json& params, std::optional<seconds> wait_for) {
+  return reply_result(call_daemon_reply(socket_path, tool, session_id, params, wait_for));
 }
 
 std::optional<Json> call_daemon_before(const fs::path& socket_path, std::string_view tool,
@@ -115,9 +126,7 @@ std::optional<Json> call_daemon_before(const fs::path& socket_path, std::string_
 }
 
 Json call_daemon_new_session(const fs::path& socket_path, std::string_view tool, const Json& params) {
-  Json result = call_daemon(socket_path, tool, new_session_id(), params);
-  socket_server::remove_tip(result);
-  return result;
+  return result_for_person(call_daemon_reply(socket_path, tool, new_session_id(), params));
 }
 
 std::string daemon_timeout_message(std::string_view tool, int64_t seconds) {

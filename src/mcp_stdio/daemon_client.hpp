@@ -43,6 +43,15 @@ Json call_daemon(const fs::path& socket_path, std::string_view tool, std::string
 // tip the daemon adds for agents, since a person reads it.
 Json call_daemon_new_session(const fs::path& socket_path, std::string_view tool, const Json& params);
 
+// The daemon's reply line as it came, for a caller that tells the daemon's own error (the tool ran there
+// and failed) apart from a daemon it cannot reach. Throws as `call_daemon`, except for that error.
+Json call_daemon_reply(const fs::path& socket_path, std::string_view tool, std::string_view session_id,
+                       const Json& params, std::optional<std::chrono::seconds> wait = std::nullopt);
+// A reply's result (null when it has none); throws `Error` with the daemon's own message for an error reply.
+Json reply_result(const Json& reply);
+// `reply_result` without the memory tip the daemon adds for agents, since a person reads it.
+Json result_for_person(const Json& reply);
+
 // `call_daemon` raced against `deadline`: none when the deadline passes before the reply is in, and the
 // connection is dropped then. Throws as `call_daemon` when the call fails first. For hooks, which hold up
 // the agent while they wait.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/log.hpp"
+#include "db/sqlite/like.hpp"
 #include "memory/observations.hpp"
 
 namespace zarn::memory {
@@ -55,9 +56,11 @@ std::vector<FileChange> uncorrelated_changes(const db::GraphDb& db) {
 std::optional<ToolCall> causing_call(const db::GraphDb& db, const FileChange& change) {
   auto lease = db.connection();
   auto statement = lease->prepare(
-      "SELECT tool_name, target_fqn FROM tool_call_log WHERE (target_file = ?1 OR target_fqn LIKE ?1 || '%') "
+      "SELECT tool_name, target_fqn FROM tool_call_log WHERE (target_file = ?1 OR target_fqn LIKE ?4 ESCAPE "
+      "'\\') "
       "AND created_at BETWEEN ?2 AND ?3 ORDER BY created_at DESC, id DESC LIMIT 1");
-  statement.bind_all(change.file_path, change.detected_at - kCallWindowSeconds, change.detected_at);
+  statement.bind_all(change.file_path, change.detected_at - kCallWindowSeconds, change.detected_at,
+                     db::like_prefix(change.file_path));
   if (!statement.step()) return std::nullopt;
   return ToolCall{statement.text(0), statement.optional_text(1)};
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "db/sqlite/like.hpp"
+
 namespace zarn::memory {
 
 std::vector<ProjectRule> active_rules_for_scope(const db::GraphDb& db,
@@ -14,8 +16,9 @@ std::vector<ProjectRule> active_rules_for_scope(const db::GraphDb& db,
   for (const std::string& scope : scopes) {
     auto statement = lease->prepare(
         "SELECT rule_text, confidence, scope_pattern FROM project_rules WHERE status = 'active' AND "
-        "(?1 LIKE scope_pattern || '%' OR scope_pattern LIKE ?1 || '%') ORDER BY confidence DESC LIMIT ?2");
-    statement.bind_all(scope, kRulesPerScope);
+        "(?1 LIKE scope_pattern || '%' OR scope_pattern LIKE ?3 ESCAPE '\\') ORDER BY confidence DESC "
+        "LIMIT ?2");
+    statement.bind_all(scope, kRulesPerScope, db::like_prefix(scope));
     while (statement.step()) {
       ProjectRule rule{statement.text(0), statement.real(1), statement.text(2)};
       if (patterns.insert(rule.scope_pattern).second) rules.push_back(std::move(rule));

@@ -18,9 +18,10 @@ struct ProjectRule {
 };
 
 // The rules of each scope (a folder path) whose pattern is a prefix of it or has it as a prefix, at most
-// `kRulesPerScope` a scope, highest confidence first; both are LIKE operands, so ASCII case is ignored and
-// "_" and "%" are wildcards. Of the rows of all scopes only the first of each pattern is kept, and those
-// are sorted by confidence, equal ones in scope order. No scope reads nothing. Throws the first `DbError`.
+// `kRulesPerScope` a scope, highest confidence first; ASCII case is ignored, and "_" and "%" are wildcards
+// of a stored pattern but stand for themselves in the scope. Of the rows of all scopes only the first of each
+// pattern is kept, and those are sorted by confidence, equal ones in scope order. No scope reads nothing.
+// Throws the first `DbError`.
 std::vector<ProjectRule> active_rules_for_scope(const db::GraphDb& db,
                                                 const std::vector<std::string>& scopes);
 inline constexpr int kRulesPerScope = 5;

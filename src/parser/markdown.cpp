@@ -7,6 +7,7 @@
 #include "parser/decode.hpp"
 #include "parser/lines.hpp"
 #include "parser/routes.hpp"
+#include "utils/managed_block.hpp"
 
 namespace zarn::parser {
 namespace {
@@ -143,12 +144,37 @@ std::vector<std::string_view> links_of(std::string_view line) {
   return links;
 }
 
+// The lines with zarn's own sections blanked, start and end markers included: zarn wrote them for agents,
+// so they are no answer to a search. A start marker without its end is the user's text. Counts the lines
+// blanked in `blanked`.
+std::vector<std::string_view> without_agent_blocks(std::vector<std::string_view> lines, size_t& blanked) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!utils::is_agent_block_start(lines[i])) continue;
+    size_t end = i + 1;
+    while (end < lines.size() && text::trim(lines[end]) != utils::kAgentBlockEnd &&
+           !utils::is_agent_block_start(lines[end]))
+      ++end;
+    if (end == lines.size() || text::trim(lines[end]) != utils::kAgentBlockEnd) continue;
+    std::fill(lines.begin() + static_cast<std::ptrdiff_t>(i),
+              lines.begin() + static_cast<std::ptrdiff_t>(end) + 1, std::string_view());
+    blanked += end + 1 - i;
+    i = end;
+  }
+  return lines;
+}
+
 }  // namespace
 
 ParseResult parse_markdown(const SourceFile& file) {
   ParseResult result;
   result.language = std::string(file.language_name);
-  const std::vector<std::string_view> lines = split_lines(strip_bom(file.text));
+  size_t blanked = 0;
+  const std::vector<std::string_view> lines =
+      without_agent_blocks(split_lines(strip_bom(file.text)), blanked);
+  // A file that holds nothing but zarn's sections (a rule file it wrote whole) is no document of the project.
+  if (blanked > 0 &&
+      std::all_of(lines.begin(), lines.end(), [](std::string_view l) { return text::trim(l).empty(); }))
+    return result;
   const uint32_t end = document_end(file.text);
   const std::string path(file.path);
 

@@ -73,4 +73,15 @@ std::string with_missing_lines(std::string_view text, std::string_view lines) {
   return out;
 }
 
+bool is_agent_block_start(std::string_view line) {
+  constexpr std::string_view kOpen = "<!-- zarn";
+  constexpr std::string_view kClose = "-->";
+  std::string_view s = text::trim(line);
+  if (!s.starts_with(kOpen) || !s.ends_with(kClose) || s.size() < kOpen.size() + kClose.size()) return false;
+  s = text::trim(s.substr(kOpen.size(), s.size() - kOpen.size() - kClose.size()));
+  if (s.empty()) return true;
+  return s.size() > 1 && s.front() == 'v' &&
+         std::all_of(s.begin() + 1, s.end(), [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+}
+
 }  // namespace zarn::utils

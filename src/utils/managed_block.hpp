@@ -44,6 +44,13 @@ PlacedBlock place_managed_block(std::string_view text, std::span<const BlockSpan
 // The text without `blocks`, each dropped with the blank space in front of it.
 std::string remove_managed_blocks(std::string_view text, std::span<const BlockSpan> blocks);
 
+// zarn's section in an agent instruction file that belongs to the user (`CLAUDE.md`, `AGENTS.md`): a start
+// marker line that names the version that wrote it ("<!-- zarn v3.2.0 -->", or "<!-- zarn -->" before
+// versions) through the end marker line.
+inline constexpr std::string_view kAgentBlockEnd = "<!-- /zarn -->";
+// Whether `line`, blanks around it aside, is the start marker of zarn's section of some version.
+bool is_agent_block_start(std::string_view line);
+
 // For files that zarn and others each add whole lines to (`.zarn/.gitattributes`): `text` with each line of
 // `lines` that no line of it equals, blanks around them aside, appended in order. Everything already in
 // `text` stays as it is.

@@ -118,8 +118,10 @@ TEST(RepoConfig, FailsOnAValueOfTheWrongKind) {
     load_repo_config(dir.path());
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(e.message(),
-              "invalid value for key `holdback_pct` at line 3, column 16: expected an integer from 0 to 255");
+    EXPECT_EQ(
+        e.message(),
+        "invalid value for key `holdback_pct` at line 3, column 16: expected an integer from 0 to 255 (in " +
+            (dir.path() / ".zarn/zarn.toml").native() + ")");
   }
   TempDir unreadable;
   fs::create_directories(unreadable.path() / ".zarn/zarn.toml");  // a folder where the file should be
@@ -206,8 +208,25 @@ TEST(RepoConfig, ABadParentValueFailsOnlyARepositoryWithItsOwnFile) {
   WorkspaceFixture w;
   w.parent("holdback_pct = 300\n");
   EXPECT_EQ(load_repo_config(w.repo).holdback_pct, 10);  // no own file: the defaults
-  w.own("");
-  EXPECT_THROW(load_repo_config(w.repo), Error);
+  // With one, the error names the file that holds the value: the parent's, or the own one that set it too.
+  const auto error_of = [&] {
+    try {
+      load_repo_config(w.repo);
+    } catch (const Error& e) {
+      return e.message();
+    }
+    return std::string("no error");
+  };
+  w.own("log_level = \"info\"\n");
+  EXPECT_EQ(error_of(),
+            "invalid value for key `holdback_pct` at line 1, column 16: expected an integer from 0 "
+            "to 255 (in " +
+                (w.ws / ".zarn/zarn.toml").native() + ")");
+  w.own("holdback_pct = -1\n");
+  EXPECT_EQ(error_of(),
+            "invalid value for key `holdback_pct` at line 1, column 16: expected an integer from 0 "
+            "to 255 (in " +
+                (w.repo / ".zarn/zarn.toml").native() + ")");
 }
 
 TEST(RepoConfig, TakesOldIndexKeysOverTheParentAndUnderTheOwnFile) {

@@ -188,10 +188,13 @@ TEST_F(EdgeTest, ImportTargetsAndStaleDependents) {
   ASSERT_EQ(targets.size(), 2u);
   EXPECT_EQ(targets["a1"], std::make_tuple("c.rs", "handler", "a.rs::handler", 1.0));
   EXPECT_DOUBLE_EQ(std::get<3>(targets["b1"]), 0.5);
-  db.connection()->execute("INSERT INTO stale_refs VALUES ('a2', 5, 'dependency_changed')");
-  mark_dependents_stale(db, {"a1", "b1"});
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM stale_refs"), 2);
-  EXPECT_EQ(count(db, "SELECT stale_since FROM stale_refs WHERE node_id = 'a2'"), 5);
+  // c1 depends on a.rs and keeps its first row; a2 calls into its own file, which is not a dependent.
+  db.connection()->execute("INSERT INTO stale_refs VALUES ('c1', 5, 'dependency_changed')");
+  mark_dependents_stale(db, "a.rs");
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM stale_refs"), 1);
+  EXPECT_EQ(count(db, "SELECT stale_since FROM stale_refs WHERE node_id = 'c1'"), 5);
+  mark_dependents_stale(db, "b.rs");
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM stale_refs"), 1);
 }
 
 }  // namespace

@@ -178,5 +178,24 @@ TEST(Migrations, AnIndexOfUnmaskedTextsIsRebuiltOnce) {
   EXPECT_EQ(get_meta(db, "reindex_required"), "");
 }
 
+// Search texts split by the tokenizer before acronyms were kept are split again once, full-text table
+// included.
+TEST(Migrations, SearchTextsOfAnOlderTokenizerAreSplitAgain) {
+  TempDir dir;
+  const fs::path path = dir.path() / "index.db";
+  {
+    GraphDb db = GraphDb::open(path);
+    EXPECT_EQ(get_meta(db, "search_words"), "2");
+    add_nodes(db, {make_node("n1", "getHTTPClient", "src/net.ts")});
+    exec(db, "UPDATE nodes SET search_text = 'get client'; DELETE FROM meta WHERE key = 'search_words'");
+    EXPECT_TRUE(search_fts_ranked(db, "search_text : http", 10).empty());
+  }
+  GraphDb db = GraphDb::open(path);
+  EXPECT_EQ(get_meta(db, "search_words"), "2");
+  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM nodes WHERE search_text = 'get http client'"), 1);
+  EXPECT_EQ(search_fts_ranked(db, "search_text : http", 10).size(), 1u);
+  EXPECT_NO_THROW(exec(db, "INSERT INTO nodes_fts(nodes_fts, rank) VALUES('integrity-check', 1)"));
+}
+
 }  // namespace
 }  // namespace zarn::db::testing

@@ -74,14 +74,20 @@ TEST_F(IndexTest, NameAndPathSearches) {
   test.is_test = true;
   add_nodes(db, {make_node("l", "get_xy", "src/auth/login.rs"), exported, test,
                  make_node("c", "Config", "src/auth/config.rs", 3, "property")});
-  EXPECT_EQ(ids(search_nodes_by_name_like(db, "get_x", 10)), (std::vector<std::string>{"e", "l", "t"}));
+  // Case aside, a name must hold the text as written: '_' and '%' are no wildcards.
+  EXPECT_EQ(ids(search_nodes_by_name_like(db, "GET_x", 10)), (std::vector<std::string>{"l", "t"}));
   EXPECT_EQ(count_nodes_name_like(db, "get"), 3);
+  EXPECT_EQ(count_nodes_name_like(db, "get_"), 2);
+  EXPECT_EQ(count_nodes_name_like(db, "%"), 0);
+  EXPECT_TRUE(find_symbols_in_matching_files(db, "src/_uth", 10).empty());
+  EXPECT_TRUE(find_unparsed_files(db, {"src/%/login"}, 5).empty());
   EXPECT_EQ(ids(find_nodes_by_name(db, "config", 5)), std::vector<std::string>{"c"});
   EXPECT_TRUE(find_symbols_in_matching_files(db, "./Ab", 10).empty());
   EXPECT_EQ(ids(find_symbols_in_matching_files(db, "./SRC/Auth", 10)), (std::vector<std::string>{"e", "l"}));
 }
 
-// SQLite takes LIKE patterns of up to 50,000 bytes; a longer fragment finds nothing instead of failing.
+// SQLite takes LIKE patterns of up to 50,000 bytes; a longer one finds nothing instead of failing, also when
+// escaping its wildcards is what makes it too long.
 TEST_F(IndexTest, AFragmentTooLongForLikeFindsNothing) {
   const std::string longest = "get" + std::string(50'000 - 2 - 3, 'x');
   const std::string longer = longest + "x";
@@ -92,6 +98,7 @@ TEST_F(IndexTest, AFragmentTooLongForLikeFindsNothing) {
   EXPECT_TRUE(search_nodes_by_name_like(db, longer, 10).empty());
   EXPECT_TRUE(find_symbols_in_matching_files(db, longer, 10).empty());
   EXPECT_TRUE(find_unparsed_files(db, {longer}, 5).empty());
+  EXPECT_EQ(count_nodes_name_like(db, std::string(30'000, '_')), 0);
 }
 
 TEST_F(IndexTest, FindsUnparsedFilesByFragment) {

@@ -14,12 +14,16 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-TEST(Tokenize, SplitsRunsAndCapitalsAndDropsShortAndNumericWords) {
+TEST(Tokenize, SplitsRunsAndCapitalsKeepsAcronymsAndDropsShortAndNumericWords) {
   const std::pair<std::string, Words> cases[] = {
       {"", {}},
-      {"XML", {}},
+      {"XML", {"xml"}},
+      {"getHTTPClient", {"get", "http", "client"}},
+      {"HTTPServer IOError base64Encode userIDs",
+       {"http", "server", "io", "error", "base64", "encode", "user", "ds"}},
       {"a b", {}},
-      {"loadXMLNode2", {"load", "node2"}},
+      {"loadXMLNode2", {"load", "xml", "node2"}},
+      {"X", {}},
       {"get_user_by_id", {"get", "user", "by", "id"}},
       {"k8s 1234 ab12", {"k8s", "ab12"}},
       {"ÜberSchall", {"über", "schall"}},

@@ -116,6 +116,12 @@ TEST(WorkspaceDaemon, FollowsTheWorkspaceFileAndShowsItsLinks) {
       testing::zarn_run({.args = {"flow", "web::helper", "api::serve_api", "--cross-repo"}, .cwd = root});
   EXPECT_EQ(flow.status, 0) << flow.err;
   EXPECT_THAT(flow.out, HasSubstr("is in repo 'web', end 'server.py::serve_api' is in repo 'api'"));
+  // An end that no repository holds is said to be missing, not the daemon to be out of reach.
+  const testing::ZarnResult unknown =
+      testing::zarn_run({.args = {"flow", "web::helper", "Nope", "--cross-repo"}, .cwd = root});
+  EXPECT_NE(unknown.status, 0) << unknown.out;
+  EXPECT_THAT(unknown.err, HasSubstr("End node not found: Nope"));
+  EXPECT_THAT(unknown.err, ::testing::Not(HasSubstr("not reachable")));
   const Json gap =
       protocol::daemon_call(endpoint, "search_logic_flow",
                             Json{{"start", "web::helper"}, {"end", "api::serve_api"}, {"cross_repo", true}})

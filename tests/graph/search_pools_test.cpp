@@ -18,7 +18,7 @@ TEST_F(SearchIndex, ExactNameMatchPrefersTheDefinitionTheQuestionPointsAt) {
   link("n3", "n1", 2);
 
   const SearchResult result = run("parse_args in cli");
-  ASSERT_EQ(result.hits.size(), 1u);
+  ASSERT_FALSE(result.hits.empty());  // then the full-text rows of either word
   const ScoredNode& hit = result.hits[0];
   EXPECT_EQ(hit.node.id, "n1");
   // body min(20 / 100, 1) × 0.2 = 0.04; degree min(2 / 75, 1) × 0.25; distinguishable: +0.5.
@@ -66,20 +66,30 @@ TEST_F(SearchIndex, AnAmbiguousCodeShapedNameKeepsThreeAndReportsTheRest) {
   EXPECT_EQ(result.hits[0].node.fqn, "views/b.py::PageD::render_page");
 }
 
-TEST_F(SearchIndex, NameContainsTreatsUnderscoreAsAnyCharacter) {
+// The term is matched as written, ASCII case aside: its '_' and '%' are no wildcards, and a term of '_'
+// alone holds nothing to match.
+TEST_F(SearchIndex, NameContainsTakesTheTermAsWritten) {
   db::Node loose = symbol("x1", "maxXretries", "net/retry.py", 1, 11);
   loose.is_exported = true;
+  db::Node shouted = symbol("x4", "MAX_RETRIES_CAP", "net/retry.py", 40, 50);
+  shouted.is_exported = true;
   add({loose, symbol("x2", "max_retries_total", "net/retry.py", 20, 21),
-       symbol("x3", "maxretries", "net/retry.py", 30, 31)});
+       symbol("x3", "maxretries", "net/retry.py", 30, 31), shouted, symbol("x5", "pct_done", "ui.py", 1, 2)});
 
   SearchState s = state("max_retries");
   name_contains_pool(s, "max_retries");
   ASSERT_EQ(s.hits.size(), 2u);
-  EXPECT_EQ(s.hits[0].node.id, "x1");  // exported first
+  EXPECT_EQ(s.hits[0].node.id, "x4");  // exported first
   EXPECT_FLOAT_EQ(s.hits[0].score, 0.0f + (0.1f * 0.2f + 50.0f));
   EXPECT_EQ(s.hits[0].reason, "name contains \"max_retries\", 0 dependents");
   EXPECT_EQ(s.hits[1].node.id, "x2");
   EXPECT_FLOAT_EQ(s.hits[1].score, 0.0f + (0.01f * 0.2f + 50.0f));
+
+  for (const char* term : {"_", "%_%", "%Done"}) {
+    SearchState wild = state(term);
+    name_contains_pool(wild, term);
+    EXPECT_TRUE(wild.hits.empty()) << term;
+  }
 }
 
 TEST_F(SearchIndex, FilePathPoolScoresBySignalsAndKeepsTheLimit) {
@@ -197,6 +207,27 @@ TEST_F(SearchIndex, FullTextPoolGetsCodeWhenMostlyDocumentsAndRowsOfTheExpansion
   EXPECT_EQ(std::count(pool.begin(), pool.end(), "t"), 0);
   EXPECT_EQ(std::count(pool.begin(), pool.end(), "c"), 1);
   EXPECT_EQ(pool.size(), 5u);
+}
+
+// The AND query's rows come first; while they are fewer than the pool asks for, the OR query's rows follow,
+// and a name whose words include an acronym is found by that acronym.
+TEST_F(SearchIndex, FullTextPoolFillsFromTheOrQueryAndFindsAcronyms) {
+  db::Node all = symbol("all", "route", "web/core.py", 1, 2);
+  all.docstring = "dispatch the request to its view";
+  db::Node some = symbol("some", "handle", "web/base.py", 1, 2);
+  some.docstring = "dispatch a request";
+  db::Node client = symbol("client", "getHTTPClient", "web/net.py", 1, 2);
+  add({all, some, client, symbol("none", "unrelated", "web/other.py", 1, 2)});
+
+  const auto pool_of = [&](std::string_view query) {
+    SearchState s = state(query);
+    full_text_pools(s);
+    std::vector<std::string> out;
+    for (const FtsRow& row : s.fts_pool) out.push_back(row.node.id);
+    return out;
+  };
+  EXPECT_EQ(pool_of("dispatch request view"), (std::vector<std::string>{"all", "some"}));
+  EXPECT_EQ(pool_of("http client"), std::vector<std::string>{"client"});
 }
 
 TEST_F(SearchIndex, DocumentsThatQuoteTheQuestionAreDemoted) {

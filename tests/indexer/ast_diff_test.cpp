@@ -48,6 +48,14 @@ TEST(AstDiffs, ClassifiesEachKindOfChange) {
        {symbol("a", "body")},
        {symbol("b", "body")},
        {"renamed src/shop.py::a"}},
+      {"renamed where the body spells the name",
+       {symbol("total", "def total(items):\n    return sum(items)")},
+       {symbol("subtotal", "def subtotal(items):\n    return sum(items)")},
+       {"renamed src/shop.py::total"}},
+      {"renamed and edited where the body spells the name",
+       {symbol("total", "def total(items):\n    return sum(items)")},
+       {symbol("subtotal", "def subtotal(items):\n    return max(items)")},
+       {"removed src/shop.py::total", "added src/shop.py::subtotal"}},
       {"renamed and edited",
        {symbol("a", "body")},
        {symbol("b", "edited")},
@@ -83,7 +91,7 @@ TEST(AstDiffs, ClassifiesEachKindOfChange) {
 
 TEST(AstDiffs, SummariesAndSnippets) {
   const std::vector<AstDiff> renamed =
-      compute_ast_diffs({symbol("a", "b", "a()")}, {symbol("b", "b", "b()")}, kPath);
+      compute_ast_diffs({symbol("a", "def a(): pass", "a()")}, {symbol("b", "def b(): pass", "b()")}, kPath);
   ASSERT_EQ(renamed.size(), 1u);
   EXPECT_EQ(renamed[0], (AstDiff{"src/shop.py::a", AstDiffKind::renamed, "`a` renamed to `b`", "a()", "b()",
                                  "src/shop.py::b"}));

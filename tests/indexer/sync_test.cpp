@@ -186,6 +186,25 @@ TEST_F(SyncTest, AFileSyncResolvesImportsAndRecordsWhatChanged) {
                   "SELECT COUNT(*) FROM ast_diffs WHERE file_change_id = 7 AND "
                   "symbol_fqn = 'lib.py::helper' AND diff_type = 'signature_changed'"),
             1);
+  // app.py's two functions reached lib.py's helper before the save.
+  EXPECT_EQ(count(db(),
+                  "SELECT COUNT(*) FROM stale_refs s JOIN nodes n ON n.id = s.node_id "
+                  "WHERE n.file_path = 'app.py'"),
+            2);
+
+  // A new name over the same body is a rename, not a removal and an addition.
+  db().connection()->execute(
+      "INSERT INTO file_changes (id, file_path, change_type, detected_at) VALUES (8, 'lib.py', 'modified', "
+      "1)");
+  write("lib.py", "def assist(x, y):\n    return x\n");
+  sync_single_file(indexer(), root / "lib.py", 8);
+  EXPECT_EQ(count(db(),
+                  "SELECT COUNT(*) FROM ast_diffs WHERE file_change_id = 8 AND diff_type = 'renamed' "
+                  "AND summary = '`helper` renamed to `assist`'"),
+            1);
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM ast_diffs WHERE file_change_id = 8"), 1);
+  write("lib.py", kLib);
+  sync_single_file(indexer(), root / "lib.py", std::nullopt);
 
   // app.py's own import and call are resolved by its own sync, without a second pass.
   write("app.py", std::string(kApp) + "\n");

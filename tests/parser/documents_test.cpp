@@ -62,6 +62,26 @@ TEST(Markdown, BodiesAndDocumentEdges) {
                              "markdown_link|b.md#link-L2"}));
 }
 
+// zarn's own sections in an agent instruction file are not the project's text: the user's text around them
+// is parsed as ever, and a file of nothing but zarn's sections gives no node. A start marker left without
+// its end is the user's text.
+TEST(Markdown, LeavesOutTheSectionsZarnWrote) {
+  const ParseResult mixed = parse_source(
+      "# House rules\nUse tabs.\n\n<!-- zarn v3.2.0 -->\n## Tools\nCall get_context_capsule first.\n"
+      "<!-- /zarn -->\n# Later\n<!-- zarn -->\n## Old tools\n<!-- /zarn -->\n",
+      "CLAUDE.md", "");
+  EXPECT_EQ(rows(mixed),
+            (List{"markdown_document|CLAUDE.md::doc", "markdown_section|CLAUDE.md#house-rules-L1",
+                  "markdown_section|CLAUDE.md#later-L8"}));
+  EXPECT_EQ(named(mixed, "House rules").docstring, "Use tabs.");
+
+  EXPECT_TRUE(parse_source("<!-- zarn v3.2.0 -->\n# Tools\nhttps://zarn.example/docs\n<!-- /zarn -->\n",
+                           ".github/copilot-instructions.md", "")
+                  .nodes.empty());
+  const ParseResult unpaired = parse_source("<!-- zarn v3.2.0 -->\n# Mine\n", "AGENTS.md", "");
+  EXPECT_EQ(rows(unpaired), (List{"markdown_document|AGENTS.md::doc", "markdown_section|AGENTS.md#mine-L2"}));
+}
+
 TEST(Manifest, EntriesLinksAndSummaries) {
   const ParseResult r = parse_source(
       R"({"c": "text", "b": {"name": " ", "id": " 42 ", "summary": "Short", "description": " ",

@@ -143,6 +143,20 @@ TEST(Detect, HighEntropyJudgesTheWholeText) {
                                             {"aA1aA1aA1aA1aA1aA1aA1aA1aA1", {}},       // low entropy
                                             {kToken40.substr(0, 23), {}},
                                         });
+  // Names, alphabets and digests are high in entropy but no secret; a token cut by dots still is one.
+  const std::string jwt_like = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0In0.Xk9mQ2pL7vR4tN8wB3zJ6hF1";
+  check(FindingKind::HighEntropySecret,
+        {
+            {"'django.contrib.auth.hashers.PBKDF2PasswordHasher'", {}},
+            {"gis_tests.geogapp.tests.GeographyTest.test02_distance_lookup", {}},
+            {"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", {}},
+            {"23456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz", {}},
+            {"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", {}},
+            {"sha384-oqVuAfXRKap7fdgcCY5uykM6R9GqQ8Kuxy9rx7HNQlGYl1kPzQho1wx4JwY8wC", {}},
+            {jwt_like, {jwt_like}},
+            {"Config." + kToken40, {"Config." + kToken40}},
+            {"conf.." + kToken40, {"conf.." + kToken40}},
+        });
   EXPECT_TRUE(found(kToken40, FindingKind::HighEntropySecret, true).empty());
 }
 

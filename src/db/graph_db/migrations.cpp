@@ -5,6 +5,8 @@
 #include "base/log.hpp"
 #include "db/graph_db/schema.hpp"
 #include "db/graph_db/schema_internal.hpp"
+#include "db/graph_db/search_text.hpp"
+#include "db/graph_db/tokenizer.hpp"
 #include "db/sqlite/transaction.hpp"
 
 namespace zarn::db {
@@ -201,6 +203,40 @@ void require_masked_texts(Pool& pool) {
   }
 }
 
+struct SearchWords {
+  std::string id;
+  std::string text;
+};
+
+// Search texts written by an older tokenizer are split again where the words differ, in one transaction;
+// the full-text triggers carry each change into the table. Rows still without a text wait for the
+// back-fill. A file that cannot be written keeps its words until a writer opens it.
+void refresh_search_words(Pool& pool) {
+  try {
+    auto lease = pool.acquire();
+    auto revision = lease->prepare("SELECT value FROM meta WHERE key = ?").bind_all(kSearchWordsKey);
+    if (revision.step() && revision.text_view(0) == kTokenizerRevision) return;
+    std::vector<SearchWords> changed;
+    auto rows = lease->prepare(
+        "SELECT id, name, signature, docstring, search_text FROM nodes WHERE search_text IS NOT NULL");
+    while (rows.step()) {
+      std::string words =
+          compute_search_text(rows.text_view(1), rows.optional_text(2), rows.optional_text(3));
+      if (words != rows.text_view(4)) changed.push_back({rows.text(0), std::move(words)});
+    }
+    Transaction tx(pool);
+    auto update = tx->prepare("UPDATE nodes SET search_text = ? WHERE id = ?");
+    for (const SearchWords& row : changed) update.bind_all(row.text, row.id).run();
+    tx->prepare("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)")
+        .bind_all(kSearchWordsKey, kTokenizerRevision)
+        .run();
+    tx.commit();
+    if (!changed.empty()) log::info(kLogTarget, "search texts of {} nodes split again", changed.size());
+  } catch (const Error& e) {
+    log::warn(kLogTarget, "Could not bring the search texts to the current tokenizer: {}", e.what());
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> read_schema_version(Pool& pool) {
@@ -226,6 +262,7 @@ void ensure_schema(Pool& pool) {
   add_lsp_resolution_column(pool);
   if (suspended) rebuild_suspended_full_text(pool);
   require_masked_texts(pool);
+  refresh_search_words(pool);
 }
 
 }  // namespace zarn::db

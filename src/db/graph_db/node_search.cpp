@@ -3,6 +3,7 @@
 #include "base/text.hpp"
 #include "db/graph_db/nodes.hpp"
 #include "db/graph_db/query_internal.hpp"
+#include "db/sqlite/like.hpp"
 
 namespace zarn::db {
 namespace {
@@ -10,13 +11,12 @@ namespace {
 constexpr size_t kMinFileFragmentBytes = 3;
 constexpr size_t kMinUnparsedFragmentBytes = 4;
 constexpr size_t kMaxUnparsedFragments = 8;
-// SQLite refuses a LIKE pattern longer than 50,000 bytes ("LIKE or GLOB pattern too complex"); this is the
-// most that fits between the two '%'. A longer fragment (a pasted blob, not a name or a path) matches
-// nothing, rather than failing the search that asked.
-constexpr size_t kLongestLikeFragment = 50'000 - 2;
+// SQLite refuses a LIKE pattern longer than 50,000 bytes ("LIKE or GLOB pattern too complex"). A longer
+// pattern (a pasted blob, not a name or a path) matches nothing, rather than failing the search that asked.
+constexpr size_t kLongestLikePattern = 50'000;
 
-bool fits_like(std::string_view fragment) {
-  return fragment.size() <= kLongestLikeFragment;
+bool fits_like(std::string_view pattern) {
+  return pattern.size() <= kLongestLikePattern;
 }
 
 std::string_view without_dot_slashes(std::string_view path) {
@@ -27,28 +27,30 @@ std::string_view without_dot_slashes(std::string_view path) {
 }  // namespace
 
 std::vector<Node> search_nodes_by_name_like(const GraphDb& db, std::string_view text, int64_t limit) {
-  if (!fits_like(text)) return {};
-  static const std::string sql =
-      select_nodes("FROM nodes WHERE name LIKE ? ORDER BY is_exported DESC, length(name) ASC LIMIT ?");
+  const std::string pattern = like_contains(text);
+  if (!fits_like(pattern)) return {};
+  static const std::string sql = select_nodes(
+      "FROM nodes WHERE name LIKE ? ESCAPE '\\' ORDER BY is_exported DESC, length(name) ASC LIMIT ?");
   auto lease = db.connection();
-  auto statement = lease->prepare(sql).bind_all("%" + std::string(text) + "%", limit);
+  auto statement = lease->prepare(sql).bind_all(pattern, limit);
   return read_nodes(statement);
 }
 
 std::vector<Node> find_symbols_in_matching_files(const GraphDb& db, std::string_view fragment,
                                                  int64_t limit) {
   const std::string needle = text::to_lower(without_dot_slashes(fragment));
-  if (needle.size() < kMinFileFragmentBytes || !fits_like(needle)) return {};
+  const std::string pattern = like_contains(needle);
+  if (needle.size() < kMinFileFragmentBytes || !fits_like(pattern)) return {};
   // The paths are matched in file_cache, one row a file, and the nodes then found through idx_nodes_file:
   // scanning the paths of every node instead costs twenty times as much on a large index. The "+" keeps
   // the planner off idx_nodes_type, which holds nearly every node.
   static const std::string sql = select_nodes(
-      "FROM nodes WHERE file_path IN (SELECT file_path FROM file_cache WHERE lower(file_path) LIKE '%' || ? "
-      "|| "
-      "'%') AND is_test = 0 AND +type IN ('function','method','class','struct','interface','enum','trait') "
+      "FROM nodes WHERE file_path IN (SELECT file_path FROM file_cache WHERE lower(file_path) LIKE ? ESCAPE "
+      "'\\') "
+      "AND is_test = 0 AND +type IN ('function','method','class','struct','interface','enum','trait') "
       "ORDER BY start_line, file_path LIMIT ?");
   auto lease = db.connection();
-  auto statement = lease->prepare(sql).bind_all(needle, limit);
+  auto statement = lease->prepare(sql).bind_all(pattern, limit);
   return read_nodes(statement);
 }
 
@@ -58,13 +60,14 @@ std::vector<std::string> find_unparsed_files(const GraphDb& db, const std::vecto
   auto lease = db.connection();
   const size_t walked = std::min(fragments.size(), kMaxUnparsedFragments);
   for (size_t i = 0; i < walked; ++i) {
-    if (fragments[i].size() < kMinUnparsedFragmentBytes || !fits_like(fragments[i])) continue;
+    const std::string pattern = like_contains(text::to_lower(fragments[i]));
+    if (fragments[i].size() < kMinUnparsedFragmentBytes || !fits_like(pattern)) continue;
     auto statement =
         lease
             ->prepare(
-                "SELECT file_path FROM file_cache WHERE node_count = 0 AND lower(file_path) LIKE '%' "
-                "|| ? || '%' LIMIT ?")
-            .bind_all(text::to_lower(fragments[i]), limit);
+                "SELECT file_path FROM file_cache WHERE node_count = 0 AND lower(file_path) LIKE ? "
+                "ESCAPE '\\' LIMIT ?")
+            .bind_all(pattern, limit);
     while (statement.step()) {
       std::string path = statement.text(0);
       if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
@@ -75,10 +78,11 @@ std::vector<std::string> find_unparsed_files(const GraphDb& db, const std::vecto
 }
 
 int64_t count_nodes_name_like(const GraphDb& db, std::string_view text) {
-  if (!fits_like(text)) return 0;
+  const std::string pattern = like_contains(text);
+  if (!fits_like(pattern)) return 0;
   return db.connection()
-      ->prepare("SELECT COUNT(*) FROM nodes WHERE LOWER(name) LIKE ?")
-      .bind_all("%" + std::string(text) + "%")
+      ->prepare("SELECT COUNT(*) FROM nodes WHERE LOWER(name) LIKE ? ESCAPE '\\'")
+      .bind_all(pattern)
       .scalar_integer()
       .value_or(0);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -73,15 +74,20 @@ void insert_nodes(const GraphDb& db, const std::vector<Node>& nodes) {
   db.clear_stats_cache();
 }
 
-void mark_dependents_stale(const GraphDb& db, const std::vector<std::string>& node_ids) {
+void mark_dependents_stale(const GraphDb& db, std::string_view file_path) {
   const int64_t now = unix_now();
   Transaction tx(db.pool());
+  std::set<std::string, std::less<>> own;
+  auto ids = tx->prepare("SELECT id FROM nodes WHERE file_path = ?").bind_all(file_path);
+  while (ids.step()) own.insert(ids.text(0));
   auto sources = tx->prepare("SELECT source_id FROM edge_links WHERE target_id = ?");
   auto mark = tx->prepare(
       "INSERT OR IGNORE INTO stale_refs (node_id, stale_since, reason) VALUES (?, ?, 'dependency_changed')");
-  for (const std::string& id : node_ids) {
+  for (const std::string& id : own) {
     sources.bind_all(id);
-    while (sources.step()) mark.bind_all(sources.text_view(0), now).run();
+    while (sources.step()) {
+      if (!own.contains(sources.text_view(0))) mark.bind_all(sources.text_view(0), now).run();
+    }
     sources.reset();
   }
   tx.commit();

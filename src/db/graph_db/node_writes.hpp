@@ -3,6 +3,7 @@
 // part of the calling thread's open `Transaction`. Any thread.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/graph_db/graph_db.hpp"
@@ -13,8 +14,9 @@ namespace zarn::db {
 // Inserts or replaces the nodes, each with its search text. A replaced row drops its edges (through the
 // foreign keys) and its full-text entry. All or nothing.
 void insert_nodes(const GraphDb& db, const std::vector<Node>& nodes);
-// Records every node with an edge into one of `node_ids` in stale_refs, now; a node already there keeps its
-// first row. All or nothing.
-void mark_dependents_stale(const GraphDb& db, const std::vector<std::string>& node_ids);
+// Records in stale_refs, now, every node of another file with an edge into a node of `file_path`; a node
+// already there keeps its first row. Call it before the file's nodes go: deleting them takes the edges it
+// follows. All or nothing.
+void mark_dependents_stale(const GraphDb& db, std::string_view file_path);
 
 }  // namespace zarn::db

@@ -56,8 +56,9 @@ std::vector<Node> get_nodes_by_file(const GraphDb& db, std::string_view file_pat
 // Exported first, then shorter fqns.
 std::vector<Node> get_nodes_by_name(const GraphDb& db, std::string_view name);
 std::vector<Node> find_nodes_by_name(const GraphDb& db, std::string_view name, int64_t limit);
-// The LIKE searches below find nothing for a text or fragment over 49,998 bytes, which SQLite cannot match.
-// Names containing `text`, whose "%" and "_" act as wildcards; exported first, then shorter names.
+// The LIKE searches below take their text as written ("%" and "_" are no wildcards), ASCII case aside, and
+// find nothing when its escaped pattern is over the 50,000 bytes SQLite can match.
+// Names containing `text`; exported first, then shorter names.
 std::vector<Node> search_nodes_by_name_like(const GraphDb& db, std::string_view text, int64_t limit);
 // Only id, type, name, fqn, file_path, lines, is_exported and language are read; by file and line.
 std::vector<Node> find_name_matches(const GraphDb& db, std::string_view name);

@@ -21,6 +21,8 @@ inline constexpr std::string_view kReindexReason = "parser-3.2.0";
 // version that stored texts as read, is rebuilt once, with `kUnmaskedTextsReason`.
 inline constexpr std::string_view kTextsMaskedKey = "texts_masked";
 inline constexpr std::string_view kUnmaskedTextsReason = "unmasked-texts";
+// The `kTokenizerRevision` that the stored search texts were split with; absent before the first revision.
+inline constexpr std::string_view kSearchWordsKey = "search_words";
 
 extern const std::string_view kSchemaSql;
 
@@ -30,9 +32,9 @@ extern const std::string_view kSchemaSql;
 std::vector<std::string> split_sql_statements(std::string_view script);
 
 // Creates the schema, migrates an older file up to version 7, enforces the uniqueness of edges and adds the
-// provenance column of language-server edges, and schedules the rebuild of an index whose texts were stored
-// unmasked. Throws the database's error when a step that must succeed
-// fails; the statements before it stay applied, and the next connect tries again.
+// provenance column of language-server edges, schedules the rebuild of an index whose texts were stored
+// unmasked, and rewrites search texts split by an older tokenizer. Throws the database's error when a step
+// that must succeed fails; the statements before it stay applied, and the next connect tries again.
 void ensure_schema(Pool& pool);
 // The "schema_version" stamp, or nothing when it is absent or cannot be read.
 std::optional<std::string> read_schema_version(Pool& pool);

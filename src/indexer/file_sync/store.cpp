@@ -135,6 +135,7 @@ FileSync store_parsed(const IncrementalIndexer& indexer, FileReading& reading, c
       options.file_change_id ? old_nodes_of(db, relative) : std::vector<db::Node>{};
   const std::vector<HeldImport> incoming = hold_incoming_imports(db, relative);
   sync.names = names_before(db, relative, options);
+  db::mark_dependents_stale(db, relative);
   StoredFile stored{.relative_path = relative, .removed_ids = delete_rows(db, relative, options)};
   // The cache row comes first: the nodes' `file_path` refers to it.
   db::upsert_file_cache(db, relative, reading.hash, static_cast<int64_t>(parsed.nodes.size()));
@@ -144,7 +145,6 @@ FileSync store_parsed(const IncrementalIndexer& indexer, FileReading& reading, c
   with_context(fmt::format("Failed to insert edges for {}", relative),
                [&] { sync.stats.edges_added = db::insert_edges(db, edges); });
   sync.stats.edges_added += reattach_imports(db, relative, incoming);
-  if (!stored.removed_ids.empty()) db::mark_dependents_stale(db, stored.removed_ids);
   if (!parsed.nodes.empty()) {
     for (parser::ImportRecord& import : parsed.imports) import.source_id = parsed.nodes.front().id;
     stored.imports = std::move(parsed.imports);

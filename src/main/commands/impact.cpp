@@ -26,16 +26,20 @@ uint32_t clamp_count(uint64_t value) {
 }
 
 // With `--cross-repo` the workspace's daemon answers, since it holds every repository; none when it cannot
-// be reached (said on standard error), and the command then answers from this repository alone.
+// be reached (said on standard error), and the command then answers from this repository alone. An error
+// the daemon answers with (a symbol no repository holds) is the command's error.
 std::optional<Json> ask_daemon(const fs::path& root, std::string_view tool, const Json& params) {
+  Json reply;
   try {
-    return mcp_stdio::call_daemon_new_session(utils::daemon_pipe_name(root), tool, params);
+    reply = mcp_stdio::call_daemon_reply(utils::daemon_pipe_name(root), tool, mcp_stdio::new_session_id(),
+                                         params);
   } catch (const std::exception& error) {
     write_out(stderr,
               fmt::format("--cross-repo needs the daemon (not reachable: {}); showing this repo only\n",
                           error.what()));
     return std::nullopt;
   }
+  return mcp_stdio::result_for_person(reply);
 }
 
 qe::QueryEngine engine_over(db::GraphDb index) {

@@ -114,12 +114,6 @@ std::optional<std::vector<std::string>> pattern_symbols(std::string_view pattern
   }
 }
 
-std::string_view strip_quotes(std::string_view piece) {
-  while (!piece.empty() && (piece.front() == '\'' || piece.front() == '"')) piece.remove_prefix(1);
-  while (!piece.empty() && (piece.back() == '\'' || piece.back() == '"')) piece.remove_suffix(1);
-  return piece;
-}
-
 bool is_extension(std::string_view extension) {
   if (extension.empty()) return false;
   for (size_t pos = 0; pos < extension.size();) {
@@ -128,24 +122,22 @@ bool is_extension(std::string_view extension) {
   return true;
 }
 
-// The file filters, read from the command as typed (quotes are not interpreted here): the extensions of
-// --include= and --glob=, and the last folder or file argument after the pattern.
-void read_filters(std::string_view command, SearchRequest& request) {
-  const std::vector<std::string_view> pieces = text::split_whitespace(command);
+// The file filters, read from the search's shell words, so that quotes group and are gone: the extensions
+// of --include= and --glob=, and the last folder or file argument after the pattern.
+void read_filters(Words words, SearchRequest& request) {
   bool pattern_seen = false;
-  for (size_t i = 1; i < pieces.size() && pieces[i] != "|"; ++i) {
-    const std::string_view piece = pieces[i];
-    if (piece.starts_with("--include=") || piece.starts_with("--glob=")) {
-      const std::string_view value = strip_quotes(piece.substr(piece.find('=') + 1));
+  for (std::string_view word : words.subspan(1)) {
+    if (word.starts_with("--include=") || word.starts_with("--glob=")) {
+      const std::string_view value = word.substr(word.find('=') + 1);
       const size_t dot = value.rfind('.');
       const std::string_view extension = dot == std::string_view::npos ? value : value.substr(dot + 1);
       if (is_extension(extension)) request.extensions.emplace_back(extension);
-    } else if (piece.starts_with('-')) {
+    } else if (word.starts_with('-')) {
       continue;
     } else if (!pattern_seen) {
       pattern_seen = true;
-    } else if (!piece.starts_with('/') && piece != ".") {
-      request.under = strip_quotes(piece);
+    } else if (word != ".") {
+      request.under = word;
     }
   }
 }
@@ -213,7 +205,7 @@ std::optional<SearchRequest> read_search_request(std::string_view command) {
   std::optional<std::vector<std::string>> symbols = pattern_symbols(*pattern);
   if (!symbols) return std::nullopt;
   SearchRequest request{.symbols = std::move(*symbols)};
-  read_filters(command, request);
+  read_filters(*search, request);
   return request;
 }
 

@@ -1,7 +1,9 @@
 // Private-key blocks, and the one-piece texts that look like a generated secret.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "shield/rules/rules.hpp"
 
@@ -38,6 +40,46 @@ bool is_hex(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+bool is_identifier(std::string_view s) {
+  if (s.empty() || is_digit(s.front())) return false;
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return is_upper(c) || is_lower(c) || is_digit(c) || c == '_'; });
+}
+
+// Module paths and test ids ("django.contrib.auth.hashers.PBKDF2PasswordHasher"): identifiers joined by
+// dots, the first a lower-case package. A token in dotted pieces has mixed-case ones (a JWT's header
+// begins "eyJ").
+bool is_dotted_path(std::string_view s) {
+  const std::vector<std::string_view> pieces = text::split(s, '.');
+  if (pieces.size() < 2 || !std::all_of(pieces.begin(), pieces.end(), is_identifier)) return false;
+  return std::none_of(pieces.front().begin(), pieces.front().end(), is_upper);
+}
+
+// An alphabet written out: in order with gaps ("23456789ABCDEFGHJKLMN..."), or a few runs of neighbouring
+// characters ("abc...zABC...Z0123456789").
+constexpr size_t kMaxAlphabetRuns = 4;
+
+bool is_alphabet(std::string_view s) {
+  if (std::adjacent_find(s.begin(), s.end(), [](char a, char b) { return a >= b; }) == s.end()) return true;
+  size_t runs = 1;
+  for (size_t i = 1; i < s.size(); ++i) runs += s[i] != s[i - 1] + 1;
+  return runs <= kMaxAlphabetRuns;
+}
+
+// A digest that names its algorithm, as integrity attributes and lock files write them.
+constexpr std::string_view kDigestPrefixes[] = {"sha256-", "sha384-", "sha512-",
+                                                "sha1:",   "sha256:", "sha512:"};
+
+bool is_named_digest(std::string_view s) {
+  return std::any_of(std::begin(kDigestPrefixes), std::end(kDigestPrefixes),
+                     [&](std::string_view prefix) { return s.starts_with(prefix); });
+}
+
+// Shapes that are high in entropy but no secret: names, alphabets and digests.
+bool is_known_shape(std::string_view s) {
+  return is_dotted_path(s) || is_alphabet(s) || is_named_digest(s);
+}
+
 bool looks_generated(std::string_view s) {
   if (s.size() < kMinSecretBytes || s.size() > kMaxSecretBytes) return false;
   if (s.find_first_of(kNotInSecrets) != s.npos) return false;
@@ -50,7 +92,7 @@ bool looks_generated(std::string_view s) {
   }
   if (!upper || !lower || !digit) return false;
   if (all_hex && s.size() < kAllHexBelowBytes) return false;
-  return entropy_bits(s) >= kMinEntropyBits;
+  return entropy_bits(s) >= kMinEntropyBits && !is_known_shape(s);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "db/graph_db/graph_db.hpp"
+#include "db/sqlite/like.hpp"
 
 namespace zarn::socket_server {
 namespace {
@@ -116,12 +117,12 @@ Hit probe_word(const db::GraphDb& db, std::string_view word, const std::string& 
     return Hit::symbol;
   const bool found =
       shape.path_like || shape.symbol_like()
-          ? probe(db, "SELECT 1 FROM file_cache WHERE LOWER(file_path) LIKE ? LIMIT 1", "%" + stem + "%")
-          : probe(
-                db,
-                "SELECT 1 FROM file_cache WHERE LOWER(file_path) LIKE '%/' || ? || '.%' OR LOWER(file_path) "
-                "LIKE ? || '.%' LIMIT 1",
-                stem, stem);
+          ? probe(db, "SELECT 1 FROM file_cache WHERE LOWER(file_path) LIKE ? ESCAPE '\\' LIMIT 1",
+                  db::like_contains(stem))
+          : probe(db,
+                  "SELECT 1 FROM file_cache WHERE LOWER(file_path) LIKE '%/' || ?1 || '.%' ESCAPE '\\' OR "
+                  "LOWER(file_path) LIKE ?1 || '.%' ESCAPE '\\' LIMIT 1",
+                  db::like_escaped(stem));
   return found ? Hit::file : Hit::none;
 }
 

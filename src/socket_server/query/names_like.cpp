@@ -4,22 +4,19 @@
 
 #include "base/text.hpp"
 #include "db/graph_db/graph_db.hpp"
+#include "db/sqlite/like.hpp"
 #include "socket_server/query/keywords.hpp"
 
 namespace zarn::socket_server {
 namespace {
 
 constexpr std::string_view kNamesAndFilesSql =
-    "SELECT name, file_path FROM nodes WHERE LOWER(name) LIKE ? LIMIT ?";
+    "SELECT name, file_path FROM nodes WHERE LOWER(name) LIKE ? ESCAPE '\\' LIMIT ?";
 constexpr std::string_view kDistinctNamesSql =
-    "SELECT DISTINCT name FROM nodes WHERE LOWER(name) LIKE ? LIMIT ?";
+    "SELECT DISTINCT name FROM nodes WHERE LOWER(name) LIKE ? ESCAPE '\\' LIMIT ?";
 constexpr int64_t kClusterRows = 60;
 constexpr int64_t kNamesPerStem = 4;
 constexpr size_t kEnoughNames = 11;
-
-std::string containing(std::string_view stem) {
-  return "%" + std::string(stem) + "%";
-}
 
 // The file with the most names containing the stem, with its count; ties go to the first file by path.
 std::optional<std::pair<std::string, int64_t>> densest_file(const db::GraphDb& db, std::string_view stem) {
@@ -27,7 +24,7 @@ std::optional<std::pair<std::string, int64_t>> densest_file(const db::GraphDb& d
   try {
     auto lease = db.connection();
     auto statement = lease->prepare(kNamesAndFilesSql);
-    statement.bind_all(containing(stem), kClusterRows);
+    statement.bind_all(db::like_contains(stem), kClusterRows);
     while (statement.step()) ++per_file[statement.text(1)];
   } catch (const std::exception&) {
     return std::nullopt;
@@ -63,7 +60,7 @@ std::optional<std::string> suggest_names_like(std::string_view query, const Conn
     try {
       auto lease = state.primary().db->connection();
       auto statement = lease->prepare(kDistinctNamesSql);
-      statement.bind_all(containing(stem), kNamesPerStem);
+      statement.bind_all(db::like_contains(stem), kNamesPerStem);
       while (statement.step()) found.push_back(statement.text(0));
     } catch (const std::exception&) {
       found.clear();

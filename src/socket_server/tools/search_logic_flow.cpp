@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
+#include "db/graph_db/nodes.hpp"
 #include "graph/query_engine/flow_paths.hpp"
 #include "graph/query_engine/impact_report.hpp"
 #include "multi_repo/registry.hpp"
@@ -53,8 +54,16 @@ Json linking_edges(const ConnectionState& state, std::string_view a, std::string
   return out;
 }
 
+// An end that no repository holds is placed in the primary by name alone: it is missing, not far away.
+void require_found(const ResolvedSymbol& symbol, std::string_view which) {
+  if (!db::get_node_by_fqn(*symbol.db, symbol.fqn))
+    throw Error::format("{} node not found: {}", which, symbol.fqn);
+}
+
 // The two ends lie in different repositories: what links them, and what surrounds the start.
 Json cross_repo_gap(const ConnectionState& state, const ResolvedSymbol& start, const ResolvedSymbol& end) {
+  require_found(start, "Start");
+  require_found(end, "End");
   Json gap{
       {"cross_repo_gap", true},
       {"start", {{"fqn", start.fqn}, {"repo", start.repo}}},

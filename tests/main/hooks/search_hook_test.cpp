@@ -23,6 +23,9 @@ TEST(SearchHook, ReadsTheSymbolsAndFiltersOfARecursiveSearch) {
       {"egrep -r größe src", {"größe"}, {}, "src"},
       {"grep -r \"foo\\|bar\\|foo\" .", {"foo", "bar"}, {}, ""},
       {"grep -rn foo src/a.rs", {"foo"}, {}, "src/a.rs"},
+      // Quotes group as the shell groups them.
+      {"grep -rn name \"sub dir\"", {"name"}, {}, "sub dir"},
+      {"grep -rn foo --include=\"*.py\" 'a b/c'\\ d", {"foo"}, {"py"}, "a b/c d"},
       {"rg foo --glob='*.ts' --include=*.{rs,ts} --include=Makefile", {"foo"}, {"ts", "Makefile"}, ""},
       {"grep -rn \"parse_args\\|ParseArgs\" --include=*.rs src", {"parse_args", "ParseArgs"}, {"rs"}, "src"},
       // Later stages that only read the search's lines keep the rewrite; the scans stop at the "|".

@@ -21,20 +21,6 @@ int64_t sql_limit(size_t rows) {
   return static_cast<int64_t>(std::min<size_t>(rows, INT64_MAX));
 }
 
-// The AND query of the text, or its OR query when the AND query finds nothing.
-std::vector<FtsRow> ranked_with_fallback(const SearchState& state, FtsFilter filter, size_t limit) {
-  const bool stem = db::stemming_enabled(state.db);
-  const db::FtsMatch all_words = db::fts_and_match(state.query, stem);
-  if (all_words.text == "*") return {};
-  std::vector<FtsRow> rows = ranked_fts_rows(state.db, filter, all_words, sql_limit(limit));
-  if (rows.empty()) {
-    const db::FtsMatch any_word = db::fts_or_match_stemmed(state.query, stem);
-    if (any_word.text != all_words.text || any_word.phrase_order != all_words.phrase_order)
-      rows = ranked_fts_rows(state.db, filter, any_word, sql_limit(limit));
-  }
-  return rows;
-}
-
 bool is_code_row(const FtsRow& row) {
   return row.node.language != "markdown" && row.node.language != "json_manifest";
 }
@@ -50,6 +36,25 @@ void append_unseen(std::vector<FtsRow>& pool, std::vector<FtsRow> rows,
   for (FtsRow& row : rows) {
     if (!ids.contains(row.node.id)) pool.push_back(std::move(row));
   }
+}
+
+// The rows of the AND query of the text, then, while they are fewer than `limit`, those of its OR query that
+// the AND query did not find: a question of many words rarely has them all in one node, and the few that
+// do must not stand for the whole pool.
+std::vector<FtsRow> ranked_with_fallback(const SearchState& state, FtsFilter filter, size_t limit) {
+  const bool stem = db::stemming_enabled(state.db);
+  const db::FtsMatch all_words = db::fts_and_match(state.query, stem);
+  if (all_words.text == "*") return {};
+  std::vector<FtsRow> rows = ranked_fts_rows(state.db, filter, all_words, sql_limit(limit));
+  if (rows.size() >= limit) return rows;
+  const db::FtsMatch any_word = db::fts_or_match_stemmed(state.query, stem);
+  if (any_word.text == all_words.text && any_word.phrase_order == all_words.phrase_order) return rows;
+  const std::unordered_set<std::string> found = pool_ids(rows);
+  for (FtsRow& row : ranked_fts_rows(state.db, filter, any_word, sql_limit(limit))) {
+    if (rows.size() >= limit) break;
+    if (!found.contains(row.node.id)) rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 void add_code_supplement(SearchState& state) {

@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "utils/managed_block.hpp"
+
 namespace zarn::socket_server::tools::setup {
 
 inline constexpr std::string_view kBlockStart = "<!-- zarn v3.2.0 -->";
-inline constexpr std::string_view kBlockEnd = "<!-- /zarn -->";
+inline constexpr std::string_view kBlockEnd = utils::kAgentBlockEnd;
 
 // `text` with one block holding `body` (which ends in a newline): in place of the first block found, the
 // others dropped, or appended when there is none. `gap` parts the text in front from the block.
