@@ -143,7 +143,8 @@ Json handle_prompt_hint(const ConnectionState& state, const Json& params,
                                               policy.holdback_pct));
     }
     if (policy.ambient_seed) {
-      if (std::optional<std::string> seed = build_prompt_seed(deadline, state, prompt)) {
+      if (std::optional<std::string> seed =
+              build_prompt_seed(deadline, state, prompt, PromptBasis::unnamed)) {
         return finish(d, "seed", *seed, start, budget_ms);
       }
     }
@@ -151,7 +152,7 @@ Json handle_prompt_hint(const ConnectionState& state, const Json& params,
   }
 
   const std::vector<std::string>& names = std::get<prompt_class::Named>(verdict).names;
-  std::optional<std::string> seed = build_prompt_seed(deadline, state, prompt);
+  std::optional<std::string> seed = build_prompt_seed(deadline, state, prompt, PromptBasis::named);
   if (policy.symbol_evidence && !names.empty()) {
     if (std::optional<std::string> callers = list_callers_text(state.repos, names)) {
       seed = seed ? *seed + "\n" + *callers : std::move(*callers);
