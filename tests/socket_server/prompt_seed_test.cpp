@@ -90,7 +90,7 @@ protected:
   ConnectionState state;
 };
 
-// The file a seed leads with: the first path after the header; empty for anything but a seed.
+// The file a seed leads with: the first path after the header; empty for no hint or the no-match text.
 std::string lead_file(const Json& out) {
   if (!out["hint"].is_string()) return {};
   const std::string text = out["hint"].get<std::string>();
@@ -110,6 +110,8 @@ TEST_F(PromptSeedTest, OnlyPromptsAboutTheCodeAreSeededAndWithTheRightFile) {
       {"what is the capital of france and how many people live there", ""},
       {"thanks, that looks good, commit it now and push it to the branch", ""},
       {"great job today, thank you so much for all the help with this", ""},
+      // An ordinary word that is also a file's name (context.py) shows nothing by itself.
+      {"thanks for the context, that all makes sense now, see you tomorrow", ""},
       // The name retry's exact matches of the token generator must not displace the middleware.
       {"how does the csrf middleware reject a request with a bad referer header", "middleware/csrf.py"},
   };

@@ -14,7 +14,8 @@
 
 namespace zarn::socket_server {
 
-// What the prompt's classification found: symbols or files the index knows, or none of them.
+// What the prompt's classification found: identifiers or paths the index knows, or no more than ordinary
+// words (none at all, or some that are also files' base names).
 enum class PromptBasis { named, unnamed };
 
 // None when no confident orientation exists. Never throws; the optional retries are skipped once
