@@ -23,9 +23,8 @@ using testing::ZarnResult;
 constexpr std::string_view kClosing =
     "(answered from the local index: definitions and callers, not text matches. Raw grep still finds "
     "occurrences in comments, literals and unparsed files.)\n";
-// The index resolves app.py's import and call of lib.py's helper.
-constexpr std::string_view kHelperCallers =
-    "\n\ncallers (2):\n  app.py:6  main  (CALLS (depth 1))\n  app.py:3  first  (IMPORTS (depth 1))\n";
+// The index resolves app.py's import and call of lib.py's helper; only the call is a caller, at its line.
+constexpr std::string_view kHelperCallers = "\n\ncallers (1):\n  app.py:7  main  (CALLS (depth 1))\n";
 const std::string kHelperBlock =
     "zarn: 1 definition(s) of `helper`\n  lib.py:1-2  function helper\n" + std::string(kHelperCallers) + "\n";
 
@@ -138,10 +137,8 @@ TEST(Answer, ListsDistinctCallersOfTheFirstDefinitions) {
   EXPECT_EQ(r.status, 0) << r.err;
   std::string expected = "zarn: 6 of 9 definition(s) of `item`\n";
   for (int i = 1; i <= 6; ++i) expected += "  f" + std::to_string(i) + ".py:1-2  function item\n";
-  const std::string callers =
-      "  app.py:6  main  (CALLS (depth 1))\n  app.py:3  first  (IMPORTS (depth 1))\n"
-      "  app.py:9  last  (CALLS (depth 1))\n";
-  EXPECT_EQ(r.out, expected + "\n\ncallers (3):\n" + callers + "\n" + std::string(kClosing));
+  const std::string callers = "  app.py:6  main  (CALLS (depth 1))\n  app.py:9  last  (CALLS (depth 1))\n";
+  EXPECT_EQ(r.out, expected + "\n\ncallers (2):\n" + callers + "\n" + std::string(kClosing));
 
   // One line from each of the first three: main, main again (dropped), last; two printed of the three.
   r = zarn(repo.path(), {"answer", "item", "--callers", "1"});

@@ -146,7 +146,7 @@ TEST_F(IndexedHints, ASessionThatClimbsStaysInItsMarkerFolder) {
   const std::set<std::string> before = tree(repo.path());
   const std::string session = "../../x";
   const Json search = {{"tool_name", "Bash"},
-                       {"tool_input", {{"command", "grep -rn parse_args lib"}}},
+                       {"tool_input", {{"command", "grep -rn parse_args ."}}},
                        {"tool_response", ""},
                        {"session_id", session}};
   const ZarnResult searched = hook(repo.path(), {"search-hint"}, search);

@@ -143,8 +143,8 @@ TEST(Skeleton, CAndJvmGroups) {
         .docstring = "Items held.",
         .raw_body = "public int Count { get; }",
         .language = "csharp"},
-       "public int Count => ...;",
-       "/** Items held. */\npublic int Count => ...;"},
+       "public int Count",  // on one line: the signature alone, never longer than the code
+       "public int Count"},
       {"property with accessor blocks",
        {.type = "property",
         .name = "Count",
@@ -393,7 +393,7 @@ TEST(Skeleton, DetailedExcerptsEndWithTheirNotes) {
         .end_line = 1,
         .raw_body = "int P => 1;",
         .language = "kotlin"},
-       "int P => 1;\n    // [0 more lines...]"},
+       "int P => 1;"},
       {"Rust enum outlines at every level but minimal",
        {.type = "enum",
         .name = "E",
@@ -508,6 +508,34 @@ TEST(SkeletonView, PositionLineAndSaving) {
   const SkeletonView negative = node_skeleton(backwards, DetailLevel::Standard, "READ");
   EXPECT_EQ(negative.skeleton, "@12-3\nf {\n    // [0 lines — implementation hidden]\n}");
   EXPECT_FLOAT_EQ(negative.token_reduction_pct, -200.0f);  // 3 lines against T = 1
+}
+
+// A symbol on one line has no body to hide: no level renders it longer than its code, whatever an older
+// index cached for it.
+TEST(SkeletonView, OneLineSymbolsAreTheirSignature) {
+  const db::Node field{
+      .type = "method",
+      .name = "secret",
+      .fqn = "src/a.ts::Vault::secret",
+      .start_line = 7,
+      .end_line = 7,
+      .signature = "private secret: string",
+      .docstring = "The key.",
+      .raw_body = "private secret: string = load();",
+      .skeleton_standard = "private secret: string {\n  // [0 lines — implementation hidden]\n}",
+      .language = "typescript"};
+  for (const auto& [level, text] : {std::pair{DetailLevel::Minimal, "private secret: string"},
+                                    std::pair{DetailLevel::Standard, "private secret: string"},
+                                    std::pair{DetailLevel::Detailed, "private secret: string = load();"}}) {
+    const SkeletonView view = node_skeleton(field, level, "REQUESTED");
+    EXPECT_EQ(view.skeleton, std::string("@7-7\n") + text);
+    EXPECT_FLOAT_EQ(view.token_reduction_pct, 0.0f);
+  }
+  db::Node function = field;
+  function.language = "python";
+  function.signature = std::nullopt;
+  function.raw_body = "def f(): return 1";
+  EXPECT_EQ(render_skeleton(function, DetailLevel::Standard), "def f(): return 1");
 }
 
 TEST(SkeletonView, CachedTextsServeTheirLevelsAsStored) {

@@ -44,6 +44,28 @@ TEST_F(FileToolsTest, SkeletonFindsTheRepositoryOfAFile) {
                                       "lib/auth.py::validate_token"}));
 }
 
+TEST_F(FileToolsTest, SkeletonOfOneSymbolAsThePivotMarkersName) {
+  for (const char* reference : {"lib/tokens.py::Tokenizer::next_token", "lib/tokens.py::Tokenizer.next_token",
+                                "lib/tokens.py::next_token"}) {
+    EXPECT_EQ(fqns(call("get_skeleton", {{"files", reference}})),
+              std::vector<std::string>{"lib/tokens.py::Tokenizer::next_token"})
+        << reference;
+  }
+  const std::string absolute = (api_dir.path() / "api/handlers.py::handle_request").string();
+  EXPECT_EQ(fqns(call("get_skeleton", {{"files", absolute}})),
+            std::vector<std::string>{"api/handlers.py::handle_request"});
+}
+
+// A workspace member inside the primary repository's folder answers for its own files.
+TEST_F(FileToolsTest, SkeletonOfAnAbsolutePathIntoANestedMember) {
+  const fs::path member = primary_dir.path() / "packages/web";
+  primary_dir.write("packages/web/views.py", "def render_page(request):\n    return request\n");
+  state.repos.push_back({"web", member, index_folder(member)});
+  const std::string absolute = (member / "views.py").string();
+  EXPECT_EQ(fqns(call("get_skeleton", {{"files", absolute}})),
+            std::vector<std::string>{"views.py::render_page"});
+}
+
 TEST_F(FileToolsTest, SkeletonErrors) {
   EXPECT_EQ(
       failure("get_skeleton", {{"files", {"lib/auth.py"}}, {"repo", "web"}})

@@ -43,6 +43,19 @@ TEST_F(GraphToolsTest, ImpactErrors) {
   EXPECT_EQ(failure("get_impact_graph", {{"symbol_fqn", "nowhere"}}), "Node not found: nowhere");
 }
 
+// A bare name that two symbols share lists both, as the command line does, in either format.
+TEST_F(GraphToolsTest, AnAmbiguousNameListsItsCandidates) {
+  primary_dir.write("lib/lexer.py", "def tokenize(text):\n    return text.split()\n");
+  primary_db = index_folder(primary_dir.path());
+  state.repos[0].db = primary_db;
+  const std::string listed =
+      "\n  'tokenize' is ambiguous: 2 indexed symbols have that name. Name one by its FQN:"
+      "\n    lib/lexer.py::tokenize (line 1)\n    lib/tokens.py::tokenize (line 9)";
+  EXPECT_EQ(failure("get_impact_graph", {{"symbol_fqn", "tokenize"}}), "Node not found: tokenize" + listed);
+  EXPECT_EQ(failure("get_impact_graph", {{"symbol_fqn", "tokenize"}, {"format", "json"}}),
+            "Node not found: tokenize" + listed);
+}
+
 TEST_F(GraphToolsTest, FlowFindsPathsWithinOneRepository) {
   const Json paths = call("search_logic_flow", {{"start", "main"}, {"end", "tokenize"}});
   ASSERT_TRUE(paths.is_array());

@@ -48,13 +48,17 @@ TEST_F(ResolveTest, CallersComeFromEachSymbolsOwnRepository) {
   EXPECT_NE(text->find("`handle_request` in this repo:\n  api/handlers.py:5-8  function handle_request\n"),
             std::string::npos)
       << *text;
-  EXPECT_NE(text->find("callers (1):\n  app/main.py:4  main\n"), std::string::npos) << *text;
+  // Callers are call sites: the line of the call, never the file or class that holds the symbol.
+  EXPECT_NE(text->find("callers (1):\n  app/main.py:6  main\n"), std::string::npos) << *text;
+  const std::optional<std::string> member = list_callers_text(state.repos, {"next_token"});
+  ASSERT_TRUE(member);
+  EXPECT_NE(member->find("callers (1):\n  lib/tokens.py:11  tokenize\n"), std::string::npos) << *member;
   EXPECT_TRUE(text->ends_with("Read the ranges above if you need the code.)\n"));
   // A file name with no symbol of that name falls back to the file's symbols; the callers of the api's
   // validate_token live in the api.
   const std::optional<std::string> by_file = list_callers_text(state.repos, {"handlers.py"});
   ASSERT_TRUE(by_file);
-  EXPECT_NE(by_file->find("callers (1):\n  api/handlers.py:5  handle_request\n"), std::string::npos)
+  EXPECT_NE(by_file->find("callers (1):\n  api/handlers.py:6  handle_request\n"), std::string::npos)
       << *by_file;
   EXPECT_FALSE(list_callers_text(state.repos, {}));
 }

@@ -77,6 +77,50 @@ TEST(SeedChoiceTest, KeywordsInAFilesNamesAndClusteredFilesRankIt) {
   EXPECT_EQ(paths(choose_seed_entries(pivots, "p", evidence)), std::vector<std::string>{"src/b.go"});
 }
 
+TEST(SeedChoiceTest, ARetryGoesFirstOnlyWithPivotsItEarned) {
+  const std::string_view prompt = "how does the csrf middleware reject a request with a bad referer header";
+  const Json current = Json::array({pivot("middleware/csrf.py", 17, "symbol name matches query")});
+  // Exact matches of names the retry was given, not the prompt, rank high but prove nothing.
+  const Json unearned =
+      Json::array({pivot("auth/tokens.py", 60, "exact symbol match (\"PasswordResetTokenGenerator\")"),
+                   pivot("core/handlers.py", 59, "exact symbol match (\"ASGIRequest\")")});
+  EXPECT_EQ(merge_retry_pivots(current, unearned, prompt), current);
+  // A name the prompt writes as its words holds up; the current pivots stay ahead of what did not.
+  Json retry = unearned;
+  retry.push_back(pivot("middleware/csrf.py", 58, "exact symbol match (\"_reject\")"));
+  retry.push_back(pivot("core/exceptions.py", 57, "exact symbol match (\"BadRequest\")"));
+  retry[2]["start_line"] = 30;
+  Json merged = merge_retry_pivots(current, retry, prompt);
+  std::vector<std::string> order;
+  for (const Json& p : merged) order.push_back(p["file_path"].get<std::string>());
+  EXPECT_EQ(order, (std::vector<std::string>{"middleware/csrf.py", "core/exceptions.py", "middleware/csrf.py",
+                                             "auth/tokens.py", "core/handlers.py"}));
+}
+
+TEST(SeedChoiceTest, AnUnnamedPromptNeedsTheLeadFilesNamesToHoldItsWords) {
+  EnvOverride gate("ZARN_SEED_GATE", std::nullopt);
+  const Json pivots = Json::array({pivot("db/transaction.py", 25, "high text relevance")});
+  const struct {
+    std::vector<std::string> stems;
+    std::string names;
+    bool seeded;
+  } cases[] = {
+      {{"thank", "looks", "commi", "branc"}, "commit set_autocommit savepoint_commit", false},
+      {{"commi", "savep", "nested", "rollb", "atomi", "block", "except"}, "commit savepoint_commit", false},
+      {{"commi", "savep", "nested", "rollb", "atomi"}, "commit savepoint_commit", true},  // 2 of 5
+      {{"commi", "savep", "rollb", "atomi", "block", "nestd", "excep"},
+       "commit savepoint_rollback atomic",
+       true},
+  };
+  for (const auto& c : cases) {
+    const SeedEvidence evidence{{}, {}, {{"db/transaction.py", c.names}}, c.stems, true};
+    EXPECT_EQ(choose_seed_entries(pivots, "p", evidence).empty(), !c.seeded) << c.names;
+    // The same lead for a prompt that names the code needs no such evidence.
+    EXPECT_FALSE(
+        choose_seed_entries(pivots, "p", {{}, {}, {{"db/transaction.py", c.names}}, c.stems, false}).empty());
+  }
+}
+
 TEST(SeedRenderTest, CodeWithinBudgetListsTheRest) {
   EnvOverride chars("ZARN_SEED_CHARS", std::nullopt);
   const std::vector<Json> entries{pivot("src/big.go", 30, "a", std::string(5000, 'x') + "\nend\n"),

@@ -86,6 +86,13 @@ std::vector<TraversalHit> traverse(LinkReader& links, const db::Node& start, uin
   return hits;
 }
 
+std::vector<TraversalHit> call_sites(const QueryEngine& engine, const db::Node& start) {
+  std::vector<TraversalHit> hits = traverse(engine, start, 1);
+  std::erase_if(
+      hits, [](const TraversalHit& hit) { return !text::equals_ignore_ascii_case(hit.edge_type, "calls"); });
+  return hits;
+}
+
 std::vector<Neighbour> expand_neighbour_links(const QueryEngine& engine, std::string_view pivot_id,
                                               uint32_t max_depth, bool incoming_first) {
   struct Pending {

@@ -41,6 +41,9 @@ struct Neighbour {
 // confidence 0.5 is not followed. Each node is reported once, through the first edge row that reached it.
 // Throws the first failing query's `Error`.
 std::vector<TraversalHit> traverse(const QueryEngine& engine, const db::Node& start, uint32_t max_depth);
+// The callers of `start` (of its members, for a container): the first step of `traverse` along call edges
+// alone, so that neither the file or class that contains it nor a module that imports it counts.
+std::vector<TraversalHit> call_sites(const QueryEngine& engine, const db::Node& start);
 // The same walk over a reader that many walks share, so that each far node is read once for all of them
 // (the dependents of every symbol of a diff).
 class LinkReader;

@@ -93,16 +93,16 @@ std::vector<std::string> caller_lines(const qe::QueryEngine& engine, const std::
   for (size_t d = 0; d < std::min(shown.size(), kDefinitionsWithCallers); ++d) {
     std::vector<qe::TraversalHit> hits;
     try {
-      hits = qe::traverse(engine, shown[d], 1);
+      hits = qe::call_sites(engine, shown[d]);
     } catch (const Error&) {
       continue;
     }
     uint64_t taken = 0;
     for (const qe::TraversalHit& hit : hits) {
-      if (hit.depth != 1) continue;
       if (taken++ == cap) break;
-      std::string line = fmt::format("  {}:{}  {}  ({})", hit.node.file_path, hit.node.start_line,
-                                     hit.node.name, hit.relation);
+      std::string line =
+          fmt::format("  {}:{}  {}  ({})", hit.node.file_path,
+                      hit.call_site_line.value_or(hit.node.start_line), hit.node.name, hit.relation);
       if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(std::move(line));
     }
   }

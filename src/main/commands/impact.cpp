@@ -14,6 +14,7 @@
 #include "graph/query_engine/impact_text.hpp"
 #include "main/commands/query_support.hpp"
 #include "mcp_stdio/daemon_client.hpp"
+#include "socket_server/query/ambiguity.hpp"
 #include "utils/paths.hpp"
 
 namespace zarn::main::commands {
@@ -109,7 +110,7 @@ void flow(const Flow& command) {
     const bool at_start = e.message().starts_with("Start node not found");
     const bool at_end = e.message().starts_with("End node not found");
     if (at_start || at_end) {
-      if (auto ambiguous = ambiguity_text(*engine.db, at_start ? command.start : command.end))
+      if (auto ambiguous = socket_server::ambiguity_text(*engine.db, at_start ? command.start : command.end))
         throw Error(e.message() + *ambiguous);
     }
     throw format_symbol_not_found(e, command.start);

@@ -11,6 +11,7 @@
 #include "db/graph_db/nodes.hpp"
 #include "graph/fqn.hpp"
 #include "ir/codec/render.hpp"
+#include "socket_server/query/ambiguity.hpp"
 #include "utils/path_components.hpp"
 #include "utils/paths.hpp"
 #include "utils/zarn_dir.hpp"
@@ -24,10 +25,6 @@ constexpr std::string_view kNotFoundHelp =
     "bare <Symbol> when it is unique in the index."
     "\n  Find the exact FQN with: zarn search <name> --json"
     "\n  (a file over max_file_size_kb is not indexed at all — .zarn/coverage.json lists those)";
-constexpr std::string_view kAmbiguousHead =
-    "\n  '{}' is ambiguous: {} indexed symbols have that name. Name one by its FQN:";
-constexpr std::string_view kAmbiguousTail = "\n    … +{} more; zarn search {} --json finds them all";
-constexpr size_t kListedCandidates = 20;
 
 // The name a signature or name text declares; the text itself when it declares none.
 std::string declared_or_self(std::string_view text) {
@@ -58,36 +55,7 @@ std::optional<std::string> find_symbol(const db::GraphDb& index, const std::stri
   return std::nullopt;
 }
 
-// The nodes of a bare name (no "::") that two or more symbols share, by file and line; empty otherwise.
-std::vector<db::Node> same_name_nodes(const db::GraphDb& index, std::string_view symbol) {
-  if (symbol.find("::") != std::string_view::npos) return {};
-  std::vector<db::Node> nodes;
-  try {
-    nodes = db::get_nodes_by_name(index, declared_or_self(symbol));
-  } catch (const Error&) {
-    return {};
-  }
-  if (nodes.size() < 2) return {};
-  std::sort(nodes.begin(), nodes.end(), [](const db::Node& a, const db::Node& b) {
-    return std::tie(a.file_path, a.start_line, a.fqn) < std::tie(b.file_path, b.start_line, b.fqn);
-  });
-  return nodes;
-}
-
 }  // namespace
-
-std::optional<std::string> ambiguity_text(const db::GraphDb& index, std::string_view symbol) {
-  const std::vector<db::Node> nodes = same_name_nodes(index, symbol);
-  if (nodes.empty()) return std::nullopt;
-  std::string out = fmt::format(fmt::runtime(kAmbiguousHead), symbol, nodes.size());
-  for (size_t i = 0; i < std::min(nodes.size(), kListedCandidates); ++i) {
-    out += fmt::format("\n    {} (line {})", nodes[i].fqn, nodes[i].start_line);
-  }
-  if (nodes.size() > kListedCandidates) {
-    out += fmt::format(fmt::runtime(kAmbiguousTail), nodes.size() - kListedCandidates, symbol);
-  }
-  return out;
-}
 
 fs::path working_folder() {
   std::error_code ec;
@@ -121,7 +89,7 @@ std::string resolve_symbol_name(const db::GraphDb* index, std::string_view symbo
 Error format_symbol_not_found(const Error& error, std::string_view symbol, const db::GraphDb* index) {
   if (!error.message().starts_with(kNotFoundPrefix)) return error;
   if (index) {
-    if (std::optional<std::string> ambiguous = ambiguity_text(*index, symbol))
+    if (std::optional<std::string> ambiguous = socket_server::ambiguity_text(*index, symbol))
       return Error(error.message() + *ambiguous);
   }
   return Error(error.message() + fmt::format(fmt::runtime(kNotFoundHelp), symbol));

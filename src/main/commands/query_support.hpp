@@ -39,9 +39,6 @@ std::string resolve_symbol_name(const db::GraphDb* index, std::string_view symbo
 Error format_symbol_not_found(const Error& error, std::string_view symbol,
                               const db::GraphDb* index = nullptr);
 
-// "'name' is ambiguous: …" and the first fqns of that name, when a bare name names two or more symbols.
-std::optional<std::string> ambiguity_text(const db::GraphDb& index, std::string_view symbol);
-
 // "Path n (cost: c):" and one "  → name (file)" line a node, then an empty line; or "No path found between
 // <start> and <end>". On standard output.
 void print_logic_paths(const std::vector<graph::query_engine::LogicPath>& paths, std::string_view start,

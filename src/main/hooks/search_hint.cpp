@@ -12,6 +12,7 @@
 #include "base/text.hpp"
 #include "db/graph_db/fts_search.hpp"
 #include "db/graph_db/graph_db.hpp"
+#include "graph/query_engine/path_kinds.hpp"
 #include "main/hooks/hint_markers.hpp"
 #include "main/hooks/hook_support.hpp"
 #include "main/hooks/shell_words.hpp"
@@ -78,26 +79,39 @@ std::vector<std::string> pattern_tokens(std::string_view word) {
   return tokens;
 }
 
-// Scans the arguments of the search program at `command`; adds the pattern's tokens to `terms` and returns
-// where the scan of words goes on, or none when the words ran out.
+bool ends_command(std::string_view word) {
+  return word == ";" || word == "|" || word == "&&";
+}
+
+// Scans the arguments of the search program at `command`; adds the pattern's tokens to `terms` and the
+// paths it searched to `paths`, and returns where the scan of words goes on, or none when the words ran out.
 std::optional<size_t> scan_search_arguments(const std::vector<std::string>& words, size_t command,
-                                            std::vector<std::string>& terms) {
-  size_t i = command + 1;
-  while (i < words.size()) {
+                                            SearchWords& found) {
+  bool pattern_seen = false;
+  for (size_t i = command + 1; i < words.size();) {
     const std::string& word = words[i];
-    if (word == ";" || word == "|" || word == "&&") return i;
+    if (ends_command(word)) return i;
     if (is_one_of(kOptionsWithValue, word)) {
       i += 2;
-    } else if (word.starts_with('-')) {
-      i += 1;
-    } else {
-      if (!looks_like_file_name(word)) {
-        for (std::string& token : pattern_tokens(word)) {
-          if (std::find(terms.begin(), terms.end(), token) == terms.end()) terms.push_back(std::move(token));
-        }
-      }
-      return i;
+      continue;
     }
+    if (pattern_seen && is_search_program(word)) return i;
+    ++i;
+    if (word.starts_with('-')) continue;
+    if (pattern_seen) {
+      // A ";" the shell words kept on the path ends the command.
+      if (word.ends_with(';')) {
+        found.paths.push_back(word.substr(0, word.size() - 1));
+        return i;
+      }
+      found.paths.push_back(word);
+    } else if (!looks_like_file_name(word)) {
+      for (std::string& token : pattern_tokens(word)) {
+        if (std::ranges::find(found.terms, token) == found.terms.end())
+          found.terms.push_back(std::move(token));
+      }
+    }
+    pattern_seen = true;
   }
   return std::nullopt;
 }
@@ -107,11 +121,33 @@ std::string search_output(const Json& response) {
                               : response.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-// "<file>:<line> <name>" for the first symbols of the terms in files that the output did not show, one a
-// file, at most 4.
+// The searched folders and files as index paths: the paths the command named, else the folder it ran in,
+// relative to the repository; "" for the whole of it. A path outside the repository limits nothing.
+std::vector<std::string> searched_scopes(const std::vector<std::string>& paths, const fs::path& cwd,
+                                         const fs::path& root) {
+  std::vector<std::string> scopes;
+  for (const fs::path& path :
+       paths.empty() ? std::vector<fs::path>{cwd} : std::vector<fs::path>(paths.begin(), paths.end())) {
+    const fs::path relative = (cwd / path).lexically_normal().lexically_relative(root.lexically_normal());
+    std::string scope = relative.generic_string();
+    if (scope.empty() || scope == ".." || scope.starts_with("../")) return {""};
+    while (scope.ends_with('/')) scope.pop_back();
+    scopes.push_back(scope == "." ? "" : scope);
+  }
+  return scopes;
+}
+
+bool in_scope(std::string_view file, const std::vector<std::string>& scopes) {
+  return std::ranges::any_of(scopes, [&](std::string_view scope) {
+    return scope.empty() || file == scope || (file.starts_with(scope) && file[scope.size()] == '/');
+  });
+}
+
+// "<file>:<line> <name>" for the first symbols of the terms in the searched scopes and in files that the
+// output did not show, one a file, code before documents, at most 4.
 std::vector<std::string> hint_lines(const db::GraphDb& index, const std::vector<std::string>& terms,
-                                    std::string_view output) {
-  std::vector<std::string> lines;
+                                    const std::vector<std::string>& scopes, std::string_view output) {
+  std::vector<db::Node> hits;
   std::set<std::string> files;
   for (const std::string& term : terms) {
     std::vector<db::Node> nodes;
@@ -120,37 +156,48 @@ std::vector<std::string> hint_lines(const db::GraphDb& index, const std::vector<
     } catch (const std::exception&) {
       continue;
     }
-    for (const db::Node& node : nodes) {
-      if (lines.size() == kMaxHintLines) return lines;
-      if (output.find(node.file_path) != std::string_view::npos) continue;
-      if (!files.insert(node.file_path).second) continue;
-      lines.push_back(fmt::format("{}:{} {}", node.file_path, node.start_line, node.name));
+    for (db::Node& node : nodes) {
+      if (!in_scope(node.file_path, scopes) || output.find(node.file_path) != std::string_view::npos)
+        continue;
+      if (files.insert(node.file_path).second) hits.push_back(std::move(node));
     }
+  }
+  std::ranges::stable_partition(
+      hits, [](const db::Node& node) { return !graph::query_engine::is_doc_node_type(node.type); });
+  std::vector<std::string> lines;
+  for (const db::Node& node : hits) {
+    if (lines.size() == kMaxHintLines) break;
+    lines.push_back(fmt::format("{}:{} {}", node.file_path, node.start_line, node.name));
   }
   return lines;
 }
 
 }  // namespace
 
-std::vector<std::string> search_terms(const std::vector<std::string>& words) {
-  std::vector<std::string> terms;
+SearchWords search_words(const std::vector<std::string>& words) {
+  SearchWords found;
   for (size_t i = 0; i < words.size();) {
     if (!is_search_program(words[i])) {
       ++i;
       continue;
     }
-    const auto resume = scan_search_arguments(words, i, terms);
+    const auto resume = scan_search_arguments(words, i, found);
     if (!resume) break;
     i = *resume;
   }
-  if (terms.size() > kMaxTerms) terms.resize(kMaxTerms);
-  return terms;
+  if (found.terms.size() > kMaxTerms) found.terms.resize(kMaxTerms);
+  return found;
+}
+
+std::vector<std::string> search_terms(const std::vector<std::string>& words) {
+  return search_words(words).terms;
 }
 
 std::optional<std::string> search_hint_message(const Json& payload, const fs::path& root) {
   if (payload_text(payload, "tool_name") != "Bash") return std::nullopt;
-  const auto terms =
-      search_terms(split_shell_words(payload_text(payload_member(payload, "tool_input"), "command")));
+  const SearchWords search =
+      search_words(split_shell_words(payload_text(payload_member(payload, "tool_input"), "command")));
+  const std::vector<std::string>& terms = search.terms;
   if (terms.empty()) return std::nullopt;
 
   const std::string session = payload_text(payload, "session_id");
@@ -163,7 +210,11 @@ std::optional<std::string> search_hint_message(const Json& payload, const fs::pa
   const fs::path index_path = utils::index_db_path(root);
   if (!utils::path_exists(index_path)) return std::nullopt;
   const auto index = db::GraphDb::open_read_only(index_path);
-  const auto lines = hint_lines(index, terms, search_output(payload_member(payload, "tool_response")));
+  const std::string cwd = payload_text(payload, "cwd");
+  const std::vector<std::string> scopes =
+      searched_scopes(search.paths, cwd.empty() ? root : fs::path(cwd), root);
+  const auto lines =
+      hint_lines(index, terms, scopes, search_output(payload_member(payload, "tool_response")));
   if (lines.empty()) return std::nullopt;
   return fmt::format("zarn index also has {} — {}.", text::join(terms, ", "), text::join(lines, " | "));
 }

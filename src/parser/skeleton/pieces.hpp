@@ -12,6 +12,9 @@
 
 namespace zarn::parser::skeleton {
 
+// A symbol on a single line, as the index records it: its skeleton is its signature.
+bool is_one_line(const db::Node& node);
+
 // What every template reads of one node.
 struct Subject {
   const db::Node& node;

@@ -36,6 +36,19 @@ GroupRule group_of(std::string_view language) {
   return nullptr;
 }
 
+// No body to hide: a note and braces would only make it longer than the code. The detailed level shows the
+// line itself, the others its signature; none without either, and the group's rule applies.
+std::optional<std::string> one_line_skeleton(const db::Node& node, DetailLevel level) {
+  std::string line;
+  if (node.raw_body) {
+    if (auto first = first_line(*node.raw_body)) line = *first;
+  }
+  if (level == DetailLevel::Detailed && !line.empty()) return line;
+  if (node.signature) return *node.signature;
+  if (!line.empty()) return line;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string join_lines(std::string_view text, size_t count, std::string_view separator) {
@@ -45,8 +58,15 @@ std::string join_lines(std::string_view text, size_t count, std::string_view sep
   return out;
 }
 
+bool is_one_line(const db::Node& node) {
+  return node.start_line != 0 && node.end_line == node.start_line;
+}
+
 std::string render_skeleton(const db::Node& node, DetailLevel level) {
   const GroupRule rule = group_of(node.language);
+  if (rule != nullptr && is_one_line(node)) {
+    if (std::optional<std::string> text = one_line_skeleton(node, level)) return std::move(*text);
+  }
   if (rule == nullptr) {
     // Style sheets, documents, components and the languages without rules of their own.
     if (node.signature) return *node.signature;

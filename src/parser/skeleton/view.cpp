@@ -32,7 +32,9 @@ SkeletonView node_skeleton(const db::Node& node, DetailLevel level, std::string_
                                                                               : nullptr;
   std::string skeleton = "@" + std::to_string(node.start_line) + "-" + std::to_string(node.end_line) + "\n";
   const size_t position_line = skeleton.size();
-  skeleton += cached != nullptr && cached->has_value() ? **cached : render_skeleton(node, level);
+  // Indexes written before one-line symbols rendered as their signature cache the longer text.
+  const bool use_cache = cached != nullptr && cached->has_value() && !is_one_line(node);
+  skeleton += use_cache ? **cached : render_skeleton(node, level);
 
   const size_t skeleton_lines = line_count(std::string_view(skeleton).substr(position_line));
   const uint32_t span = node.end_line >= node.start_line ? node.end_line - node.start_line : 0;

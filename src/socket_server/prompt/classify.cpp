@@ -139,6 +139,14 @@ bool primary_has_nodes(const db::GraphDb& db) {
 
 }  // namespace
 
+bool names_identifier(const prompt_class::Named& named) {
+  // File stems come lower-cased, so a stem of letters and digits alone was a plain word of the prompt.
+  return std::ranges::any_of(named.names, [](std::string_view name) {
+    return !std::ranges::all_of(name,
+                                [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+  });
+}
+
 PromptClass classify_prompt(std::string_view prompt, std::span<const ServedRepo> repos) {
   const std::vector<std::string_view> words = prompt_words(prompt);
   if (words.size() < kMinWords || repos.empty()) return prompt_class::Skip{};

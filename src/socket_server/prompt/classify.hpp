@@ -34,6 +34,11 @@ struct Skip {};
 
 using PromptClass = std::variant<prompt_class::Named, prompt_class::NoMatch, prompt_class::Skip>;
 
+// Whether a matched name is more than an ordinary word that happens to be a file's base name ("request" for
+// request.py): a symbol with '_' or mixed case, or a path fragment. Only such a name shows by itself that a
+// prompt is about the code.
+bool names_identifier(const prompt_class::Named& named);
+
 // Element 0 of `repos` is the primary repository. Never throws: an unreadable index is logged and its
 // probes count as misses.
 PromptClass classify_prompt(std::string_view prompt, std::span<const ServedRepo> repos);

@@ -45,13 +45,21 @@ struct SeedRun {
     return build_capsule_response(request, repos, conn);
   }
 
-  // A retry replaces the capsule only when it ranks strictly higher.
+  // The retry's pivots join the capsule only when some of them outrank it on their own merit. A retry that
+  // fails leaves the capsule as it was.
   void retry_with(std::string_view terms) {
-    Json candidate = build(fmt::format("{} {}", headline, terms));
-    if (top_score(candidate) > top_score(capsule)) {
-      capsule = std::move(candidate);
-      retried = true;
+    Json candidate;
+    try {
+      candidate = build(fmt::format("{} {}", headline, terms));
+    } catch (const std::exception&) {
+      return;
     }
+    if (!candidate.is_object() || !candidate.contains("pivots")) return;
+    const Json current = capsule.contains("pivots") ? capsule["pivots"] : Json::array();
+    Json merged = merge_retry_pivots(current, candidate["pivots"], prompt);
+    if (merged == current) return;
+    capsule["pivots"] = std::move(merged);
+    retried = true;
   }
 };
 
@@ -105,7 +113,7 @@ std::map<std::string, std::string> names_texts(const db::GraphDb& db, const Json
 }
 
 std::optional<std::string> seed_of(Clock::time_point deadline, const ConnectionState& conn,
-                                   std::string_view prompt) {
+                                   std::string_view prompt, PromptBasis basis) {
   SeedRun run{conn, repo_dbs_for_filter(conn, std::nullopt), prompt, graph::query_engine::headline(prompt)};
   const bool own_headline = run.headline.size() >= text::trim(prompt).size();
   run.capsule = run.build(std::string(prompt));
@@ -129,7 +137,8 @@ std::optional<std::string> seed_of(Clock::time_point deadline, const ConnectionS
   if (bar && top_score(run.capsule) < *bar) return std::nullopt;
 
   const StemNames& names = scanned();
-  const SeedEvidence evidence{names.clustered, names.file_counts, names_texts(*conn.primary().db, pivots)};
+  const SeedEvidence evidence{names.clustered, names.file_counts, names_texts(*conn.primary().db, pivots),
+                              stems, basis == PromptBasis::unnamed};
   const std::vector<Json> entries = choose_seed_entries(pivots, prompt, evidence);
   if (entries.empty()) return std::nullopt;
   return render_seed(entries);
@@ -138,9 +147,9 @@ std::optional<std::string> seed_of(Clock::time_point deadline, const ConnectionS
 }  // namespace
 
 std::optional<std::string> build_prompt_seed(Clock::time_point deadline, const ConnectionState& conn,
-                                             std::string_view prompt) {
+                                             std::string_view prompt, PromptBasis basis) {
   try {
-    return seed_of(deadline, conn, prompt);
+    return seed_of(deadline, conn, prompt, basis);
   } catch (const std::exception&) {
     return std::nullopt;
   }

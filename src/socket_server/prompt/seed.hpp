@@ -14,9 +14,14 @@
 
 namespace zarn::socket_server {
 
+// What the prompt's classification found: identifiers or paths the index knows, or no more than ordinary
+// words (none at all, or some that are also files' base names).
+enum class PromptBasis { named, unnamed };
+
 // None when no confident orientation exists. Never throws; the optional retries are skipped once
 // `deadline` has passed.
 std::optional<std::string> build_prompt_seed(std::chrono::steady_clock::time_point deadline,
-                                             const ConnectionState& conn, std::string_view prompt);
+                                             const ConnectionState& conn, std::string_view prompt,
+                                             PromptBasis basis);
 
 }  // namespace zarn::socket_server

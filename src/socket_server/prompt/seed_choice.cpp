@@ -6,9 +6,11 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <set>
 
 #include "base/json.hpp"
 #include "base/text.hpp"
+#include "graph/query_engine/search/query_words.hpp"
 #include "graph/query_engine/task_text.hpp"
 #include "utils/words.hpp"
 
@@ -25,6 +27,12 @@ constexpr int64_t kHitWeight = 10;
 constexpr int64_t kFileWeight = 2;
 constexpr int64_t kScoreBase = 5;
 constexpr int64_t kMinFallbackScore = 3;
+// An unnamed prompt points at the lead file when its names hold this many of the prompt's stems, or at least
+// two that make up this share of them.
+constexpr size_t kCoveringStems = 3;
+constexpr size_t kMinCoveringStems = 2;
+constexpr double kCoveringShare = 0.4;
+constexpr size_t kSubwordStemBytes = 5;
 
 std::string_view text_member(const Json& object, const char* key) {
   if (!object.is_object()) return {};
@@ -38,9 +46,31 @@ bool is_documentation(std::string_view path) {
   return std::ranges::any_of(kDocSuffixes, [&](std::string_view suffix) { return lower.ends_with(suffix); });
 }
 
+// Whether the prompt writes a sub-word of a name: a short one whole, a longer one by its first five letters
+// ("loader" in "loaded").
+bool writes_subword(const std::string& part, const std::vector<std::string>& prompt_words) {
+  if (part.size() < kSubwordStemBytes) return std::ranges::find(prompt_words, part) != prompt_words.end();
+  const std::string_view stem = std::string_view(part).substr(0, kSubwordStemBytes);
+  return std::ranges::any_of(prompt_words, [&](const std::string& word) { return word.starts_with(stem); });
+}
+
+// Whether the reason's exact-match claim, if any, is for a name the prompt writes: whole, or as every one of
+// its sub-words ("_reject" in "reject a request", "MigrationLoader" in "where migrations are loaded").
+bool claim_holds(std::string_view why, std::string_view prompt) {
+  if (why.find(kExactMatchClaim) == std::string_view::npos) return true;
+  const std::optional<std::string_view> quoted = graph::query_engine::extract_quoted(why);
+  if (!quoted) return false;
+  if (utils::contains_word(*quoted, prompt)) return true;
+  const std::vector<std::string> parts = graph::query_engine::identifier_subwords(*quoted);
+  const std::vector<std::string> words = graph::query_engine::identifier_subwords(prompt);
+  return !parts.empty() &&
+         std::ranges::all_of(parts, [&](const std::string& part) { return writes_subword(part, words); });
+}
+
 struct Candidate {
   const Json* pivot;
   size_t hits = 0;
+  size_t covered = 0;  // of all the prompt's stems, those in the file's path or names
   bool strong = false;
   bool named_ok = false;
   bool in_keyword_files = false;
@@ -52,18 +82,26 @@ Candidate assess(const Json& pivot, std::string_view prompt, const SeedEvidence&
   const std::string_view path = text_member(pivot, "file_path");
   const std::string_view why = text_member(pivot, "why");
   const auto names = evidence.names_texts.find(std::string(path));
-  const std::string haystack = text::ascii_to_lower(
-      fmt::format("{} {} {}", path, why, names == evidence.names_texts.end() ? "" : names->second));
+  const std::string_view names_text =
+      names == evidence.names_texts.end() ? std::string_view() : std::string_view(names->second);
+  const std::string haystack = text::ascii_to_lower(fmt::format("{} {} {}", path, why, names_text));
   c.hits = std::ranges::count_if(evidence.keywords,
                                  [&](const std::string& k) { return haystack.find(k) != std::string::npos; });
-  c.named_ok = why.find(kExactMatchClaim) == std::string_view::npos;
-  if (!c.named_ok) {
-    const std::optional<std::string_view> quoted = graph::query_engine::extract_quoted(why);
-    c.named_ok = quoted && utils::contains_word(*quoted, prompt);
-  }
+  // The reason echoes the query's words, so only what the file itself holds counts here.
+  const std::string file_words = text::ascii_to_lower(fmt::format("{} {}", path, names_text));
+  c.covered = std::ranges::count_if(
+      evidence.stems, [&](const std::string& s) { return file_words.find(s) != std::string::npos; });
+  c.named_ok = claim_holds(why, prompt);
   c.strong = pivot_score(pivot) >= kStrongPivotScore && c.named_ok;
   c.in_keyword_files = evidence.keyword_files.contains(std::string(path));
   return c;
+}
+
+// Whether the lead file's names show that an unnamed prompt is about the code.
+bool covers_prompt(const Candidate& lead, size_t stems) {
+  return lead.covered >= kCoveringStems ||
+         (lead.covered >= kMinCoveringStems &&
+          static_cast<double>(lead.covered) >= kCoveringShare * static_cast<double>(stems));
 }
 
 }  // namespace
@@ -78,6 +116,29 @@ double top_score(const Json& capsule) {
   if (!capsule.is_object()) return 0;
   auto pivots = capsule.find("pivots");
   return pivots != capsule.end() && pivots->is_array() && !pivots->empty() ? pivot_score(pivots->front()) : 0;
+}
+
+Json merge_retry_pivots(const Json& current, const Json& retry, std::string_view prompt) {
+  if (!retry.is_array()) return current;
+  const Json none = Json::array();
+  const Json& kept = current.is_array() ? current : none;
+  const double top = kept.empty() ? 0 : pivot_score(kept.front());
+  Json merged = Json::array();
+  std::set<std::pair<std::string, int64_t>> seen;
+  auto add = [&](const Json& pivot) {
+    const int64_t start = pivot.is_object() ? pivot.value("start_line", int64_t{0}) : 0;
+    if (seen.emplace(std::string(text_member(pivot, "file_path")), start).second) merged.push_back(pivot);
+  };
+  auto earned_above = [&](const Json& p) {
+    return pivot_score(p) > top && claim_holds(text_member(p, "why"), prompt);
+  };
+  for (const Json& pivot : retry)
+    if (earned_above(pivot)) add(pivot);
+  if (merged.empty()) return current;
+  for (const Json& pivot : kept) add(pivot);
+  for (const Json& pivot : retry)
+    if (!earned_above(pivot)) add(pivot);
+  return merged;
 }
 
 std::optional<double> seed_bar(bool own_headline, bool retried) {
@@ -132,6 +193,7 @@ std::vector<Json> choose_seed_entries(const Json& pivots, std::string_view promp
     if (strict || qualifying.empty() || qualifying.front().score < kMinFallbackScore) return {};
     lead = std::ranges::find(ranked, qualifying.front().pivot, &Candidate::pivot);
   }
+  if (evidence.unnamed && !covers_prompt(*lead, evidence.stems.size())) return {};
   std::vector<Json> entries{*lead->pivot};
   for (auto it = ranked.begin(); it != ranked.end(); ++it) {
     if (it != lead) entries.push_back(*it->pivot);

@@ -61,9 +61,9 @@ std::vector<std::string> caller_lines(std::span<const FoundNode> nodes) {
     const graph::query_engine::QueryEngine engine{{}, {}, found.repo->db};
     try {
       for (const graph::query_engine::TraversalHit& hit :
-           graph::query_engine::traverse(engine, found.node, 1)) {
-        if (hit.depth != 1) continue;
-        std::string line = fmt::format("  {}:{}  {}", hit.node.file_path, hit.node.start_line, hit.node.name);
+           graph::query_engine::call_sites(engine, found.node)) {
+        std::string line = fmt::format("  {}:{}  {}", hit.node.file_path,
+                                       hit.call_site_line.value_or(hit.node.start_line), hit.node.name);
         if (lines.size() < kMaxCallerLines && std::find(lines.begin(), lines.end(), line) == lines.end())
           lines.push_back(std::move(line));
       }

@@ -6,6 +6,7 @@
 #include "db/graph_db/nodes.hpp"
 #include "graph/query_engine/impact_report.hpp"
 #include "graph/query_engine/traversal.hpp"
+#include "socket_server/query/ambiguity.hpp"
 #include "socket_server/query/resolve.hpp"
 #include "socket_server/query/served_files.hpp"
 #include "socket_server/repos.hpp"
@@ -55,16 +56,12 @@ query_engine::ImpactLimit impact_limit(const Json& params) {
   return limit;
 }
 
-}  // namespace
-
-Json handle_get_impact_graph(const ConnectionState& state, const Json& params,
-                             const std::optional<std::string>&) {
-  const std::optional<std::string> reference = text_param(params, "symbol_fqn");
-  if (!reference) throw Error("symbol_fqn required");
+// The impact of the symbol; a name that several symbols share finds none of them, and the error lists them.
+Json impact(const ConnectionState& state, const Json& params, const std::string& reference) {
   const uint32_t depth = count_param(params, "depth", kDefaultDepth);
   const bool cross_repo = flag_param(params, "cross_repo");
   const std::string format = text_param(params, "format").value_or("tree");
-  const ResolvedSymbol symbol = resolve_symbol_across_repos(state, *reference);
+  const ResolvedSymbol symbol = resolve_symbol_across_repos(state, reference);
   if (format == "json") return impact_summary(state, symbol, depth, cross_repo);
 
   const query_engine::QueryEngine engine{state.priority_paths, state.depriority_paths, symbol.db};
@@ -75,6 +72,23 @@ Json handle_get_impact_graph(const ConnectionState& state, const Json& params,
     text += format_cross_repo_impact(state, symbol.fqn, symbol.repo);
   if (report.note) text = std::string(text::trim_end(text)) + "\n" + *report.note;
   return text;
+}
+
+}  // namespace
+
+Json handle_get_impact_graph(const ConnectionState& state, const Json& params,
+                             const std::optional<std::string>&) {
+  const std::optional<std::string> reference = text_param(params, "symbol_fqn");
+  if (!reference) throw Error("symbol_fqn required");
+  try {
+    return impact(state, params, *reference);
+  } catch (const Error& error) {
+    if (!error.message().starts_with("Node not found")) throw;
+    const ResolvedSymbol symbol = resolve_symbol_across_repos(state, *reference);
+    const std::optional<std::string> candidates = ambiguity_text(*symbol.db, *reference);
+    if (!candidates) throw;
+    throw Error(error.message() + *candidates);
+  }
 }
 
 }  // namespace zarn::socket_server::tools

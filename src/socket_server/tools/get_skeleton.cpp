@@ -1,11 +1,15 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 
 #include "base/error.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "db/graph_db/nodes.hpp"
+#include "graph/fqn.hpp"
 #include "parser/detail_level.hpp"
 #include "parser/skeleton.hpp"
 #include "platform/fs.hpp"
@@ -66,8 +70,22 @@ std::vector<db::Node> nodes_in(const ServedRepo& repo, std::string_view path) {
   return db::get_nodes_by_file(*repo.db, lookup_path(path, repo));
 }
 
-// A named repository answers alone, and so does a served one whose root the path is written under; else the
-// first answerable repository that holds the path, the primary first.
+// The answerable repository whose root an absolute path is written under, the innermost when roots nest (a
+// workspace member inside the primary repository's folder).
+std::optional<ServedRepo> repo_holding(const ConnectionState& state, std::string_view path) {
+  std::optional<ServedRepo> holder;
+  if (!std::filesystem::path(path).is_absolute()) return holder;
+  visit_repos(state, [&](const ServedRepo& repo) {
+    if (path_matches_ci(path, repo.root) &&
+        (!holder || repo.root.native().size() > holder->root.native().size()))
+      holder = repo;
+    return false;
+  });
+  return holder;
+}
+
+// A named repository answers alone, and so does the innermost one whose root the path is written under; else
+// the first answerable repository that holds the path, the primary first.
 std::vector<db::Node> file_nodes(const ConnectionState& state, const FileRequest& request) {
   if (request.repo) {
     const std::optional<ServedRepo> repo = find_repo(state, *request.repo);
@@ -81,13 +99,37 @@ std::vector<db::Node> file_nodes(const ConnectionState& state, const FileRequest
     }
     return nodes_in(*repo, request.path);
   }
-  for (const ServedRepo& repo : state.repos)
-    if (path_matches_ci(request.path, repo.root)) return nodes_in(repo, request.path);
+  if (const std::optional<ServedRepo> holder = repo_holding(state, request.path))
+    return nodes_in(*holder, request.path);
   std::vector<db::Node> nodes;
   visit_repos(state, [&](const ServedRepo& repo) {
     nodes = nodes_in(repo, request.path);
     return !nodes.empty();
   });
+  return nodes;
+}
+
+// The member path of an fqn, after its file: "a.py::Cls::m" gives "Cls::m".
+std::string_view member_of(std::string_view fqn) {
+  const size_t separator = fqn.find("::");
+  return separator == std::string_view::npos ? std::string_view() : fqn.substr(separator + 2);
+}
+
+// A path, or "<file>::<member path>" as the pivot markers write it: then the symbol of that member path in
+// the file, else those of its last name.
+std::vector<db::Node> requested_nodes(const ConnectionState& state, const FileRequest& request) {
+  const size_t separator = request.path.find("::");
+  if (separator == std::string::npos) return file_nodes(state, request);
+  std::vector<db::Node> nodes = file_nodes(state, {request.path.substr(0, separator), request.repo});
+  const std::string member(member_of(graph::normalize_fqn(request.path)));
+  std::vector<db::Node> exact;
+  std::ranges::copy_if(nodes, std::back_inserter(exact),
+                       [&](const db::Node& node) { return member_of(node.fqn) == member; });
+  if (!exact.empty()) return exact;
+  const size_t last = member.rfind("::");
+  const std::string_view name =
+      last == std::string::npos ? std::string_view(member) : std::string_view(member).substr(last + 2);
+  std::erase_if(nodes, [&](const db::Node& node) { return node.name != name; });
   return nodes;
 }
 
@@ -112,7 +154,7 @@ Json handle_get_skeleton(const ConnectionState& state, const Json& params,
   Json out = Json::array();
   for (FileRequest& request : requests) {
     if (!request.repo) request.repo = fallback_repo;
-    for (const db::Node& node : file_nodes(state, request)) out.push_back(skeleton_entry(node, level));
+    for (const db::Node& node : requested_nodes(state, request)) out.push_back(skeleton_entry(node, level));
   }
   if (out.empty() && !index_settled(state)) {
     throw Error(

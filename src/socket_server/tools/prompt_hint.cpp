@@ -143,17 +143,22 @@ Json handle_prompt_hint(const ConnectionState& state, const Json& params,
                                               policy.holdback_pct));
     }
     if (policy.ambient_seed) {
-      if (std::optional<std::string> seed = build_prompt_seed(deadline, state, prompt)) {
+      if (std::optional<std::string> seed =
+              build_prompt_seed(deadline, state, prompt, PromptBasis::unnamed)) {
         return finish(d, "seed", *seed, start, budget_ms);
       }
     }
     return finish(d, "hint", std::string(kNoMatchHint), start, budget_ms);
   }
 
-  const std::vector<std::string>& names = std::get<prompt_class::Named>(verdict).names;
-  std::optional<std::string> seed = build_prompt_seed(deadline, state, prompt);
-  if (policy.symbol_evidence && !names.empty()) {
-    if (std::optional<std::string> callers = list_callers_text(state.repos, names)) {
+  // Ordinary words that are also files' names show nothing by themselves: their definitions and callers
+  // only go with a seed that the prompt's words support.
+  const prompt_class::Named& named = std::get<prompt_class::Named>(verdict);
+  const bool identifier = names_identifier(named);
+  std::optional<std::string> seed =
+      build_prompt_seed(deadline, state, prompt, identifier ? PromptBasis::named : PromptBasis::unnamed);
+  if (policy.symbol_evidence && !named.names.empty() && (identifier || seed)) {
+    if (std::optional<std::string> callers = list_callers_text(state.repos, named.names)) {
       seed = seed ? *seed + "\n" + *callers : std::move(*callers);
     }
   }

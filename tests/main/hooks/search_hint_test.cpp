@@ -87,6 +87,49 @@ TEST_F(SearchHint, OncePerSessionAndTermList) {
   EXPECT_TRUE(hint_marker_exists(hint_marker(repo.path(), HintFolder::Search, "../../s1", "widget")));
 }
 
+// A document section that names the widget, indexed first, and code in two folders.
+class ScopedSearchHint : public ::testing::Test {
+protected:
+  ScopedSearchHint() {
+    db::Node section;
+    section.id = "guide#widget";
+    section.type = "markdown_section";
+    section.name = "widget_setup";
+    section.fqn = "docs/guide.md::widget_setup";
+    section.file_path = "docs/guide.md";
+    section.start_line = 1;
+    section.end_line = 9;
+    {
+      const auto index = db::GraphDb::open(utils::index_db_path(repo.path()));
+      db::upsert_file_cache(index, section.file_path, "hash", 1);
+      db::insert_nodes(index, {section});
+    }
+    index_symbol(repo.path(), "src/app/views.py", "widget_view", 4, 9, "");
+    index_symbol(repo.path(), "src/lib/util.py", "widget_util", 2, 5, "");
+  }
+  std::optional<std::string> hint(std::string command, const fs::path& cwd) {
+    Json payload = search_of(std::move(command), "");
+    payload["cwd"] = cwd.string();
+    return search_hint_message(payload, repo.path());
+  }
+  testing::TempDir repo;
+};
+
+TEST_F(ScopedSearchHint, HitsLieInTheSearchedFoldersCodeFirst) {
+  const fs::path root = repo.path();
+  EXPECT_EQ(hint("rg widget", root),
+            "zarn index also has widget — src/app/views.py:4 widget_view | src/lib/util.py:2 widget_util | "
+            "docs/guide.md:1 widget_setup.");
+  EXPECT_EQ(hint("rg widget src/app", root), "zarn index also has widget — src/app/views.py:4 widget_view.");
+  EXPECT_EQ(hint("grep -rn widget ../lib", root / "src/app"),
+            "zarn index also has widget — src/lib/util.py:2 widget_util.");
+  EXPECT_EQ(hint("rg widget", root / "src"),
+            "zarn index also has widget — src/app/views.py:4 widget_view | src/lib/util.py:2 widget_util.");
+  EXPECT_EQ(hint("rg widget -g '*.py' src/lib src/app/views.py", root),
+            "zarn index also has widget — src/app/views.py:4 widget_view | src/lib/util.py:2 widget_util.");
+  EXPECT_EQ(hint("rg widget tests", root), std::nullopt);
+}
+
 TEST(SearchHintQuiet, WithoutAnIndexOrASearch) {
   testing::TempDir repo;
   fs::create_directories(repo.path() / ".git");
