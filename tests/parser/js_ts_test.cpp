@@ -52,9 +52,10 @@ TEST(JsTs, DeclarationsOfATypeScriptFile) {
             (List{"class|src/box.ts::Box", "method|src/box.ts::Box::get", "method|src/box.ts::Box::secret",
                   "method|src/box.ts::Box::size", "method|src/box.ts::Box::size#L16",
                   "method|src/box.ts::Box::testIt", "function|src/box.ts::parse", "function|src/box.ts::run",
-                  "function|src/box.ts::steps", "class|src/box.ts::Shape", "method|src/box.ts::Shape::area",
-                  "enum|src/box.ts::Color", "interface|src/box.ts::Shaped", "type_alias|src/box.ts::Id",
-                  "function|src/box.ts::getTestData", "function|src/box.ts::insideArgument"}));
+                  "function|src/box.ts::expr", "function|src/box.ts::steps", "class|src/box.ts::Shape",
+                  "method|src/box.ts::Shape::area", "enum|src/box.ts::Color", "interface|src/box.ts::Shaped",
+                  "type_alias|src/box.ts::Id", "function|src/box.ts::getTestData",
+                  "function|src/box.ts::insideArgument"}));
   EXPECT_EQ(relation_names(r), (List{"Box -> get", "Box -> secret", "Box -> size", "Box -> size",
                                      "Box -> testIt", "Shape -> area"}));
   // `export { x } from "./y"` re-exports: a record of its own.
@@ -95,6 +96,110 @@ TEST(JsTs, JavaScriptNodesAreNamedJavaScript) {
   const ParseResult tsx = parse_source("export const App = () => <div/>;\n", "App.tsx", "");
   EXPECT_EQ(rows(tsx), (List{"function|App.tsx::App"}));
   EXPECT_EQ(tsx.nodes[0].language, "typescript");
+}
+
+// Each form of a function given by assignment, alone in a file: the node it gives as "type|fqn", and its
+// name (the last member, which calls name).
+TEST(JsTs, FunctionsAssignedToMembersAndVariables) {
+  struct Case {
+    std::string_view source;
+    List rows;
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {"res.status = function status(code) {};", {"function|r.js::res.status"}, "status"},
+      {"res.json = (body) => body;", {"function|r.js::res.json"}, "json"},
+      {"exports.parse = function () {};", {"function|r.js::exports.parse"}, "parse"},
+      {"module.exports.render = async () => {};", {"function|r.js::module.exports.render"}, "render"},
+      {"a.b.c.d = function* () {};", {"function|r.js::a.b.c.d"}, "d"},
+      {"var f = function () {};", {"function|r.js::f"}, "f"},
+      {"let g = function named() {};", {"function|r.js::g"}, "g"},
+      {"function Foo() {}\nFoo.prototype.bar = function () {};",
+       {"function|r.js::Foo", "method|r.js::Foo::bar"},
+       "bar"},
+      {"Foo.create = () => new Foo();\nclass Foo {}",
+       {"class|r.js::Foo", "method|r.js::Foo::create"},
+       "create"},
+      {"Bar.prototype.baz = function () {};", {"function|r.js::Bar.prototype.baz"}, "baz"},
+      {"this.x = function () {};", {}, ""},
+      {"a[key] = function () {};", {}, ""},
+      {"res.count = 1;", {}, ""},
+      {"res.locals = {};", {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const ParseResult r = parse_source(c.source, "r.js", "");
+    EXPECT_EQ(rows(r), c.rows);
+    if (!c.name.empty()) {
+      EXPECT_EQ(r.nodes.back().name, c.name);
+    }
+  }
+}
+
+TEST(JsTs, MemberFunctionsHaveTheFieldsOfDeclaredOnes) {
+  const ParseResult r = parse_source(R"(function Router() {}
+/**
+ * Sets the status.
+ */
+res.status = function status(code) {
+  this.statusCode = code;
+  return this;
+};
+/** Adds a route. */
+Router.prototype.route = async function route(path) { return path; };
+exports.testHelper = () => 1;
+)",
+                                     "lib/response.js", "");
+  const db::Node& status = named(r, "status");
+  EXPECT_EQ(status.signature, "res.status = function status(code)");
+  EXPECT_EQ(status.docstring, "Sets the status.");
+  EXPECT_EQ(status.start_line, 5u);
+  EXPECT_EQ(status.end_line, 8u);
+  EXPECT_EQ(status.raw_body->substr(0, 11), "res.status ");
+  EXPECT_TRUE(status.raw_body->ends_with("return this;\n}"));
+  EXPECT_FALSE(status.is_exported);
+  EXPECT_EQ(status.language, "javascript");
+
+  const db::Node& route = named(r, "route");
+  EXPECT_EQ(route.fqn, "lib/response.js::Router::route");
+  EXPECT_EQ(route.docstring, "Adds a route.");
+  EXPECT_TRUE(route.is_async);
+  EXPECT_EQ(relation_names(r), (List{"Router -> route"}));
+  EXPECT_TRUE(named(r, "testHelper").is_exported);
+  EXPECT_TRUE(named(r, "testHelper").is_test);
+}
+
+TEST(JsTs, JavaScriptClassFieldsAndExportedTables) {
+  const ParseResult js = parse_source(
+      "class K {\n  field = 1;\n  static make = () => new K();\n  #hidden = 2;\n}\n", "k.js", "");
+  EXPECT_EQ(rows(js), (List{"class|k.js::K", "method|k.js::K::field", "method|k.js::K::make",
+                            "method|k.js::K::#hidden"}));
+  EXPECT_TRUE(named(js, "field").is_exported);
+  EXPECT_FALSE(named(js, "#hidden").is_exported);
+
+  const ParseResult ts = parse_source(R"(/** Known types. */
+export const DEFAULT_TYPES = {
+  rust: ["*.rs"],
+};
+export const MODES = [
+  "a",
+] as const;
+export const ONE_LINE = { a: 1 };
+const PRIVATE_TABLE = {
+  a: 1,
+};
+export let mutable = {
+  a: 1,
+};
+export const LIMIT = 3;
+)",
+                                      "types.ts", "");
+  EXPECT_EQ(rows(ts), (List{"constant|types.ts::DEFAULT_TYPES", "constant|types.ts::MODES"}));
+  const db::Node& table = named(ts, "DEFAULT_TYPES");
+  EXPECT_EQ(table.signature, "const DEFAULT_TYPES = {");
+  EXPECT_EQ(table.docstring, "Known types.");
+  EXPECT_TRUE(table.is_exported);
+  EXPECT_EQ(table.end_line, 4u);
 }
 
 TEST(Components, ScriptBlocksShiftToTheirLinesUnderTheComponent) {

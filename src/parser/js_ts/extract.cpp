@@ -1,5 +1,6 @@
-// TypeScript, TSX, JavaScript and JSX files: classes with their methods and fields, functions, arrow
-// functions held by variables, enums, interfaces and type aliases; import statements as ImportRecords.
+// TypeScript, TSX, JavaScript and JSX files: classes with their methods and fields, functions, functions
+// held by variables or assigned to members, exported constant tables, enums, interfaces and type aliases;
+// import statements as ImportRecords.
 
 #include "base/text.hpp"
 #include "parser/js_ts/js_ts.hpp"
@@ -10,11 +11,15 @@ namespace {
 
 using js_ts::new_js_node;
 
-constexpr size_t kMinTestName = 4;
-
-bool is_test_function(std::string_view name) {
-  return (name.size() >= kMinTestName && (name.starts_with("test") || name.starts_with("spec"))) ||
-         name.find("Test") != std::string_view::npos || name.find("Spec") != std::string_view::npos;
+// The value of an exported constant that makes it a table worth a node of its own, `as const` and
+// `satisfies T` passed over.
+bool is_table_value(TSNode value) {
+  while (kind(value) == "as_expression" || kind(value) == "satisfies_expression") {
+    const std::optional<TSNode> inner = child_at(value, 0);
+    if (!inner) return false;
+    value = *inner;
+  }
+  return kind(value) == "object" || kind(value) == "array";
 }
 
 std::optional<std::string> return_type(TSNode node, std::string_view source) {
@@ -53,7 +58,14 @@ public:
       return Visit::skip;
     }
     if (k == "lexical_declaration" || k == "variable_declaration") {
-      add_arrow_functions(node, comment);
+      add_variables(node, comment);
+      return Visit::skip;
+    }
+    if (k == "expression_statement") {
+      std::optional<js_ts::MemberFunction> member = js_ts::member_function(node, file_);
+      if (!member) return Visit::descend;
+      member->node.docstring = js_ts::doc_comment(comment, file_.text);
+      members_.push_back(std::move(*member));
       return Visit::skip;
     }
     if (k == "enum_declaration" || k == "interface_declaration" || k == "type_alias_declaration") {
@@ -63,6 +75,9 @@ public:
     if (k == "import_statement") js_ts::import_statement(node, file_, out_.imports);
     return Visit::descend;
   }
+
+  // After the walk, once every class and function that may own a member function is known.
+  void finish() { js_ts::attach_member_functions(members_, file_.path, out_); }
 
   void leave(TSNode node) {
     if (kind(node) == "export_statement") {
@@ -100,30 +115,35 @@ private:
     n->return_type = return_type(node, file_.text);
     n->docstring = js_ts::doc_comment(comment, file_.text);
     n->is_async = first_child_of_kind(node, "async").has_value();
-    n->is_test = is_test_function(n->name);
+    n->is_test = js_ts::is_function_test_name(n->name);
     out_.nodes.push_back(std::move(*n));
   }
 
-  void add_arrow_functions(TSNode statement, std::optional<TSNode> comment) {
+  void add_variables(TSNode statement, std::optional<TSNode> comment) {
+    const bool constant = first_child_of_kind(statement, "const").has_value();
     for (TSNode declarator : children(statement)) {
       if (kind(declarator) != "variable_declarator") continue;
-      const std::optional<TSNode> name = field(declarator, "name");
-      const std::optional<TSNode> value = field(declarator, "value");
-      if (!name || !value || kind(*value) != "arrow_function") continue;
-      const std::string_view text = node_text(*name, file_.text);
-      if (text.empty()) continue;
-      db::Node n =
-          new_js_node(file_, statement, "function", text, std::string(file_.path) + "::" + std::string(text));
-      n.signature = js_ts::signature(declarator, file_.text);
-      n.docstring = js_ts::doc_comment(comment, file_.text);
-      n.raw_body = std::string(node_text(declarator, file_.text));
-      n.is_exported = exports_ > 0;
-      for (TSNode first : children(*value)) {
-        n.is_async = kind(first) == "async";
-        break;
-      }
-      out_.nodes.push_back(std::move(n));
+      std::optional<db::Node> n = js_ts::variable_function(statement, declarator, file_);
+      if (!n && constant && exports_ > 0) n = table(statement, declarator);
+      if (!n) continue;
+      n->docstring = js_ts::doc_comment(comment, file_.text);
+      n->is_exported = exports_ > 0;
+      out_.nodes.push_back(std::move(*n));
     }
+  }
+
+  // An exported constant whose object or array value runs over more than one line.
+  std::optional<db::Node> table(TSNode statement, TSNode declarator) {
+    const std::optional<TSNode> name = field(declarator, "name");
+    const std::optional<TSNode> value = field(declarator, "value");
+    if (!name || !value || kind(*name) != "identifier" || !is_table_value(*value)) return std::nullopt;
+    if (start_line(*value) == end_line(*value)) return std::nullopt;
+    const std::string_view text = node_text(*name, file_.text);
+    db::Node n =
+        new_js_node(file_, statement, "constant", text, std::string(file_.path) + "::" + std::string(text));
+    n.signature = std::string(text::trim(first_line(node_text(statement, file_.text))));
+    n.raw_body = std::string(node_text(statement, file_.text));
+    return n;
   }
 
   void add_type(TSNode node, std::string_view k, std::optional<TSNode> comment) {
@@ -142,6 +162,7 @@ private:
   ParseResult& out_;
   int exports_ = 0;
   std::vector<std::optional<TSNode>> export_comment_;  // the node before each open export statement
+  std::vector<js_ts::MemberFunction> members_;         // in walk order, given their owners by `finish`
 };
 
 }  // namespace
@@ -151,6 +172,7 @@ void extract_js_ts(const SourceFile& file, ParseResult& out) {
   walk(
       file.root, [&](TSNode node, const WalkPosition& at) { return walker.enter(node, at); },
       [&](TSNode node) { walker.leave(node); });
+  walker.finish();
 }
 
 }  // namespace zarn::parser

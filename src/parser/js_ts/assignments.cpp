@@ -1,0 +1,135 @@
+// Functions that a file gives by assignment rather than by declaration: `res.status = function status() {}`,
+// `exports.parse = …`, `Foo.prototype.bar = …`, and `const f = function () {}` beside arrow functions. The
+// CommonJS style defines whole modules this way.
+
+#include <algorithm>
+
+#include "base/text.hpp"
+#include "parser/js_ts/js_ts.hpp"
+
+namespace zarn::parser::js_ts {
+namespace {
+
+constexpr size_t kMinTestName = 4;
+
+bool is_function_value(std::string_view k) {
+  return k == "arrow_function" || k == "function_expression" || k == "generator_function";
+}
+
+// `a.b.c` as its names, outermost first; empty for anything else (`this.x`, `a[k]`, `f().x`).
+std::vector<std::string> member_path(TSNode target, std::string_view source) {
+  std::vector<std::string> path;
+  TSNode at = target;
+  while (kind(at) == "member_expression") {
+    const std::optional<TSNode> object = field(at, "object");
+    const std::optional<TSNode> property = field(at, "property");
+    if (!object || !property || kind(*property) != "property_identifier") return {};
+    path.emplace_back(node_text(*property, source));
+    at = *object;
+  }
+  if (kind(at) != "identifier" || path.empty()) return {};
+  path.emplace_back(node_text(at, source));
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+bool is_commonjs_export(const std::vector<std::string>& path) {
+  return path.front() == "exports" || (path.size() > 2 && path[0] == "module" && path[1] == "exports");
+}
+
+std::optional<std::string> value_return_type(TSNode value, std::string_view source) {
+  const std::optional<TSNode> annotation = field(value, "return_type");
+  if (!annotation) return std::nullopt;
+  std::string_view s = node_text(*annotation, source);
+  while (s.starts_with(':')) s.remove_prefix(1);
+  return std::string(text::trim(s));
+}
+
+bool starts_async(TSNode value) {
+  for (TSNode first : children(value)) return kind(first) == "async";
+  return false;
+}
+
+}  // namespace
+
+bool is_method_test_name(std::string_view name) {
+  return name.size() >= kMinTestName && (name.starts_with("test") || name.starts_with("spec"));
+}
+
+bool is_function_test_name(std::string_view name) {
+  return (name.size() >= kMinTestName && (name.starts_with("test") || name.starts_with("spec"))) ||
+         name.find("Test") != std::string_view::npos || name.find("Spec") != std::string_view::npos;
+}
+
+std::optional<db::Node> variable_function(TSNode statement, TSNode declarator, const SourceFile& file) {
+  const std::optional<TSNode> name = field(declarator, "name");
+  const std::optional<TSNode> value = field(declarator, "value");
+  if (!name || !value || !is_function_value(kind(*value))) return std::nullopt;
+  const std::string_view text = node_text(*name, file.text);
+  if (text.empty() || kind(*name) != "identifier") return std::nullopt;
+  db::Node n =
+      new_js_node(file, statement, "function", text, std::string(file.path) + "::" + std::string(text));
+  n.signature = signature(declarator, file.text);
+  n.return_type = value_return_type(*value, file.text);
+  n.raw_body = std::string(node_text(declarator, file.text));
+  n.is_async = starts_async(*value);
+  return n;
+}
+
+std::optional<MemberFunction> member_function(TSNode statement, const SourceFile& file) {
+  std::optional<TSNode> assignment;
+  for (TSNode child : children(statement)) {
+    if (ts_node_is_named(child)) {
+      assignment = child;
+      break;
+    }
+  }
+  if (!assignment || kind(*assignment) != "assignment_expression") return std::nullopt;
+  const std::optional<TSNode> left = field(*assignment, "left");
+  const std::optional<TSNode> right = field(*assignment, "right");
+  if (!left || !right || !is_function_value(kind(*right))) return std::nullopt;
+  const std::vector<std::string> path = member_path(*left, file.text);
+  if (path.empty() || path.back().empty()) return std::nullopt;
+  const std::string& name = path.back();
+  MemberFunction member{.node = new_js_node(file, statement, "function", name,
+                                            std::string(file.path) + "::" + text::join(path, ".")),
+                        .owner = {}};
+  // `Foo.prototype.bar` and `Foo.bar` may belong to a class or constructor function `Foo` of the file.
+  if ((path.size() == 3 && path[1] == "prototype") || path.size() == 2) member.owner = path[0];
+  db::Node& n = member.node;
+  n.signature = signature(*assignment, file.text);
+  n.return_type = value_return_type(*right, file.text);
+  n.raw_body = std::string(node_text(*assignment, file.text));
+  n.is_exported = is_commonjs_export(path);
+  n.is_async = starts_async(*right);
+  n.is_test = is_function_test_name(name);
+  return member;
+}
+
+void attach_member_functions(std::vector<MemberFunction>& members, std::string_view path, ParseResult& out) {
+  if (members.empty()) return;
+  // The owners are the file's own classes and functions, by name: a declaration after the assignment
+  // (a hoisted constructor function) owns it too.
+  std::map<std::string, size_t, std::less<>> owners;
+  const std::string prefix = std::string(path) + "::";
+  for (size_t i = 0; i < out.nodes.size(); ++i) {
+    const db::Node& n = out.nodes[i];
+    if ((n.type == "class" || n.type == "function") && n.fqn == prefix + n.name)
+      owners.try_emplace(n.name, i);
+  }
+  for (MemberFunction& member : members) {
+    auto owner = member.owner.empty() ? owners.end() : owners.find(member.owner);
+    db::Node& n = member.node;
+    if (owner != owners.end()) {
+      const db::Node& parent = out.nodes[owner->second];
+      n.type = "method";
+      n.fqn = parent.fqn + "::" + n.name;
+      n.is_exported = true;
+      n.is_test = is_method_test_name(n.name);
+      out.relations.push_back({.source_id = parent.id, .target_id = n.id, .type = std::string(kContains)});
+    }
+    out.nodes.push_back(std::move(n));
+  }
+}
+
+}  // namespace zarn::parser::js_ts
