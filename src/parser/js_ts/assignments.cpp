@@ -85,10 +85,24 @@ std::optional<MemberFunction> member_function(TSNode statement, const SourceFile
     }
   }
   if (!assignment || kind(*assignment) != "assignment_expression") return std::nullopt;
+  const TSNode whole = *assignment;
+  // `res.contentType = res.type = function contentType() {}`: one node, for the target nearest the
+  // function; the aliases before it stay in its body.
+  std::optional<TSNode> right = field(*assignment, "right");
+  while (right && kind(*right) == "assignment_expression") {
+    assignment = right;
+    right = field(*assignment, "right");
+  }
   const std::optional<TSNode> left = field(*assignment, "left");
-  const std::optional<TSNode> right = field(*assignment, "right");
   if (!left || !right || !is_function_value(kind(*right))) return std::nullopt;
-  const std::vector<std::string> path = member_path(*left, file.text);
+  std::vector<std::string> path = member_path(*left, file.text);
+  const bool whole_module = path == std::vector<std::string>{"module", "exports"};
+  // A module that is one function goes by the function's own name; an anonymous one has none to give.
+  if (whole_module) {
+    const std::optional<TSNode> own = field(*right, "name");
+    path =
+        own ? std::vector<std::string>{std::string(node_text(*own, file.text))} : std::vector<std::string>{};
+  }
   if (path.empty() || path.back().empty()) return std::nullopt;
   const std::string& name = path.back();
   MemberFunction member{.node = new_js_node(file, statement, "function", name,
@@ -96,11 +110,12 @@ std::optional<MemberFunction> member_function(TSNode statement, const SourceFile
                         .owner = {}};
   // `Foo.prototype.bar` and `Foo.bar` may belong to a class or constructor function `Foo` of the file.
   if ((path.size() == 3 && path[1] == "prototype") || path.size() == 2) member.owner = path[0];
+  if (whole_module) member.owner.clear();
   db::Node& n = member.node;
   n.signature = signature(*assignment, file.text);
   n.return_type = value_return_type(*right, file.text);
-  n.raw_body = std::string(node_text(*assignment, file.text));
-  n.is_exported = is_commonjs_export(path);
+  n.raw_body = std::string(node_text(whole, file.text));
+  n.is_exported = whole_module || is_commonjs_export(path);
   n.is_async = starts_async(*right);
   n.is_test = is_function_test_name(name);
   return member;
