@@ -205,6 +205,25 @@ export const LIMIT = 3;
   EXPECT_EQ(table.end_line, 4u);
 }
 
+// The pinned grammar reads `keyof import("m").T<U>` as the start of a block that swallows what follows; the
+// declarations after it come back from a second parse of the rest.
+TEST(JsTs, DeclarationsAfterASyntaxErrorAreRecovered) {
+  const ParseResult r = parse_source(R"(type Keys = keyof import("./m").Shape<T>;
+export class Factory {
+  make() {}
+}
+/** Builds. */
+export function build() {}
+)",
+                                     "factory.ts", "");
+  EXPECT_EQ(rows(r), (List{"type_alias|factory.ts::Keys", "class|factory.ts::Factory",
+                           "method|factory.ts::Factory::make", "function|factory.ts::build"}));
+  EXPECT_EQ(relation_names(r), (List{"Factory -> make"}));
+  EXPECT_EQ(named(r, "Factory").start_line, 2u);
+  EXPECT_EQ(named(r, "build").docstring, "Builds.");
+  EXPECT_EQ(r.first_error_line, 1u);
+}
+
 TEST(Components, ScriptBlocksShiftToTheirLinesUnderTheComponent) {
   const ParseResult vue = parse_source(
       "<template><div/></template>\n<script src=\"./x.ts\"></script>\n<SCRIPT setup lang=\"ts\">\n"
