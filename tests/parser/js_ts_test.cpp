@@ -205,6 +205,32 @@ export const LIMIT = 3;
   EXPECT_EQ(table.end_line, 4u);
 }
 
+// What a declaration file describes, its overloads one node; a file that defines the function keeps the
+// definition alone.
+TEST(JsTs, FunctionSignaturesStandForFunctionsTheFileDoesNotDefine) {
+  const ParseResult d = parse_source(R"(/** Makes a string schema. */
+export declare function string(params?: string): ZodString;
+export declare function string<T extends string>(params?: string): ZodType<T>;
+declare function local(): void;
+export declare const ZodString: Ctor;
+)",
+                                     "schemas.d.ts", "");
+  EXPECT_EQ(rows(d), (List{"function|schemas.d.ts::string", "function|schemas.d.ts::local"}));
+  EXPECT_EQ(d.nodes[0].end_line, 3u);
+  EXPECT_TRUE(d.nodes[0].raw_body->ends_with("ZodType<T>;"));
+  EXPECT_EQ(d.nodes[0].docstring, "Makes a string schema.");
+  EXPECT_EQ(d.nodes[0].signature, "function string(params?: string): ZodString;");
+  EXPECT_TRUE(d.nodes[0].is_exported);
+  EXPECT_FALSE(d.nodes[1].is_exported);
+
+  const ParseResult ts = parse_source(
+      "export function over(x: string): string;\nexport function over(x: number): number;\n"
+      "export function over(x: any) { return x; }\n",
+      "over.ts", "");
+  EXPECT_EQ(rows(ts), (List{"function|over.ts::over"}));
+  EXPECT_EQ(ts.nodes[0].start_line, 3u);
+}
+
 // The pinned grammar reads `keyof import("m").T<U>` as the start of a block that swallows what follows; the
 // declarations after it come back from a second parse of the rest.
 TEST(JsTs, DeclarationsAfterASyntaxErrorAreRecovered) {

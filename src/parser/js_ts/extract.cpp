@@ -2,6 +2,9 @@
 // held by variables or assigned to members, exported constant tables, enums, interfaces and type aliases;
 // import statements as ImportRecords.
 
+#include <map>
+#include <set>
+
 #include "base/text.hpp"
 #include "parser/js_ts/js_ts.hpp"
 #include "parser/lines.hpp"
@@ -10,6 +13,10 @@ namespace zarn::parser {
 namespace {
 
 using js_ts::new_js_node;
+
+bool is_wrapper(std::string_view k) {
+  return k == "export_statement" || k == "ambient_declaration";
+}
 
 // The value of an exported constant that makes it a table worth a node of its own, `as const` and
 // `satisfies T` passed over.
@@ -36,13 +43,16 @@ public:
 
   Visit enter(TSNode node, const WalkPosition& at) {
     const std::string_view k = kind(node);
-    // A declaration directly inside an export statement takes its doc comment from before the statement.
-    const bool in_export = at.parent && kind(*at.parent) == "export_statement";
-    const std::optional<TSNode> comment = in_export ? export_comment_.back() : at.previous_sibling;
-    if (k == "export_statement") {
-      js_ts::export_from(node, file_, out_.imports);
-      ++exports_;
-      export_comment_.push_back(at.previous_sibling);
+    // A declaration directly inside an export statement or a `declare` takes its doc comment from before
+    // the statement.
+    const bool wrapped = at.parent && is_wrapper(kind(*at.parent));
+    const std::optional<TSNode> comment = wrapped ? export_comment_.back() : at.previous_sibling;
+    if (is_wrapper(k)) {
+      if (k == "export_statement") {
+        js_ts::export_from(node, file_, out_.imports);
+        ++exports_;
+      }
+      export_comment_.push_back(comment);
       return Visit::descend;
     }
     if (k == "class_declaration" || k == "abstract_class_declaration") {
@@ -54,7 +64,13 @@ public:
       return Visit::descend;
     }
     if (k == "function_declaration" || k == "generator_function_declaration") {
-      add_function(node, comment);
+      if (add_function(node, comment)) defined_.insert(out_.nodes.back().fqn);
+      return Visit::skip;
+    }
+    // An overload, or the whole of a function that a declaration file or `declare` describes.
+    if (k == "function_signature") {
+      if (add_function(node, comment))
+        signatures_.push_back({out_.nodes.size() - 1, ts_node_start_byte(node), ts_node_end_byte(node)});
       return Visit::skip;
     }
     if (k == "lexical_declaration" || k == "variable_declaration") {
@@ -77,13 +93,32 @@ public:
   }
 
   // After the walk, once every class and function that may own a member function is known.
-  void finish() { js_ts::attach_member_functions(members_, file_.path, out_); }
+  // The signatures of a function that the file also defines add nothing to its definition; the overloads
+  // of one that it does not define are one node, from the first to the last.
+  void finish() {
+    std::vector<size_t> dropped;
+    std::map<std::string_view, const Signature*> first;
+    for (const Signature& signature : signatures_) {
+      db::Node& n = out_.nodes[signature.node];
+      if (defined_.contains(n.fqn)) {
+        dropped.push_back(signature.node);
+      } else if (auto [kept, fresh] = first.try_emplace(n.fqn, &signature); !fresh) {
+        db::Node& whole = out_.nodes[kept->second->node];
+        whole.end_line = n.end_line;
+        whole.raw_body = std::string(
+            file_.text.substr(kept->second->start_byte, signature.end_byte - kept->second->start_byte));
+        dropped.push_back(signature.node);
+      }
+    }
+    for (auto at = dropped.rbegin(); at != dropped.rend(); ++at)
+      out_.nodes.erase(out_.nodes.begin() + static_cast<ptrdiff_t>(*at));
+    js_ts::attach_member_functions(members_, file_.path, out_);
+  }
 
   void leave(TSNode node) {
-    if (kind(node) == "export_statement") {
-      --exports_;
-      export_comment_.pop_back();
-    }
+    if (!is_wrapper(kind(node))) return;
+    if (kind(node) == "export_statement") --exports_;
+    export_comment_.pop_back();
   }
 
 private:
@@ -108,15 +143,16 @@ private:
     js_ts::class_members(node, file_, id, fqn, out_);
   }
 
-  void add_function(TSNode node, std::optional<TSNode> comment) {
+  bool add_function(TSNode node, std::optional<TSNode> comment) {
     std::optional<db::Node> n = named_node(node, "function");
-    if (!n) return;
+    if (!n) return false;
     n->signature = js_ts::signature(node, file_.text);
     n->return_type = return_type(node, file_.text);
     n->docstring = js_ts::doc_comment(comment, file_.text);
     n->is_async = first_child_of_kind(node, "async").has_value();
     n->is_test = js_ts::is_function_test_name(n->name);
     out_.nodes.push_back(std::move(*n));
+    return true;
   }
 
   void add_variables(TSNode statement, std::optional<TSNode> comment) {
@@ -163,6 +199,12 @@ private:
   int exports_ = 0;
   std::vector<std::optional<TSNode>> export_comment_;  // the node before each open export statement
   std::vector<js_ts::MemberFunction> members_;         // in walk order, given their owners by `finish`
+  struct Signature {
+    size_t node;  // its position in the nodes
+    uint32_t start_byte, end_byte;
+  };
+  std::vector<Signature> signatures_;           // in walk order
+  std::set<std::string, std::less<>> defined_;  // the fqns of functions declared with a body
 };
 
 }  // namespace
