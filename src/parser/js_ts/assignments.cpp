@@ -37,20 +37,20 @@ bool is_commonjs_export(const std::vector<std::string>& path) {
   return path.front() == "exports" || (path.size() > 2 && path[0] == "module" && path[1] == "exports");
 }
 
-std::optional<std::string> value_return_type(TSNode value, std::string_view source) {
-  const std::optional<TSNode> annotation = field(value, "return_type");
-  if (!annotation) return std::nullopt;
-  std::string_view s = node_text(*annotation, source);
-  while (s.starts_with(':')) s.remove_prefix(1);
-  return std::string(text::trim(s));
-}
-
 bool starts_async(TSNode value) {
   for (TSNode first : children(value)) return kind(first) == "async";
   return false;
 }
 
 }  // namespace
+
+std::optional<std::string> return_type(TSNode node, std::string_view source) {
+  const std::optional<TSNode> annotation = field(node, "return_type");
+  if (!annotation) return std::nullopt;
+  std::string_view s = node_text(*annotation, source);
+  while (s.starts_with(':')) s.remove_prefix(1);
+  return std::string(text::trim(s));
+}
 
 bool is_method_test_name(std::string_view name) {
   return name.size() >= kMinTestName && (name.starts_with("test") || name.starts_with("spec"));
@@ -70,7 +70,7 @@ std::optional<db::Node> variable_function(TSNode statement, TSNode declarator, c
   db::Node n =
       new_js_node(file, statement, "function", text, std::string(file.path) + "::" + std::string(text));
   n.signature = signature(declarator, file.text);
-  n.return_type = value_return_type(*value, file.text);
+  n.return_type = return_type(*value, file.text);
   n.raw_body = std::string(node_text(declarator, file.text));
   n.is_async = starts_async(*value);
   return n;
@@ -113,7 +113,7 @@ std::optional<MemberFunction> member_function(TSNode statement, const SourceFile
   if (whole_module) member.owner.clear();
   db::Node& n = member.node;
   n.signature = signature(*assignment, file.text);
-  n.return_type = value_return_type(*right, file.text);
+  n.return_type = return_type(*right, file.text);
   n.raw_body = std::string(node_text(whole, file.text));
   n.is_exported = whole_module || is_commonjs_export(path);
   n.is_async = starts_async(*right);

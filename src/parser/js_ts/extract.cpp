@@ -29,14 +29,6 @@ bool is_table_value(TSNode value) {
   return kind(value) == "object" || kind(value) == "array";
 }
 
-std::optional<std::string> return_type(TSNode node, std::string_view source) {
-  const std::optional<TSNode> annotation = field(node, "return_type");
-  if (!annotation) return std::nullopt;
-  std::string_view s = node_text(*annotation, source);
-  while (s.starts_with(':')) s.remove_prefix(1);
-  return std::string(text::trim(s));
-}
-
 class Walker {
 public:
   Walker(const SourceFile& file, ParseResult& out) : file_(file), out_(out) {}
@@ -147,7 +139,7 @@ private:
     std::optional<db::Node> n = named_node(node, "function");
     if (!n) return false;
     n->signature = js_ts::signature(node, file_.text);
-    n->return_type = return_type(node, file_.text);
+    n->return_type = js_ts::return_type(node, file_.text);
     n->docstring = js_ts::doc_comment(comment, file_.text);
     n->is_async = first_child_of_kind(node, "async").has_value();
     n->is_test = js_ts::is_function_test_name(n->name);

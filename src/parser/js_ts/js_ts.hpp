@@ -23,6 +23,9 @@ void export_from(TSNode node, const SourceFile& file, std::vector<ImportRecord>&
 void class_members(TSNode klass, const SourceFile& file, std::string_view owner_id,
                    std::string_view owner_fqn, ParseResult& out);
 
+// The text of the node's "return_type" child, its leading ":" removed, trimmed; none without one.
+std::optional<std::string> return_type(TSNode node, std::string_view source);
+
 // The test-name rules: a function's name starts with "test" or "spec" (4 bytes at least) or holds "Test" or
 // "Spec"; a method's only starts so.
 bool is_function_test_name(std::string_view name);
