@@ -205,6 +205,26 @@ export const LIMIT = 3;
   EXPECT_EQ(table.end_line, 4u);
 }
 
+// A constant whose type gives it call signatures is a function, whatever builds its value; the pinned
+// grammar stumbles over a generic function type as a signature's result, but keeps the declaration.
+TEST(JsTs, ConstantsTypedAsCallableAreFunctions) {
+  const ParseResult r = parse_source(R"(/** Repeats a value. */
+export const replicate: {
+  (n: number): <A>(a: A) => Iterable<A>
+  <A>(a: A, n: number): Iterable<A>
+} = dual(2, <A>(a: A, n: number): Iterable<A> => a)
+const handler: (event: Event) => void = make()
+export const plain: Settings = load()
+)",
+                                     "Iterable.ts", "");
+  EXPECT_EQ(rows(r), (List{"function|Iterable.ts::replicate", "function|Iterable.ts::handler"}));
+  EXPECT_EQ(r.nodes[0].signature, "replicate: (n: number): <A>(a: A) => Iterable<A>");
+  EXPECT_EQ(r.nodes[0].docstring, "Repeats a value.");
+  EXPECT_EQ(r.nodes[0].end_line, 5u);
+  EXPECT_TRUE(r.nodes[0].is_exported);
+  EXPECT_EQ(r.nodes[1].signature, "handler: (event: Event) => void");
+}
+
 // What a declaration file describes, its overloads one node; a file that defines the function keeps the
 // definition alone.
 TEST(JsTs, FunctionSignaturesStandForFunctionsTheFileDoesNotDefine) {

@@ -33,6 +33,18 @@ std::vector<std::string> member_path(TSNode target, std::string_view source) {
   return path;
 }
 
+// The call signature that a variable's type annotation gives it, or its function type: what makes
+// `const map: { <A, B>(f: (a: A) => B): … } = dual(…)` a function whatever builds its value.
+std::optional<TSNode> callable_type(TSNode declarator) {
+  const std::optional<TSNode> annotation = field(declarator, "type");
+  if (!annotation) return std::nullopt;
+  for (TSNode type : children(*annotation)) {
+    if (kind(type) == "function_type") return type;
+    if (kind(type) == "object_type") return first_child_of_kind(type, "call_signature");
+  }
+  return std::nullopt;
+}
+
 bool is_commonjs_export(const std::vector<std::string>& path) {
   return path.front() == "exports" || (path.size() > 2 && path[0] == "module" && path[1] == "exports");
 }
@@ -64,14 +76,21 @@ bool is_function_test_name(std::string_view name) {
 std::optional<db::Node> variable_function(TSNode statement, TSNode declarator, const SourceFile& file) {
   const std::optional<TSNode> name = field(declarator, "name");
   const std::optional<TSNode> value = field(declarator, "value");
-  if (!name || !value || !is_function_value(kind(*value))) return std::nullopt;
+  if (!name || kind(*name) != "identifier") return std::nullopt;
+  const bool function_value = value && is_function_value(kind(*value));
+  const std::optional<TSNode> typed = function_value ? std::nullopt : callable_type(declarator);
+  if (!function_value && !typed) return std::nullopt;
   const std::string_view text = node_text(*name, file.text);
-  if (text.empty() || kind(*name) != "identifier") return std::nullopt;
+  if (text.empty()) return std::nullopt;
   db::Node n =
       new_js_node(file, statement, "function", text, std::string(file.path) + "::" + std::string(text));
+  n.raw_body = std::string(node_text(declarator, file.text));
+  if (typed) {
+    n.signature = std::string(text) + ": " + signature(*typed, file.text);
+    return n;
+  }
   n.signature = signature(declarator, file.text);
   n.return_type = return_type(*value, file.text);
-  n.raw_body = std::string(node_text(declarator, file.text));
   n.is_async = starts_async(*value);
   return n;
 }

@@ -31,7 +31,8 @@ std::optional<std::string> return_type(TSNode node, std::string_view source);
 bool is_function_test_name(std::string_view name);
 bool is_method_test_name(std::string_view name);
 
-// A function held by a variable: `const f = () => …`, `let g = function () {}`; lines from `statement`.
+// A function held by a variable: `const f = () => …`, `let g = function () {}`, or one whose type says it is
+// callable (`const map: { <A>(…): … } = dual(…)`, `let h: (x: X) => Y`); lines from `statement`.
 std::optional<db::Node> variable_function(TSNode statement, TSNode declarator, const SourceFile& file);
 
 // A function assigned to a member, `a.b.c = function () {}`, named `c` with the fqn path "::" "a.b.c" until
