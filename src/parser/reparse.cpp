@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace zarn::parser {
 namespace {
@@ -12,22 +13,37 @@ constexpr std::string_view kJsTsOpenings[] = {
     "async ",  "interface ", "type ",          "enum ",    "const ",    "let ",
     "var ",    "namespace ", "module.exports", "exports.", "/**",       "@"};
 
-// The byte offset of the first line after line `after` (1-based) that the route may restart at, and
-// that line's number.
+// Where a parse may start again: a line's first byte and its number.
 struct Restart {
   size_t offset;
   uint32_t line;
 };
-std::optional<Restart> next_restart(std::string_view text, uint32_t after,
-                                    bool (*restarts_at)(std::string_view)) {
-  size_t offset = 0;
-  for (uint32_t line = 1; offset < text.size(); ++line) {
-    const size_t end = std::min(text.find('\n', offset), text.size());
-    if (line > after && restarts_at(text.substr(offset, end - offset))) return Restart{offset, line};
-    offset = end + 1;
+
+// The start of every line of the text, for finding restarts without scanning from the top each time.
+class LineStarts {
+public:
+  LineStarts(std::string_view text, bool (*restarts_at)(std::string_view))
+      : text_(text), restarts_at_(restarts_at) {
+    starts_.push_back(0);
+    for (size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\n') starts_.push_back(i + 1);
   }
-  return std::nullopt;
-}
+
+  // The first line after line `after` and at most `last` (both 1-based) that may open a declaration.
+  std::optional<Restart> between(uint32_t after, uint32_t last) const {
+    for (uint32_t line = after + 1; line <= last && line <= starts_.size(); ++line) {
+      const size_t begin = starts_[line - 1];
+      const size_t end = line < starts_.size() ? starts_[line] - 1 : text_.size();
+      if (restarts_at_(text_.substr(begin, end - begin))) return Restart{begin, line};
+    }
+    return std::nullopt;
+  }
+
+private:
+  std::string_view text_;
+  bool (*restarts_at_)(std::string_view);
+  std::vector<size_t> starts_;
+};
 
 // The text with every byte before `offset` a blank, line feeds kept: the parse of what follows sees the
 // same bytes at the same offsets and rows as the file has.
@@ -79,6 +95,22 @@ std::optional<uint32_t> error_point(TSNode root) {
   return line;
 }
 
+// The first declaration that a broken top-level statement swallowed, from line `from` on: a line that may
+// open one, inside the statement and after its error. An error whose statement holds none was recovered
+// where it stood, and needs no second parse.
+std::optional<Restart> swallowed(TSNode root, uint32_t from, const LineStarts& lines) {
+  const auto inside = [&](TSNode statement) -> std::optional<Restart> {
+    if (end_line(statement) < from || !ts_node_has_error(statement)) return std::nullopt;
+    const uint32_t error = std::max(error_point(statement).value_or(start_line(statement)), from);
+    return lines.between(error, end_line(statement));
+  };
+  if (ts_node_is_error(root)) return inside(root);
+  for (TSNode statement : children(root)) {
+    if (std::optional<Restart> found = inside(statement)) return found;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool js_ts_restarts_at(std::string_view line) {
@@ -88,10 +120,12 @@ bool js_ts_restarts_at(std::string_view line) {
 
 void reparse_after_errors(const GrammarRoute& route, const SourceFile& file, uint32_t first_error_line,
                           ParseResult& result) {
-  std::optional<uint32_t> error_line = std::max(first_error_line, error_point(file.root).value_or(0));
-  for (int round = 0; round < kMaxReparses && error_line; ++round) {
-    const std::optional<Restart> restart = next_restart(file.text, *error_line, route.restarts_at);
-    if (!restart) return;
+  const LineStarts lines(file.text, route.restarts_at);
+  std::optional<Restart> restart = swallowed(file.root, first_error_line, lines);
+  size_t reparsed = 0;
+  for (int round = 0; round < kMaxReparses && restart; ++round) {
+    reparsed += file.text.size() - restart->offset;
+    if (reparsed > kMaxReparsedBytes) return;
     const std::string text = blanked_before(file.text, restart->offset);
     const std::optional<Tree> tree = try_parse_tree(route.grammar(), text);
     if (!tree) return;
@@ -99,7 +133,7 @@ void reparse_after_errors(const GrammarRoute& route, const SourceFile& file, uin
     SourceFile rest = file;
     rest.root = ts_tree_root_node(tree->get());
     route.extract(rest, result);
-    error_line = error_point(rest.root);
+    restart = swallowed(rest.root, restart->line, lines);
   }
 }
 

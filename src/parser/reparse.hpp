@@ -5,6 +5,7 @@
 // where a top-level declaration may start, the text from the first such line after the error is parsed
 // again on its own and extracted in place of what the first pass made of it. Same thread as the parse.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -12,8 +13,10 @@
 
 namespace zarn::parser {
 
-// At most this many parses follow the first, so that a file full of errors costs a bounded multiple.
+// At most this many parses follow the first, of this much text in all, so that a file full of errors costs
+// a bounded multiple of its parse, and a large one little more than its parse.
 inline constexpr int kMaxReparses = 8;
+inline constexpr size_t kMaxReparsedBytes = size_t{1} << 20;
 
 // Re-parses `text` after each error region, starting after `first_error_line`, and puts what the
 // extractor finds there in `result` in place of the first pass's nodes, relations and imports from that

@@ -268,6 +268,15 @@ export function build() {}
   EXPECT_EQ(named(r, "Factory").start_line, 2u);
   EXPECT_EQ(named(r, "build").docstring, "Builds.");
   EXPECT_EQ(r.first_error_line, 1u);
+
+  // An error that its statement recovers from costs nothing after it, though the grammar then reads the
+  // generic arrow function as a type assertion.
+  const ParseResult local = parse_source(
+      "export interface Box<out A> {\n  readonly a: A\n}\n\nexport const unwrap = <A>(self: Box<A>): A => {\n"
+      "  return self.a\n}\n",
+      "box.ts", "");
+  EXPECT_EQ(rows(local), (List{"interface|box.ts::Box", "function|box.ts::unwrap"}));
+  EXPECT_EQ(local.first_error_line, 1u);
 }
 
 TEST(Components, ScriptBlocksShiftToTheirLinesUnderTheComponent) {

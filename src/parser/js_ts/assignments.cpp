@@ -33,6 +33,17 @@ std::vector<std::string> member_path(TSNode target, std::string_view source) {
   return path;
 }
 
+// A generic arrow function, `<A>(a: A) => a`, which the grammar may read as a type assertion of the
+// arrow function after it.
+std::optional<TSNode> unwrapped(std::optional<TSNode> value) {
+  while (value && kind(*value) == "type_assertion") {
+    const uint32_t count = ts_node_named_child_count(*value);
+    if (count == 0) return std::nullopt;
+    value = ts_node_named_child(*value, count - 1);
+  }
+  return value;
+}
+
 // The call signature that a variable's type annotation gives it, or its function type: what makes
 // `const map: { <A, B>(f: (a: A) => B): … } = dual(…)` a function whatever builds its value.
 std::optional<TSNode> callable_type(TSNode declarator) {
@@ -75,7 +86,7 @@ bool is_function_test_name(std::string_view name) {
 
 std::optional<db::Node> variable_function(TSNode statement, TSNode declarator, const SourceFile& file) {
   const std::optional<TSNode> name = field(declarator, "name");
-  const std::optional<TSNode> value = field(declarator, "value");
+  const std::optional<TSNode> value = unwrapped(field(declarator, "value"));
   if (!name || kind(*name) != "identifier") return std::nullopt;
   const bool function_value = value && is_function_value(kind(*value));
   const std::optional<TSNode> typed = function_value ? std::nullopt : callable_type(declarator);
@@ -107,10 +118,10 @@ std::optional<MemberFunction> member_function(TSNode statement, const SourceFile
   const TSNode whole = *assignment;
   // `res.contentType = res.type = function contentType() {}`: one node, for the target nearest the
   // function; the aliases before it stay in its body.
-  std::optional<TSNode> right = field(*assignment, "right");
+  std::optional<TSNode> right = unwrapped(field(*assignment, "right"));
   while (right && kind(*right) == "assignment_expression") {
     assignment = right;
-    right = field(*assignment, "right");
+    right = unwrapped(field(*assignment, "right"));
   }
   const std::optional<TSNode> left = field(*assignment, "left");
   if (!left || !right || !is_function_value(kind(*right))) return std::nullopt;
