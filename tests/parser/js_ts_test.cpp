@@ -197,7 +197,7 @@ export let mutable = {
 export const LIMIT = 3;
 )",
                                       "types.ts", "");
-  EXPECT_EQ(rows(ts), (List{"constant|types.ts::DEFAULT_TYPES", "constant|types.ts::MODES"}));
+  EXPECT_EQ(rows(ts), (List{"variable|types.ts::DEFAULT_TYPES", "variable|types.ts::MODES"}));
   const db::Node& table = named(ts, "DEFAULT_TYPES");
   EXPECT_EQ(table.signature, "const DEFAULT_TYPES = {");
   EXPECT_EQ(table.docstring, "Known types.");

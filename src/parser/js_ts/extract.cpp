@@ -168,7 +168,7 @@ private:
     if (start_line(*value) == end_line(*value)) return std::nullopt;
     const std::string_view text = node_text(*name, file_.text);
     db::Node n =
-        new_js_node(file_, statement, "constant", text, std::string(file_.path) + "::" + std::string(text));
+        new_js_node(file_, statement, "variable", text, std::string(file_.path) + "::" + std::string(text));
     n.signature = std::string(text::trim(first_line(node_text(statement, file_.text))));
     n.raw_body = std::string(node_text(statement, file_.text));
     return n;
