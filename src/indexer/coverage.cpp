@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/json.hpp"
+#include "db/graph_db/bookkeeping.hpp"
 #include "indexer/zarn_files.hpp"
 #include "platform/fs.hpp"
 
@@ -20,7 +21,7 @@ uint64_t count_or_zero(const Json& report, std::string_view key) {
 
 }  // namespace
 
-void write_coverage_report(const fs::path& root, const WorkspaceWalk& walk) {
+void write_coverage_report(const fs::path& root, const WorkspaceWalk& walk, const db::GraphDb& db) {
   std::vector<const SkippedFile*> ordered;
   for (const SkippedFile& file : walk.skipped) ordered.push_back(&file);
   std::stable_sort(ordered.begin(), ordered.end(), [](const SkippedFile* a, const SkippedFile* b) {
@@ -34,10 +35,18 @@ void write_coverage_report(const fs::path& root, const WorkspaceWalk& walk) {
     listed.push_back(
         {{"path", ordered[i]->path}, {"reason", ordered[i]->reason}, {"size_kb", ordered[i]->size_kb}});
   }
-  Json report{
-      {"max_file_size_kb", walk.max_file_size_kb},           {"skipped_files", std::move(listed)},
-      {"skipped_minified", walk.skipped.size() - oversized}, {"skipped_oversized", oversized},
-      {"unparsed_code_files", walk.unparsed_counts},         {"unparsed_file_paths", walk.unparsed_samples}};
+  const db::PartlyParsed partly = db::partly_parsed_files(db, kCoverageSkippedListed);
+  Json partly_listed = Json::array();
+  for (const db::PartlyParsedFile& file : partly.first)
+    partly_listed.push_back({{"path", file.path}, {"first_error_line", file.line}});
+  Json report{{"max_file_size_kb", walk.max_file_size_kb},
+              {"skipped_files", std::move(listed)},
+              {"skipped_minified", walk.skipped.size() - oversized},
+              {"skipped_oversized", oversized},
+              {"unparsed_code_files", walk.unparsed_counts},
+              {"unparsed_file_paths", walk.unparsed_samples},
+              {"partly_parsed", partly.total},
+              {"partly_parsed_files", std::move(partly_listed)}};
   try {
     write_zarn_file(root, kCoverageFile, report);
   } catch (const Error&) {
@@ -66,6 +75,17 @@ std::optional<CoverageSummary> read_coverage(const fs::path& root) {
           fmt::format("{} ({} KB)", path->get<std::string>(), count_or_zero(file, "size_kb")));
     }
   }
+  auto partly = report->find("partly_parsed_files");
+  if (partly != report->end() && partly->is_array()) {
+    for (const Json& file : *partly) {
+      if (!file.is_object()) continue;
+      auto path = file.find("path");
+      if (path == file.end() || !path->is_string()) continue;
+      summary.partly_parsed.push_back(
+          fmt::format("{} (line {})", path->get<std::string>(), count_or_zero(file, "first_error_line")));
+    }
+  }
+  summary.partly_parsed_total = count_or_zero(*report, "partly_parsed");
   summary.max_file_size_kb = count_or_zero(*report, "max_file_size_kb");
   summary.skipped_oversized = count_or_zero(*report, "skipped_oversized");
   summary.skipped_minified = count_or_zero(*report, "skipped_minified");

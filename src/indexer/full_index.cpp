@@ -151,7 +151,7 @@ SyncStats run(const IncrementalIndexer& indexer, const BatchProgress& progress) 
   log::info(kLogTarget, "Starting full index of {}", indexer.root().string());
   // The walk comes first: a root that cannot be read must not cost the index it has.
   WorkspaceWalk walk = mark_and_walk(indexer);
-  write_coverage_report(indexer.root(), walk);
+  write_coverage_report(indexer.root(), walk, db);
   const std::vector<fs::path> files = filter_indexable_files(indexer.rules(), walk.files);
   log::info(kLogTarget, "Found {} source files to index", files.size());
   // An index with no graph has nothing for readers to lose: it is filled where it is.
@@ -162,6 +162,8 @@ SyncStats run(const IncrementalIndexer& indexer, const BatchProgress& progress) 
   } else {
     stats = build_beside(indexer, files, progress, start);
   }
+  // Again after the parse, which finds the files that parse only in part now.
+  write_coverage_report(indexer.root(), walk, db);
   try {
     db::optimize(db);
   } catch (const Error&) {

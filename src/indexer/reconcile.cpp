@@ -71,7 +71,7 @@ size_t reconcile(const IncrementalIndexer& indexer, bool lock_held) {
   const fs::path& root = indexer.root();
   CacheSnapshot cache = read_cache(indexer.db());
   const WorkspaceWalk walk = walk_workspace(root);
-  write_coverage_report(root, walk);
+  write_coverage_report(root, walk, indexer.db());
 
   std::vector<fs::path> out_of_sync;
   for (const fs::path& file : filter_indexable_files(indexer.rules(), walk.files)) {

@@ -31,6 +31,9 @@ using Extractor = void (*)(const SourceFile& file, ParseResult& out);
 struct GrammarRoute {
   const TSLanguage* (*grammar)();
   Extractor extract;  // null: the language parses, but gives Nodes only from later routes
+  // Whether a line may open a top-level declaration, for parsing again after a syntax error (reparse.hpp);
+  // null: the first parse's recovery stands.
+  bool (*restarts_at)(std::string_view line) = nullptr;
 };
 
 // The grammar and extractor of a language of the grammar route; none for the routes without a grammar

@@ -6,6 +6,7 @@
 #include "parser/decode.hpp"
 #include "parser/extractors.hpp"
 #include "parser/relative_path.hpp"
+#include "parser/reparse.hpp"
 #include "prose_compress/rules.hpp"
 #include "utils/read_file.hpp"
 
@@ -44,10 +45,12 @@ ParseResult parse_grammar(const GrammarRoute& route, const SourceFile& base, std
   SourceFile file = base;
   file.root = ts_tree_root_node(tree.get());
   if (route.extract) route.extract(file, result);
+  result.first_error_line = first_error_line(file.root);
+  if (route.extract && route.restarts_at && result.first_error_line)
+    reparse_after_errors(route, file, *result.first_error_line, result);
   if (file.language == Language::JavaScript || file.language == Language::JavaScriptJsx)
     for (db::Node& node : result.nodes) node.language = result.language;
   if (result.imports.empty()) collect_generic_imports(file, result.imports);
-  result.first_error_line = first_error_line(file.root);
   make_fqns_unique(result.nodes);
   return result;
 }

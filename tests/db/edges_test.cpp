@@ -85,7 +85,9 @@ TEST_F(EdgeTest, DeletingAFileTakesItsEdgesBothWays) {
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM edges"), 1);
   EXPECT_EQ(get_degree(db, "c1").second, 0);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM file_cache WHERE file_path = 'b.rs'"), 0);
-  db.connection()->execute("INSERT INTO file_cache VALUES ('empty.rs', 'h', 1, 0)");
+  db.connection()->execute(
+      "INSERT INTO file_cache (file_path, blake3_hash, last_indexed_at, node_count) VALUES ('empty.rs', 'h', "
+      "1, 0)");
   EXPECT_TRUE(delete_file(db, "empty.rs").empty());
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM file_cache WHERE file_path = 'empty.rs'"), 0);
 }

@@ -107,7 +107,12 @@ TEST_F(IndexTest, FindsUnparsedFilesByFragment) {
                              {"src/utils/b.rs", 0},
                              {"lib/ab.rs", 0},
                              {"src/utils/parsed.rs", 3}}) {
-    lease->prepare("INSERT INTO file_cache VALUES (?, 'h', 1, ?)").bind_all(path, nodes).run();
+    lease
+        ->prepare(
+            "INSERT INTO file_cache (file_path, blake3_hash, last_indexed_at, node_count) VALUES (?, 'h', 1, "
+            "?)")
+        .bind_all(path, nodes)
+        .run();
   }
   EXPECT_EQ(find_unparsed_files(db, {"ab", "utils", "utils"}, 5),
             (std::vector<std::string>{"src/utils/a.rs", "src/utils/b.rs"}));
@@ -130,7 +135,9 @@ TEST_F(IndexTest, CountsSameNameCallablesAndKnowsFiles) {
   EXPECT_EQ(count_same_name_callables(db, "run", {"go", "java"}, {}), 2);
   EXPECT_EQ(count_same_name_callables(db, "run", {"go", "java"}, {"a.go::run"}), 1);
   EXPECT_TRUE(file_is_known(db, "a.go"));
-  db.connection()->execute("INSERT INTO file_cache VALUES ('empty.go', 'h', 1, 0)");
+  db.connection()->execute(
+      "INSERT INTO file_cache (file_path, blake3_hash, last_indexed_at, node_count) VALUES ('empty.go', 'h', "
+      "1, 0)");
   EXPECT_TRUE(file_is_known(db, "empty.go"));
   EXPECT_FALSE(file_is_known(db, "none.go"));
   EXPECT_EQ(ids(load_container_nodes(db, {"go"})), std::vector<std::string>{"k"});

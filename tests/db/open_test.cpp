@@ -124,7 +124,9 @@ TEST_F(IndexTest, AReaderWorksBesideAWriterOfAnotherProcess) {
     try {
       GraphDb writer = GraphDb::connect(path);
       Transaction tx(writer.pool());
-      tx->execute("INSERT INTO file_cache VALUES ('b.rs', 'h', 1, 0)");
+      tx->execute(
+          "INSERT INTO file_cache (file_path, blake3_hash, last_indexed_at, node_count) VALUES ('b.rs', 'h', "
+          "1, 0)");
       char signal = 'w';
       if (write(to_parent[1], &signal, 1) != 1 || read(to_child[0], &signal, 1) != 1) _exit(2);
       tx.commit();

@@ -65,7 +65,9 @@ TEST_F(IndexTest, SavingsComeFromTheSumsAndNeverGoNegative) {
 
 TEST_F(IndexTest, StatisticsAreCachedUntilAWriteClearsThem) {
   EXPECT_EQ(get_stats(db), IndexStats{});
-  exec(db, "INSERT INTO file_cache VALUES ('a.rs', 'h', 42, 0)");
+  exec(db,
+       "INSERT INTO file_cache (file_path, blake3_hash, last_indexed_at, node_count) VALUES ('a.rs', 'h', "
+       "42, 0)");
   EXPECT_EQ(read_stats(db).file_count, 0);  // fresh cache, no writer cleared it
   db.clear_stats_cache();
   const IndexStats stats = read_stats(db);

@@ -139,6 +139,16 @@ TEST_F(IndexCommandTest, StatusNamesTheCommitAndTheLock) {
   EXPECT_THAT(r.out, HasSubstr("  Lock: busy (PID 4242, full index, since 2025-01-01T00:00:00+00:00)\n"));
 }
 
+TEST_F(IndexCommandTest, StatusNamesTheFilesThatParsedOnlyInPart) {
+  repo.write("broken.py", "def ok():\n    pass\ndef broken(:\n");
+  repo.write("types.ts", "type Keys = keyof import(\"./m\").Shape<T>;\nexport class Factory {}\n");
+  ASSERT_EQ(index(repo.path()).status, 0);
+  EXPECT_THAT(
+      index(repo.path(), {"--status"}).out,
+      HasSubstr("  Partly parsed: 2 file(s) with a syntax error; their symbols after it may be missing\n"
+                "    - broken.py (line 3)\n    - types.ts (line 1)\n  Commit: "));
+}
+
 TEST_F(IndexCommandTest, WrongUsesAreErrors) {
   const struct {
     std::vector<std::string> args;

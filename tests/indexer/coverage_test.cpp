@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json.hpp"
+#include "db/graph_db/bookkeeping.hpp"
 #include "platform/fs.hpp"
 #include "support/sandbox.hpp"
 
@@ -10,6 +11,12 @@ namespace zarn::indexer::incremental {
 namespace {
 
 using testing::TempDir;
+
+// An index beside the report, in a folder of its own.
+struct Index {
+  TempDir dir;
+  db::GraphDb db = db::GraphDb::open(dir.path() / "index.db");
+};
 
 TEST(CoverageReportTest, ListsTheLargestHundredAndCountsThemAll) {
   TempDir dir;
@@ -22,12 +29,13 @@ TEST(CoverageReportTest, ListsTheLargestHundredAndCountsThemAll) {
   walk.skipped.push_back({"odd.js", "strange", 1});
   walk.unparsed_counts["vb"] = 2;
   walk.unparsed_samples["vb"] = {"a.vb", "b.vb"};
-  write_coverage_report(dir.path(), walk);
+  write_coverage_report(dir.path(), walk, Index().db);
 
   const std::string text = *platform::read_file(dir.path() / ".zarn" / "coverage.json");
   EXPECT_FALSE(text.ends_with('\n'));
-  EXPECT_TRUE(
-      text.starts_with("{\n  \"max_file_size_kb\": 64,\n  \"skipped_files\": [\n    {\n      \"path\": "));
+  EXPECT_TRUE(text.starts_with(
+      "{\n  \"max_file_size_kb\": 64,\n  \"partly_parsed\": 0,\n  \"partly_parsed_files\": [],\n"
+      "  \"skipped_files\": [\n    {\n      \"path\": "));
   const Json report = json::parse(text);
   ASSERT_EQ(report["skipped_files"].size(), 100u);
   // Largest first, equal sizes by path.
@@ -49,14 +57,31 @@ TEST(CoverageReportTest, ListsTheLargestHundredAndCountsThemAll) {
 
 TEST(CoverageReportTest, AnEmptyWalkStillRecordsTheCap) {
   TempDir dir;
-  write_coverage_report(dir.path(), WorkspaceWalk{});
+  write_coverage_report(dir.path(), WorkspaceWalk{}, Index().db);
   EXPECT_EQ(json::parse(*platform::read_file(dir.path() / ".zarn" / "coverage.json")),
             (Json{{"max_file_size_kb", 512},
+                  {"partly_parsed", 0},
+                  {"partly_parsed_files", Json::array()},
                   {"skipped_files", Json::array()},
                   {"skipped_minified", 0},
                   {"skipped_oversized", 0},
                   {"unparsed_code_files", Json::object()},
                   {"unparsed_file_paths", Json::object()}}));
+}
+
+TEST(CoverageReportTest, NamesThePartlyParsedFilesByPath) {
+  TempDir dir;
+  Index index;
+  db::upsert_file_cache(index.db, "b.ts", "h", 1, 7);
+  db::upsert_file_cache(index.db, "a.rs", "h", 1, 3);
+  db::upsert_file_cache(index.db, "clean.go", "h", 1);
+  write_coverage_report(dir.path(), WorkspaceWalk{}, index.db);
+  const Json report = json::parse(*platform::read_file(dir.path() / ".zarn" / "coverage.json"));
+  EXPECT_EQ(report["partly_parsed"], 2);
+  EXPECT_EQ(report["partly_parsed_files"][0], (Json{{"path", "a.rs"}, {"first_error_line", 3}}));
+  const CoverageSummary summary = *read_coverage(dir.path());
+  EXPECT_EQ(summary.partly_parsed, (std::vector<std::string>{"a.rs (line 3)", "b.ts (line 7)"}));
+  EXPECT_EQ(summary.partly_parsed_total, 2u);
 }
 
 TEST(CoverageReportTest, ReadsWhatIsThereWithoutRecounting) {
@@ -83,7 +108,7 @@ TEST(CoverageReportTest, ReadsWhatIsThereWithoutRecounting) {
 TEST(CoverageReportTest, AFolderThatCannotBeMadeLeavesNothingAndNoError) {
   TempDir dir;
   dir.write(".zarn", "a file where the folder should be");
-  EXPECT_NO_THROW(write_coverage_report(dir.path(), WorkspaceWalk{}));
+  EXPECT_NO_THROW(write_coverage_report(dir.path(), WorkspaceWalk{}, Index().db));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "db/graph_db/fts_search.hpp"
 #include "db/graph_db/nodes.hpp"
 #include "indexer/batch_sync.hpp"
+#include "indexer/coverage.hpp"
 #include "indexer/file_sync/reading.hpp"
 #include "indexer/file_sync/store.hpp"
 #include "indexer/full_index.hpp"
@@ -84,6 +85,19 @@ protected:
 private:
   std::optional<IncrementalIndexer> indexer_;
 };
+
+// A syntax error in any language is remembered with its file until a parse of it comes out clean.
+TEST_F(SyncTest, FilesThatParseOnlyInPartAreNamedInTheCoverageReport) {
+  write("broken.py", "def ok():\n    pass\n\ndef broken(:\n    pass\n");
+  run_full_index(indexer());
+  EXPECT_EQ(count(db(), "SELECT parse_error_line FROM file_cache WHERE file_path = 'broken.py'"), 4);
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM file_cache WHERE parse_error_line IS NOT NULL"), 1);
+  EXPECT_EQ(read_coverage(root)->partly_parsed, (std::vector<std::string>{"broken.py (line 4)"}));
+
+  write("broken.py", "def ok():\n    pass\n");
+  sync_single_file(indexer(), root / "broken.py", std::nullopt);
+  EXPECT_EQ(db::partly_parsed_files(db(), 10).total, 0u);
+}
 
 TEST_F(SyncTest, AFullIndexStoresEveryFileOnceAndFillsTheFullTextTable) {
   const SyncStats stats = run_full_index(indexer());

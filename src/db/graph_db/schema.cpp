@@ -75,6 +75,10 @@ bool run_schema_script(Pool& pool) {
     run_alone(pool, "ALTER TABLE nodes ADD COLUMN search_text TEXT");
   }
   for (const std::string& statement : split_sql_statements(kSchemaSql)) run_alone(pool, statement);
+  // The line of a file's first syntax error, which older files lack; none reads as a clean parse.
+  if (!fresh && !has_column(pool, "file_cache", "parse_error_line")) {
+    run_alone(pool, "ALTER TABLE file_cache ADD COLUMN parse_error_line INTEGER");
+  }
   if (fresh) {
     try {
       run_alone(pool, "PRAGMA wal_checkpoint(FULL)");

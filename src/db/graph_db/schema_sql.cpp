@@ -24,7 +24,8 @@ CREATE TABLE IF NOT EXISTS file_cache (
   file_path TEXT PRIMARY KEY,
   blake3_hash TEXT NOT NULL,
   last_indexed_at INTEGER NOT NULL,
-  node_count INTEGER NOT NULL DEFAULT 0
+  node_count INTEGER NOT NULL DEFAULT 0,
+  parse_error_line INTEGER
 );
 
 CREATE TABLE IF NOT EXISTS nodes (

@@ -78,6 +78,7 @@ private:
   }
 
   void self_calls();
+  void object_self_calls();
   void bare_calls();
   void receiver_calls();
   void chained_calls();

@@ -18,8 +18,26 @@ const CallPatterns& patterns() {
   return compiled;
 }
 
+// A function assigned to a member of an object, `res.send = function () {…}` (fqn "file::res.send"), runs
+// with that object as `this`: `this.status(…)` reaches the object's member "file::res.status".
+void BodyScan::object_self_calls() {
+  if (node_.language != "javascript" && node_.language != "typescript") return;
+  const size_t dot = node_.fqn.rfind('.');
+  const size_t separator = node_.fqn.find("::");
+  if (dot == std::string::npos || separator == std::string::npos || dot < separator) return;
+  const std::string_view object = std::string_view(node_.fqn).substr(0, dot + 1);
+  LineCounter lines(masked_, node_.start_line);
+  for (const Regex::Match& m : patterns().self_call.find_all(masked_)) {
+    const std::string_view name = m.groups[0]->in(masked_);
+    add_fqn(std::string(object).append(name), Confidence::self_call, lines.at(m.groups[0]->start));
+  }
+}
+
 void BodyScan::self_calls() {
-  if (!container_) return;
+  if (!container_) {
+    object_self_calls();
+    return;
+  }
   LineCounter lines(masked_, node_.start_line);
   for (const Regex::Match& m : patterns().self_call.find_all(masked_)) {
     const std::string_view name = m.groups[0]->in(masked_);

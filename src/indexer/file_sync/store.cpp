@@ -138,7 +138,8 @@ FileSync store_parsed(const IncrementalIndexer& indexer, FileReading& reading, c
   db::mark_dependents_stale(db, relative);
   StoredFile stored{.relative_path = relative, .removed_ids = delete_rows(db, relative, options)};
   // The cache row comes first: the nodes' `file_path` refers to it.
-  db::upsert_file_cache(db, relative, reading.hash, static_cast<int64_t>(parsed.nodes.size()));
+  db::upsert_file_cache(db, relative, reading.hash, static_cast<int64_t>(parsed.nodes.size()),
+                        parsed.first_error_line);
   with_context(fmt::format("Failed to insert nodes for {}", relative),
                [&] { db::insert_nodes(db, parsed.nodes); });
   const std::vector<db::Edge> edges = relation_edges(parsed.relations);

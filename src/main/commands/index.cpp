@@ -236,6 +236,22 @@ std::string age_text(int64_t seconds) {
   return fmt::format("{}d", seconds / 86400);
 }
 
+// The files whose last parse met a syntax error, the first of them by name.
+std::string partly_parsed_text(const db::GraphDb& db) {
+  constexpr size_t kListed = 10;
+  const db::PartlyParsed partly = db::partly_parsed_files(db, kListed);
+  if (partly.total == 0) return "";
+  std::string text =
+      fmt::format("  Partly parsed: {} file(s) with a syntax error; their symbols after it may be missing\n",
+                  partly.total);
+  for (const db::PartlyParsedFile& file : partly.first)
+    text += fmt::format("    - {} (line {})\n", file.path, file.line);
+  if (partly.total > partly.first.size())
+    text +=
+        fmt::format("    … +{} more (full list: .zarn/coverage.json)\n", partly.total - partly.first.size());
+  return text;
+}
+
 int print_status(const fs::path& root) {
   const fs::path db_path = utils::index_db_path(root);
   if (!platform::file_info(db_path)) {
@@ -244,6 +260,7 @@ int print_status(const fs::path& root) {
   const db::GraphDb db = db::GraphDb::open_read_only(db_path);
   const db::IndexStats stats = db::get_stats(db);
   std::string text = fmt::format("Index of {}\n  {}\n", root.string(), db::counts_text(stats));
+  text += partly_parsed_text(db);
   const std::string commit = db::get_meta(db, "indexed_at_commit").value_or("");
   text += fmt::format("  Commit: {}\n", commit.empty() ? "unknown" : commit);
   const std::optional<std::string> stamp = db::get_meta(db, "indexed_at_ts");

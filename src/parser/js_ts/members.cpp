@@ -3,8 +3,6 @@
 namespace zarn::parser::js_ts {
 namespace {
 
-constexpr size_t kMinTestName = 4;
-
 bool has_child_of_kind(TSNode node, std::string_view wanted) {
   return first_child_of_kind(node, wanted).has_value();
 }
@@ -21,8 +19,9 @@ void class_members(TSNode klass, const SourceFile& file, std::string_view owner_
     const std::string_view k = kind(member);
     const std::optional<TSNode> doc = comment;
     if (k != "decorator") comment = member;
-    if (k != "method_definition" && k != "public_field_definition") continue;
-    const std::optional<TSNode> name_node = field(member, "name");
+    if (k != "method_definition" && k != "public_field_definition" && k != "field_definition") continue;
+    // JavaScript's fields name themselves in "property", TypeScript's in "name".
+    const std::optional<TSNode> name_node = field(member, k == "field_definition" ? "property" : "name");
     if (!name_node) continue;
     const std::string_view name = node_text(*name_node, file.text);
     if (name.empty() || name == "constructor") continue;
@@ -32,9 +31,10 @@ void class_members(TSNode klass, const SourceFile& file, std::string_view owner_
     node.docstring = doc_comment(doc, file.text);
     node.raw_body = std::string(node_text(member, file.text));
     const std::optional<TSNode> access = first_child_of_kind(member, "accessibility_modifier");
-    node.is_exported = !(access && node_text(*access, file.text) == "private");
+    // `#name` is private by the language itself.
+    node.is_exported = !(access && node_text(*access, file.text) == "private") && !name.starts_with('#');
     node.is_async = has_child_of_kind(member, "async");
-    node.is_test = name.size() >= kMinTestName && (name.starts_with("test") || name.starts_with("spec"));
+    node.is_test = is_method_test_name(name);
     out.relations.push_back(
         {.source_id = std::string(owner_id), .target_id = node.id, .type = std::string(kContains)});
     out.nodes.push_back(std::move(node));

@@ -108,6 +108,22 @@ TEST_F(CallIndexTest, LineOfACallIsTheLineOfItsName) {
   EXPECT_EQ(edges(), (std::vector<EdgeRow>{{"m.py::outer", "m.py::inner", "CALLS", 14, stored(0.75f)}}));
 }
 
+// `this` in a function assigned to an object's member is that object, and in a prototype method an instance.
+TEST_F(CallIndexTest, AssignedMembersCallTheirSiblingsThroughThis) {
+  constexpr std::string_view kResponse =
+      "res.status = function status(code) { return this; };\n"
+      "res.send = function send(body) {\n  this.status(200);\n  return this.missing();\n};\n"
+      "function Job() {}\nJob.prototype.stop = function () {};\n"
+      "Job.prototype.run = function () { this.stop(); };\n";
+  add(parser::parse_source(kResponse, repo.path() / "lib/response.js", repo.path()).nodes);
+
+  run_pass(db);
+  EXPECT_EQ(edges(),
+            (std::vector<EdgeRow>{
+                {"lib/response.js::Job::run", "lib/response.js::Job::stop", "CALLS", 8, stored(0.95f)},
+                {"lib/response.js::res.send", "lib/response.js::res.status", "CALLS", 3, stored(0.95f)}}));
+}
+
 TEST_F(CallIndexTest, TypedLanguagesNarrowByClassAndArity) {
   add({make_node("S.cs::C::Run", "csharp", 2,
                  "public void Run(int a, int b) {\n  this.Save(a, b);\n  Save();\n}", "method"),

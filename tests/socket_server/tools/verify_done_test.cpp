@@ -80,7 +80,9 @@ TEST(TaskScope, OneWordAnchorsAtMostThreeFilesAndWildcardsAreLiteral) {
   zarn::testing::TempDir dir;
   const db::GraphDb db = db::GraphDb::open(dir.path() / "index.db");
   for (std::string_view file : {"src/a_b.py", "src/axb.py", "x/src/a_b.py", "y/src/a_b.py", "z/src/a_b.py"}) {
-    db::testing::exec(db, "INSERT INTO file_cache VALUES ('" + std::string(file) + "', 'h', 0, 0)");
+    db::testing::exec(
+        db, "INSERT INTO file_cache (file_path, blake3_hash, last_indexed_at, node_count) VALUES ('" +
+                std::string(file) + "', 'h', 0, 0)");
   }
   const completion::TaskScope scope = completion::task_scope(db, "look at src/a_b.py", {});
   EXPECT_EQ(scope.anchors.size(), 3u);
