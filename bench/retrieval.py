@@ -8,7 +8,9 @@ plain BM25 over whole files in the same run.
       TASKS_JSON. Docs that name the function or its file are skipped, so that no task gives its answer away.
   retrieval.py score LANGUAGE ZARN COPY_DIR TASKS_JSON MISSES_TXT
       Asks every task of the capsule (embedded, three at a time) and of BM25, and prints one table row:
-      hit@1 and hit@5 of each, a hit being the answer file among the first N distinct files in order.
+      hit@1 and hit@5 of each, a hit being the answer file among the first N distinct files in order; then
+      the first 20 tasks of `run_pipeline` at 10000 tokens: how many came back truncated, and the least
+      share of the budget a truncated answer filled.
 """
 import ast
 import concurrent.futures
@@ -233,6 +235,36 @@ def capsule_files(zarn, root, task):
     return files, capsule["token_budget"]
 
 
+PIPELINE_TASKS = 20
+PIPELINE_BUDGET = 10000
+
+
+def pipeline_fill(zarn, root, tasks):
+    """Of the first tasks asked of `run_pipeline` at a budget of 10000 tokens: how many answers came back
+    truncated, and the least share of the budget a truncated one used."""
+    server = subprocess.Popen([zarn, "mcp"], cwd=root, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True, bufsize=1)
+    calls = [{"jsonrpc": "2.0", "id": 0, "method": "initialize", "params": {}}]
+    for number, task in enumerate(tasks[:PIPELINE_TASKS], 1):
+        calls.append({"jsonrpc": "2.0", "id": number, "method": "tools/call",
+                      "params": {"name": "run_pipeline",
+                                 "arguments": {"task": task["task"], "max_tokens": PIPELINE_BUDGET}}})
+    truncated, fills = 0, []
+    for call in calls:
+        server.stdin.write(json.dumps(call) + "\n")
+        server.stdin.flush()
+        reply = json.loads(server.stdout.readline())
+        if call["id"] == 0 or "result" not in reply:
+            continue
+        text = "".join(part.get("text", "") for part in reply["result"].get("content", []))
+        if "TRUNCATED" in text:
+            truncated += 1
+            fills.append(len(text.encode()) / 4 / PIPELINE_BUDGET)
+    server.stdin.close()
+    server.wait()
+    return truncated, min(fills, default=None)
+
+
 def score(language, zarn, root, tasks_json, misses_txt):
     tasks = json.load(open(tasks_json))
     bm25 = Bm25(root, language)
@@ -255,8 +287,11 @@ def score(language, zarn, root, tasks_json, misses_txt):
                              f"  ours   {files[:5]}\n  bm25   {ranked[:5]}\n")
     total = max(1, len(tasks))
     used_pct = 100 * sum(used) / max(1, len(used))
+    truncated, least = pipeline_fill(zarn, root, tasks)
+    least_text = "-" if least is None else f"{100 * least:.0f}%"
     print(f"{language:<11} {len(tasks):>5} {hits['ours@1'] / total:>7.2f} {hits['ours@5'] / total:>7.2f} "
-          f"{hits['bm25@1'] / total:>7.2f} {hits['bm25@5'] / total:>7.2f} {empty:>5} {used_pct:>6.0f}%")
+          f"{hits['bm25@1'] / total:>7.2f} {hits['bm25@5'] / total:>7.2f} {empty:>5} {used_pct:>6.0f}% "
+          f"{truncated:>4}/{min(PIPELINE_TASKS, len(tasks))} {least_text:>6}")
 
 
 if __name__ == "__main__":

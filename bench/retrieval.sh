@@ -4,7 +4,8 @@
 # sources. Each task is a documented function's doc text (its first sentence), asked of a copy of the tree
 # with that doc removed; the answer is the function's file. The table gives hit@1 and hit@5 of `zarn-core
 # capsule` (embedded, as an agent's command would run it) beside a plain BM25 over whole source files of the
-# same copy, the empty capsules, and the share of the budget the capsules used.
+# same copy, the empty capsules, and the share of the budget the capsules used; then, of the first 20
+# tasks asked of `run_pipeline` at 10000 tokens, the answers truncated and the least fill of one of them.
 #
 #   bench/retrieval.sh [WORK_DIR] [LANGUAGES]
 #
@@ -51,7 +52,8 @@ typescript_source() {
   echo "$tree"
 }
 
-printf '%-11s %5s %7s %7s %7s %7s %5s %7s\n' language tasks 'ours@1' 'ours@5' 'bm25@1' 'bm25@5' empty used
+printf '%-11s %5s %7s %7s %7s %7s %5s %7s %9s %6s\n' language tasks 'ours@1' 'ours@5' 'bm25@1' 'bm25@5' empty \
+  used truncated least
 for language in $languages; do
   case $language in
     python) source_dir=/usr/lib/python3/dist-packages/django ;;

@@ -83,6 +83,10 @@ std::optional<db::Node> stand_in(Build& build, const std::string& file, const st
 
 }  // namespace
 
+bool is_stand_in(const qe::ScoredNode& hit) {
+  return hit.reason == kFileWords;
+}
+
 bool about_documents(std::string_view query) {
   for (const std::string& word : db::tokenize(query)) {
     if (std::find(std::begin(kDocumentWords), std::end(kDocumentWords), word) != std::end(kDocumentWords)) {

@@ -59,6 +59,8 @@ bool excluded_test(const Build& build, const db::Node& node);
 bool about_documents(std::string_view query);
 // Documentation, or a file under an examples or docs folder: prose and samples beside the product's code.
 bool is_aside(const db::Node& node);
+// A hit that stands for a file of the file pool which the search did not find.
+bool is_stand_in(const graph::query_engine::ScoredNode& hit);
 // The ranked hits with the file pool folded in: files by their fused rank in both, stand-ins for files
 // only the pool found, and, unless the task is about documents, asides after code. Without the pool (its
 // read failed) the hits keep their order but for the asides.

@@ -143,9 +143,10 @@ std::vector<CapsulePivot> make_pivots(Build& build, const std::vector<qe::Scored
   const float floor = pipeline::pivot_floor(scored);
 
   std::vector<const qe::ScoredNode*> chosen;
-  // The first hit leads whatever its score: the file pool may have put a file only its words found first.
+  // The first hit leads whatever its score, and the stand-ins of the file pool, which have no score of the
+  // search, keep the places their files' ranks gave them.
   for (const qe::ScoredNode& hit : hits) {
-    if (hit.score >= floor || &hit == &hits.front()) chosen.push_back(&hit);
+    if (hit.score >= floor || &hit == &hits.front() || is_stand_in(hit)) chosen.push_back(&hit);
   }
   const bool any_code = std::any_of(chosen.begin(), chosen.end(),
                                     [](const qe::ScoredNode* hit) { return !is_documentation(hit->node); });
