@@ -13,10 +13,18 @@
 
 namespace zarn::db {
 
+// The words a file is searched by: its index words (`tokenize`), and after the parts of an identifier
+// written in camel case the whole identifier, lower-cased, so that "QuerySet" is found as "queryset" too.
+std::string file_words(std::string_view text);
+
 // Replaces the words of the file, which must have its `file_cache` row. Throws the database's error.
 void store_file_words(const GraphDb& db, std::string_view file_path, std::string_view words);
 // Removes the words of the file, before its `file_cache` row goes. Throws the database's error.
 void delete_file_words(const GraphDb& db, std::string_view file_path);
+
+// How many files have words; how many hold a word starting with `prefix` (letters and digits only).
+int64_t count_files_with_words(const GraphDb& db);
+int64_t count_files_holding(const GraphDb& db, std::string_view prefix);
 
 struct FileHit {
   std::string file_path;

@@ -22,9 +22,8 @@ constexpr std::array<std::string_view, 9> kGraphTables = {
     "file_cache", "co_change_edges", "file_lineage",    "tfidf_df"};
 // The full-text index's own tables, copied as they are: both databases define it with the same script.
 constexpr std::array<std::string_view, 9> kFtsTables = {
-    "nodes_fts_data",     "nodes_fts_idx",   "nodes_fts_docsize", "nodes_fts_config",
-    "files_fts_data",     "files_fts_idx",   "files_fts_docsize", "files_fts_config",
-    "files_fts_content"};
+    "nodes_fts_data", "nodes_fts_idx",     "nodes_fts_docsize", "nodes_fts_config", "files_fts_data",
+    "files_fts_idx",  "files_fts_docsize", "files_fts_config",  "files_fts_content"};
 constexpr std::array<std::string_view, 2> kGraphStamps = {"indexed_at_commit", "indexed_at_ts"};
 // Parents before children, so that a carried row finds what it points at.
 constexpr std::array<std::string_view, 11> kMemoryTables = {

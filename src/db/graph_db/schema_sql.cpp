@@ -85,7 +85,6 @@ CREATE VIRTUAL TABLE IF NOT EXISTS nodes_fts USING fts5(
   content='nodes', content_rowid='rowid', tokenize='unicode61 remove_diacritics 2'
 );
 
--- The index words of each whole file and of its path, its rowid that of the file's file_cache row.
 CREATE VIRTUAL TABLE IF NOT EXISTS files_fts USING fts5(
   file_path UNINDEXED, path_words, words, tokenize='unicode61 remove_diacritics 2'
 );

@@ -99,8 +99,8 @@ struct Items {
     for (Candidate& candidate : candidates) {
       if (allowance.left < kMinItemTokens) break;
       CapsuleSupporting& item = candidate.item;
-      const uint64_t tokens = tokens_of(
-          fmt::format(kRendered, item.fqn, item.relationship, item.file_path, item.skeleton));
+      const uint64_t tokens =
+          tokens_of(fmt::format(kRendered, item.fqn, item.relationship, item.file_path, item.skeleton));
       if (!allowance.take(tokens)) continue;
       build.shown.insert(candidate.key);
       item.token_count = tokens;

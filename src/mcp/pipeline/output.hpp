@@ -72,8 +72,8 @@ std::string render_answer(const Findings& findings, const Shrink& shrink);
 
 // The answer within `max_tokens`: the prose level first, then the shrink stages until it fits, and last a
 // cut at a line; a shrunk answer ends with the "## ⚠ TRUNCATED" notice naming what went and how to get it.
-// Supporting items go one at a time, and come back as far as they fit once a later stage has made room. A budget under 200
-// tokens is met when the stages can meet it.
+// Supporting items go one at a time, and come back as far as they fit once a later stage has made room. A
+// budget under 200 tokens is met when the stages can meet it.
 std::string fit_answer(const Findings& findings, uint64_t max_tokens,
                        const std::optional<std::string>& prose_compression,
                        const std::vector<std::string>& keep_verbatim);

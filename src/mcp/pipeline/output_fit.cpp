@@ -34,15 +34,17 @@ std::string supporting_gone(const std::vector<capsule::CapsuleSupporting>& items
     if (std::find(files.begin(), files.end(), items[i].file_path) == files.end())
       files.push_back(items[i].file_path);
   }
-  return fmt::format("{} of {} supporting symbols, the least related (get_skeleton(\"FILE\") shows them: {}{})",
-                     items.size() - kept, items.size(), fmt::join(files, ", "),
-                     items.size() - kept > files.size() ? ", …" : "");
+  return fmt::format(
+      "{} of {} supporting symbols, the least related (get_skeleton(\"FILE\") shows them: {}{})",
+      items.size() - kept, items.size(), fmt::join(files, ", "),
+      items.size() - kept > files.size() ? ", …" : "");
 }
 
 std::string notice(const std::vector<std::string>& gone, uint64_t max_tokens) {
-  return fmt::format("\n{}\nLeft out to stay within {} tokens: {}.\nAsk again with a larger max_tokens for all of "
-                     "it.\n",
-                     kTruncationNotice, max_tokens, fmt::join(gone, ", "));
+  return fmt::format(
+      "\n{}\nLeft out to stay within {} tokens: {}.\nAsk again with a larger max_tokens for all of "
+      "it.\n",
+      kTruncationNotice, max_tokens, fmt::join(gone, ", "));
 }
 
 bool fits(std::string_view text, uint64_t max_tokens) {
