@@ -15,6 +15,7 @@
 
 #include "base/error.hpp"
 #include "base/log.hpp"
+#include "db/graph_db/fts_query.hpp"
 #include "db/graph_db/nodes.hpp"
 #include "db/graph_db/tokenizer.hpp"
 #include "mcp/capsule/parts.hpp"
@@ -171,6 +172,9 @@ std::vector<qe::ScoredNode> fold_file_pool(Build& build, std::vector<qe::ScoredN
     log::warn(kLogTarget, "File pool not read: {}", e.message());
   }
   const bool documents_first = about_documents(build.request.query);
+  // A question of one word names what it wants, and the search found it: the files that only mention it,
+  // its callers and importers, are the supporting items' to show.
+  const bool stand_ins = hits.empty() || db::split_query_words(build.request.query).size() > 1;
   const auto aside = [&](const db::Node& node) { return !documents_first && is_aside(node); };
   std::map<std::string, Ranks> ranks;
   std::vector<std::string> files;  // the hits' files in order of first sight, then the pool's
@@ -201,7 +205,7 @@ std::vector<qe::ScoredNode> fold_file_pool(Build& build, std::vector<qe::ScoredN
     if (!passage.node || aside(*passage.node)) continue;
     passages.emplace_back(passage.score, file);
     const Ranks& rank = ranks[file];
-    if (!rank.symbols && rank.words && *rank.words < kStandInRanks) {
+    if (stand_ins && !rank.symbols && rank.words && *rank.words < kStandInRanks) {
       hits.push_back({.node = std::move(*passage.node), .reason = std::string(kFileWords)});
     }
   }
