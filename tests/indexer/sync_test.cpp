@@ -7,6 +7,7 @@
 #include "base/json.hpp"
 #include "db/graph_db/bookkeeping.hpp"
 #include "db/graph_db/edges.hpp"
+#include "db/graph_db/file_words.hpp"
 #include "db/graph_db/fts_search.hpp"
 #include "db/graph_db/nodes.hpp"
 #include "indexer/batch_sync.hpp"
@@ -485,6 +486,49 @@ TEST(ManifestTest, OutsideGitTheCommitIsEmpty) {
   EXPECT_EQ(manifest["languages"], Json::object());
   EXPECT_EQ(manifest["file_hashes"], Json::object());
   EXPECT_THROW(git_head_commit(dir.path()), Error);
+}
+
+// The words of a whole file, code outside any symbol included, follow the file through every write.
+TEST_F(SyncTest, TheFileWordsFollowTheFileOnFullIndexSyncAndRemoval) {
+  const auto files = [&](std::string_view prefix) {
+    std::vector<std::string> out;
+    for (const db::FileHit& hit : db::search_file_words(db(), fmt::format("\"{}\"*", prefix), 10))
+      out.push_back(hit.file_path);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  write("codes.py",
+        "REASONS = {\n    418: 'teapot refusal',\n    'token': "
+        "'ghp_abcdefghijklmnopqrstuvwxyz0123456789',\n}\n");
+  run_full_index(indexer());
+  EXPECT_EQ(files("teapot"), std::vector<std::string>{"codes.py"});
+  EXPECT_EQ(files("helper"), (std::vector<std::string>{"app.py", "lib.py"}));
+  EXPECT_TRUE(files("abcdefghijklmnopqrstuvwxyz").empty());  // masked before its words are taken
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM files_fts"), count(db(), "SELECT COUNT(*) FROM file_cache"));
+
+  write("codes.py", "REASONS = {\n    418: 'kettle refusal',\n}\n");
+  sync_single_file(indexer(), root / "codes.py", std::nullopt);
+  EXPECT_TRUE(files("teapot").empty());
+  EXPECT_EQ(files("kettle"), std::vector<std::string>{"codes.py"});
+
+  fs::remove(root / "codes.py");
+  sync_single_file(indexer(), root / "codes.py", std::nullopt);
+  EXPECT_TRUE(files("kettle").empty());
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM files_fts"), count(db(), "SELECT COUNT(*) FROM file_cache"));
+
+  // A second full index swaps the words in with the graph, each beside its file's row.
+  write("codes.py", "TABLE = ['teapot']\n");
+  run_full_index(indexer());
+  EXPECT_EQ(files("teapot"), std::vector<std::string>{"codes.py"});
+  EXPECT_EQ(count(db(),
+                  "SELECT COUNT(*) FROM files_fts f JOIN file_cache c ON c.rowid = f.rowid "
+                  "WHERE c.file_path = f.file_path"),
+            count(db(), "SELECT COUNT(*) FROM file_cache"));
+}
+
+TEST(FileWords, CamelCaseIdentifiersAreFoundWholeAndByTheirParts) {
+  EXPECT_EQ(db::file_words("loadQuerySet(x_y) + parse_file"), "load query set loadqueryset parse file");
+  EXPECT_EQ(db::file_words(""), "");
 }
 
 }  // namespace

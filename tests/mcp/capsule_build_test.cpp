@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "base/text.hpp"
+#include "db/graph_db/file_words.hpp"
 #include "graph/search_fixture.hpp"
 #include "mcp/capsule/build.hpp"
 #include "mcp/capsule/feedback.hpp"
@@ -78,10 +79,15 @@ protected:
   }
 };
 
+// Pivots by their content, supporting items as the answer renders them: their list line and fenced skeleton.
 uint64_t tokens(const ContextCapsule& capsule) {
   uint64_t used = 0;
   for (const auto& pivot : capsule.pivots) used += (pivot.content.size() + 3) / 4;
-  for (const auto& item : capsule.supporting) used += (item.skeleton.size() + 3) / 4;
+  for (const auto& item : capsule.supporting) {
+    EXPECT_GT(item.token_count,
+              (item.skeleton.size() + item.file_path.size() + item.relationship.size()) / 4);
+    used += item.token_count;
+  }
   return used;
 }
 
@@ -255,6 +261,69 @@ TEST_F(CapsuleBuild, DocumentationPivotsBringCodeAlong) {
   bool code = false;
   for (const auto& pivot : capsule.pivots) code |= pivot.node.language == "python";
   EXPECT_TRUE(code);
+}
+
+// A file whose words no symbol carries: a table at the top level of its module.
+TEST_F(CapsuleBuild, AFileOnlyItsWordsMatchIsStillFound) {
+  write("src/http/codes.py", {"REASONS = {", "    418: 'teapot refusal',", "}"});
+  db::Node module = symbol("codes", "codes", "src/http/codes.py", 1, 3, "module");
+  add({module});
+  db::store_file_words(*index, "src/http/codes.py",
+                       db::file_words("REASONS = {\n    418: 'teapot refusal',\n}\n"));
+  const ContextCapsule capsule = build({.query = "the teapot refusal reasons"});
+  ASSERT_FALSE(capsule.pivots.empty());
+  EXPECT_EQ(capsule.pivots[0].file_path, "src/http/codes.py");
+  EXPECT_EQ(capsule.pivots[0].why, "FILE_WORDS");
+}
+
+// Sections of a readme and a changelog that say the task's words, and the code that does what they say.
+TEST_F(CapsuleBuild, CodeLeadsDocumentsUnlessTheTaskIsAboutThem) {
+  const auto section = [](std::string id, std::string file) {
+    db::Node node = symbol(std::move(id), "Throw on invalid status codes", std::move(file), 1, 3,
+                           "markdown_section", "markdown");
+    node.raw_body = "## Throw on invalid status codes\nInvalid status codes now throw.\n";
+    node.docstring = "Throw on invalid status codes: invalid status codes now throw.";
+    return node;
+  };
+  write("lib/response.js", {"res.status = function status(code) {",
+                            "  if (code < 100 || code > 999) throw new RangeError('Invalid status code');",
+                            "  this.statusCode = code;", "};"});
+  db::Node status = define("status", "res.status", "lib/response.js", 1, 4);
+  status.language = "javascript";
+  add({section("readme", "Readme.md"), section("history", "History.md"), status});
+
+  const ContextCapsule code = build({.query = "Throw on invalid status codes"});
+  ASSERT_FALSE(code.pivots.empty());
+  EXPECT_EQ(code.pivots[0].file_path, "lib/response.js");
+  bool document_seen = false;
+  for (const CapsulePivot& pivot : code.pivots) {
+    const bool document = pivot.node.language == "markdown";
+    EXPECT_FALSE(document_seen && !document) << pivot.file_path << " after a document";
+    document_seen |= document;
+  }
+  const ContextCapsule documents = build({.query = "Update the readme on invalid status codes"});
+  ASSERT_FALSE(documents.pivots.empty());
+  EXPECT_EQ(documents.pivots[0].node.language, "markdown");
+}
+
+// A neighbour past the first depth that holds none of the question's words tells nothing about it.
+TEST_F(CapsuleBuild, UnrelatedNeighboursBeyondTheFirstDepthAreLeftOut) {
+  write("src/web/routes.py", {"def route_table():", "    return [handle_login]"});
+  write("src/web/sessions.py", {"def session_token_routes():", "    return [handle_login]"});
+  add({define("routes", "route_table", "src/web/routes.py", 1, 2),
+       define("related", "session_token_routes", "src/web/sessions.py", 1, 2)});
+  link("routes", "login", 2);
+  link("related", "login", 2);
+  const ContextCapsule capsule = build({.query = "refresh_session_token"});
+  std::vector<std::string> shown;
+  for (const CapsulePivot& pivot : capsule.pivots) shown.push_back(pivot.file_path);
+  for (const CapsuleSupporting& item : capsule.supporting) shown.push_back(item.file_path);
+  const auto has = [&](std::string_view file) {
+    return std::find(shown.begin(), shown.end(), file) != shown.end();
+  };
+  EXPECT_TRUE(has("src/web/login.py")) << ::testing::PrintToString(shown);  // depth 1
+  EXPECT_TRUE(has("src/web/sessions.py")) << ::testing::PrintToString(shown);
+  EXPECT_FALSE(has("src/web/routes.py")) << ::testing::PrintToString(shown);
 }
 
 }  // namespace

@@ -120,6 +120,9 @@ std::vector<std::string> delete_file(const GraphDb& db, std::string_view file_pa
   auto select = tx->prepare("SELECT id FROM nodes WHERE file_path = ?").bind_all(file_path);
   while (select.step()) ids.push_back(select.text(0));
   if (!ids.empty()) tx->prepare("DELETE FROM nodes WHERE file_path = ?").bind_all(file_path).run();
+  tx->prepare("DELETE FROM files_fts WHERE rowid = (SELECT rowid FROM file_cache WHERE file_path = ?)")
+      .bind_all(file_path)
+      .run();
   tx->prepare("DELETE FROM file_cache WHERE file_path = ?").bind_all(file_path).run();
   tx.commit();
   db.clear_stats_cache();

@@ -21,8 +21,9 @@ constexpr std::array<std::string_view, 9> kGraphTables = {
     "edges",      "folder_imports",  "node_embeddings", "stale_refs", "nodes",
     "file_cache", "co_change_edges", "file_lineage",    "tfidf_df"};
 // The full-text index's own tables, copied as they are: both databases define it with the same script.
-constexpr std::array<std::string_view, 4> kFtsTables = {"nodes_fts_data", "nodes_fts_idx",
-                                                        "nodes_fts_docsize", "nodes_fts_config"};
+constexpr std::array<std::string_view, 9> kFtsTables = {
+    "nodes_fts_data", "nodes_fts_idx",     "nodes_fts_docsize", "nodes_fts_config", "files_fts_data",
+    "files_fts_idx",  "files_fts_docsize", "files_fts_config",  "files_fts_content"};
 constexpr std::array<std::string_view, 2> kGraphStamps = {"indexed_at_commit", "indexed_at_ts"};
 // Parents before children, so that a carried row finds what it points at.
 constexpr std::array<std::string_view, 11> kMemoryTables = {
@@ -162,11 +163,16 @@ SwapStats replace_graph(const GraphDb& live, const fs::path& built) {
   try {
     // The triggers would copy every row into the full-text index one by one; its tables are copied whole.
     connection->execute("DROP TABLE IF EXISTS main.nodes_fts");
+    connection->execute("DROP TABLE IF EXISTS main.files_fts");
     for (std::string_view trigger : {"nodes_ai", "nodes_ad", "nodes_au"}) {
       connection->execute(fmt::format("DROP TRIGGER IF EXISTS main.{}", trigger));
     }
-    for (std::string_view table : kGraphTables) copy_table(*connection, table, table == "nodes");
+    // The file words share the rowids of file_cache, which therefore keeps its own.
+    for (std::string_view table : kGraphTables) {
+      copy_table(*connection, table, table == "nodes" || table == "file_cache");
+    }
     for (const std::string& sql : nodes_fts_statements()) connection->execute(sql);
+    for (const std::string& sql : files_fts_statements()) connection->execute(sql);
     for (std::string_view table : kFtsTables) copy_table(*connection, table, false);
     for (std::string_view key : kGraphStamps) {
       connection

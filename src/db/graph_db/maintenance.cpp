@@ -103,8 +103,8 @@ bool is_healthy(const GraphDb& db) {
 void clear_all(const GraphDb& db) {
   with_schema_retry("clear_all", [&] {
     Transaction tx(db.pool());
-    for (std::string_view sql :
-         {"DELETE FROM folder_imports", "DELETE FROM edges", "DELETE FROM nodes", "DELETE FROM file_cache"}) {
+    for (std::string_view sql : {"DELETE FROM folder_imports", "DELETE FROM edges", "DELETE FROM nodes",
+                                 "DELETE FROM files_fts", "DELETE FROM file_cache"}) {
       tx->execute(sql);
     }
     tx.commit();

@@ -99,6 +99,17 @@ std::vector<std::string> nodes_fts_statements() {
   return found;
 }
 
+// The file pool's table (db/graph_db/file_words.hpp): the words of each whole file and of its path, its
+// rowid that of the file's file_cache row. The script gives it no comment, which would start its statement.
+std::vector<std::string> files_fts_statements() {
+  std::vector<std::string> found;
+  for (std::string& statement : split_sql_statements(kSchemaSql)) {
+    if (statement.starts_with("CREATE VIRTUAL TABLE IF NOT EXISTS files_fts"))
+      found.push_back(std::move(statement));
+  }
+  return found;
+}
+
 std::vector<std::string> index_statements(std::span<const std::string_view> names) {
   std::vector<std::string> found;
   for (std::string& statement : split_sql_statements(kSchemaSql)) {

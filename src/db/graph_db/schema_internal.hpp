@@ -16,6 +16,8 @@ namespace zarn::db {
 bool run_schema_script(Pool& pool);
 // The script's statements that create `nodes_fts` and its three triggers, in script order.
 std::vector<std::string> nodes_fts_statements();
+// The script's statement that creates `files_fts`.
+std::vector<std::string> files_fts_statements();
 // The script's statements that create the named indexes, in script order.
 std::vector<std::string> index_statements(std::span<const std::string_view> names);
 bool has_column(Pool& pool, std::string_view table, std::string_view column);

@@ -86,6 +86,10 @@ CREATE VIRTUAL TABLE IF NOT EXISTS nodes_fts USING fts5(
   content='nodes', content_rowid='rowid', tokenize='unicode61 remove_diacritics 2'
 );
 
+CREATE VIRTUAL TABLE IF NOT EXISTS files_fts USING fts5(
+  file_path UNINDEXED, path_words, words, tokenize='unicode61 remove_diacritics 2'
+);
+
 CREATE TRIGGER IF NOT EXISTS nodes_ai AFTER INSERT ON nodes BEGIN
   INSERT INTO nodes_fts(rowid, name, fqn, docstring, signature, search_text)
     VALUES (new.rowid, new.name, new.fqn, new.docstring, new.signature, new.search_text);

@@ -5,6 +5,7 @@
 #include "base/hash.hpp"
 #include "base/log.hpp"
 #include "config/repo_config.hpp"
+#include "db/graph_db/file_words.hpp"
 #include "indexer/file_hash.hpp"
 #include "indexer/path_filter.hpp"
 #include "indexer/sync_file.hpp"
@@ -97,6 +98,7 @@ void read_and_parse(const IncrementalIndexer& indexer, FileReading& reading, con
     return;
   }
   log::debug(kLogTarget, "Syncing file: {}", reading.relative_path);
+  reading.words = db::file_words(parser::mask_file_secrets(bytes, reading.relative_path));
   try {
     parser::ParseResult parsed = parser::parse_source(bytes, reading.path, indexer.root());
     // Masked here, before anything is rendered from them: every text below is stored and shown as masked.

@@ -27,6 +27,7 @@ struct FileReading {
   Outcome outcome = Outcome::skipped;
   std::string hash;
   std::optional<parser::ParseResult> parsed;  // secrets masked, with skeletons
+  std::string words;                          // the file's index words, secrets masked, when it was read
   std::optional<Error> error;                 // why it failed to parse, or could not be read
   time::Instant started;
 };

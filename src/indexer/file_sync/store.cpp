@@ -8,6 +8,7 @@
 #include "base/text.hpp"
 #include "db/graph_db/bookkeeping.hpp"
 #include "db/graph_db/edges.hpp"
+#include "db/graph_db/file_words.hpp"
 #include "db/graph_db/lsp_edges.hpp"
 #include "db/graph_db/memory_writes.hpp"
 #include "db/graph_db/node_writes.hpp"
@@ -140,6 +141,7 @@ FileSync store_parsed(const IncrementalIndexer& indexer, FileReading& reading, c
   // The cache row comes first: the nodes' `file_path` refers to it.
   db::upsert_file_cache(db, relative, reading.hash, static_cast<int64_t>(parsed.nodes.size()),
                         parsed.first_error_line);
+  db::store_file_words(db, relative, reading.words);
   with_context(fmt::format("Failed to insert nodes for {}", relative),
                [&] { db::insert_nodes(db, parsed.nodes); });
   const std::vector<db::Edge> edges = relation_edges(parsed.relations);
@@ -195,6 +197,7 @@ FileSync store_reading(const IncrementalIndexer& indexer, FileReading reading, c
     sync.stats.nodes_removed = delete_rows(indexer.db(), relative, options).size();
     // The new hash with no nodes: the file is not parsed again until its content changes.
     db::upsert_file_cache(indexer.db(), relative, reading.hash, 0);
+    db::store_file_words(indexer.db(), relative, reading.words);
     sync.stats.files_skipped = 1;
     sync.stats.duration_ms = elapsed_ms(reading.started);
   } else {

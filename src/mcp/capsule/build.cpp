@@ -107,6 +107,7 @@ ContextCapsule build_capsule(const CapsuleContext& context, const CapsuleRequest
   std::erase_if(found.hits,
                 [&](const qe::ScoredNode& hit) { return detail::excluded_test(build, hit.node); });
 
+  found.hits = detail::fold_file_pool(build, std::move(found.hits));
   detail::Allowance pivot_share{total * kPivotSharePct / 100};
   std::vector<qe::ScoredNode> missed;
   capsule.pivots = detail::make_pivots(build, found.hits, pivot_share, missed);

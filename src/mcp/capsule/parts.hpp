@@ -38,7 +38,8 @@ struct Build {
   const CapsuleRequest& request;
   parser::skeleton::DetailLevel detail;
   prose_compress::ProseLevel prose;
-  std::set<std::string> shown;  // node ids of the pivots and items so far, and "file:" keys
+  std::set<std::string> shown;    // node ids of the pivots and items so far, and "file:" keys
+  std::set<std::string> leading;  // node ids of the first hits of the files the file pool ranks first
   uint64_t nodes_analyzed = 0;
   uint64_t edges_traversed = 0;
 
@@ -54,6 +55,18 @@ std::string file_outline(const std::string& file, const std::vector<db::Node>& n
 bool is_documentation(const db::Node& node);
 // Whether a node is test code that the request leaves out.
 bool excluded_test(const Build& build, const db::Node& node);
+
+// Whether the task asks for documents (a readme, docs, a changelog, examples) rather than code.
+bool about_documents(std::string_view query);
+// Documentation, or a file under an examples or docs folder: prose and samples beside the product's code.
+bool is_aside(const db::Node& node);
+// A hit that stands for a file of the file pool which the search did not find.
+bool is_stand_in(const graph::query_engine::ScoredNode& hit);
+// The ranked hits with the file pool folded in: files by their fused rank in both, stand-ins for files
+// only the pool found, and, unless the task is about documents, asides after code. Without the pool (its
+// read failed) the hits keep their order but for the asides.
+std::vector<graph::query_engine::ScoredNode> fold_file_pool(
+    Build& build, std::vector<graph::query_engine::ScoredNode> hits);
 
 // The pivots of the ranked hits, shown within `allowance`; the hits that missed the floor go to `missed`.
 std::vector<CapsulePivot> make_pivots(Build& build, const std::vector<graph::query_engine::ScoredNode>& hits,

@@ -143,8 +143,10 @@ std::vector<CapsulePivot> make_pivots(Build& build, const std::vector<qe::Scored
   const float floor = pipeline::pivot_floor(scored);
 
   std::vector<const qe::ScoredNode*> chosen;
+  // The first hit of each leading file is a pivot whatever its score, and so is each stand-in of the file
+  // pool, which has no score of the search: they keep the places their files' fused ranks gave them.
   for (const qe::ScoredNode& hit : hits) {
-    if (hit.score >= floor) chosen.push_back(&hit);
+    if (hit.score >= floor || build.leading.contains(hit.node.id) || is_stand_in(hit)) chosen.push_back(&hit);
   }
   const bool any_code = std::any_of(chosen.begin(), chosen.end(),
                                     [](const qe::ScoredNode* hit) { return !is_documentation(hit->node); });

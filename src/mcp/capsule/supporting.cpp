@@ -1,6 +1,9 @@
-// Supporting items: what lies around the pivots, as skeletons, each symbol once and nearest first: the hits
+// Supporting items: what lies around the pivots, as skeletons, each symbol once. The candidates are the hits
 // that missed the floor, the pivots' neighbours along the graph (incoming edges first, the pivots taken in
-// turn at each depth), then the files that change together with the pivots' files.
+// turn at each depth) and the files that change together with the pivots' files; they are ranked by how many
+// of the question's words they hold, search hits first, the walk's order breaking ties, and taken one by
+// one while their rendered form fits. A neighbour beyond the first depth that holds none of the words says
+// nothing about the question and is left out.
 
 #include <fmt/core.h>
 
@@ -11,9 +14,11 @@
 #include "base/log.hpp"
 #include "db/graph_db/lineage.hpp"
 #include "db/graph_db/nodes.hpp"
+#include "db/graph_db/tokenizer.hpp"
 #include "graph/query_engine/search/index_reads.hpp"
 #include "graph/query_engine/traversal.hpp"
 #include "mcp/capsule/parts.hpp"
+#include "utils/stop_words.hpp"
 #include "utils/words.hpp"
 
 namespace zarn::mcp::capsule::detail {
@@ -23,38 +28,85 @@ namespace qe = graph::query_engine;
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::mcp::capsule";
 constexpr std::string_view kSearchHit = "SEARCH_HIT";
-// Below this many free tokens no skeleton fits: stop walking.
+// Below this many free tokens no skeleton fits: stop taking.
 constexpr uint64_t kMinItemTokens = 8;
+// The walk stops once it has this many candidates: more would only be ranked out.
+constexpr size_t kMaxCandidates = 160;
+// An item as the answer renders it: its list line, then its skeleton in a fence.
+constexpr std::string_view kRendered = "- `{}` · {} · {}\n```\n{}\n```\n";
+constexpr uint32_t kCoChangeDepth = 3;
 constexpr size_t kOutlineSymbols = 12;
 constexpr std::string_view kFileKey = "file:";
 constexpr size_t kWholeChunk = 32;
 
+struct Candidate {
+  std::string key;  // a node id, or "file:" and the path
+  CapsuleSupporting item;
+  size_t relevance = 0;  // distinct words of the question it holds
+  uint32_t depth = 0;    // 0 for a search hit
+  size_t order = 0;      // of the walk
+};
+
 struct Items {
   Build& build;
   Allowance& allowance;
-  std::vector<CapsuleSupporting> list;
+  std::set<std::string> words;  // of the question, stop words left out
+  std::vector<Candidate> candidates;
+  std::set<std::string> seen;
 
-  bool full() const { return allowance.left < kMinItemTokens; }
+  bool full() const { return candidates.size() >= kMaxCandidates; }
 
-  // Adds the node's skeleton unless the node is shown already or its skeleton does not fit.
-  void add(const db::Node& node, std::string relationship) {
+  size_t relevance(std::string_view text) const {
+    std::set<std::string> held;
+    for (std::string& word : db::tokenize(text)) {
+      if (words.contains(word)) held.insert(std::move(word));
+    }
+    return held.size();
+  }
+
+  // A candidate of the node's skeleton unless the node is shown already.
+  void add(const db::Node& node, std::string relationship, uint32_t depth) {
     if (excluded_test(build, node) || build.shown.contains(node.id)) return;
     const auto view = parser::skeleton::node_skeleton(node, build.detail, relationship);
     std::string skeleton = is_documentation(node) ? build.prose_text(view.skeleton) : view.skeleton;
-    add_text(node.id, node.file_path, node.fqn, std::move(skeleton), std::move(relationship));
+    const size_t held = relevance(fmt::format("{} {} {} {}", node.name, node.fqn, node.signature.value_or(""),
+                                              node.docstring.value_or("")));
+    add_text(node.id, node.file_path, node.fqn, std::move(skeleton), std::move(relationship), held, depth);
   }
 
   void add_text(const std::string& key, const std::string& file, const std::string& fqn, std::string text,
-                std::string relationship) {
-    const uint64_t tokens = tokens_of(text);
-    if (!allowance.take(tokens)) return;
-    build.shown.insert(key);
-    list.push_back({.repo = build.context.alias,
-                    .file_path = file,
-                    .skeleton = std::move(text),
-                    .relationship = std::move(relationship),
-                    .token_count = tokens,
-                    .fqn = fqn});
+                std::string relationship, size_t held, uint32_t depth) {
+    if (held == 0 && depth > 1) return;
+    if (!seen.insert(key).second) return;
+    candidates.push_back({.key = key,
+                          .item = {.repo = build.context.alias,
+                                   .file_path = file,
+                                   .skeleton = std::move(text),
+                                   .relationship = std::move(relationship),
+                                   .fqn = fqn},
+                          .relevance = held,
+                          .depth = depth,
+                          .order = candidates.size()});
+  }
+
+  // The candidates by rank, each charged as the answer renders it, while the allowance lasts.
+  std::vector<CapsuleSupporting> take() {
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+      if ((a.depth == 0) != (b.depth == 0)) return a.depth == 0;
+      return a.relevance > b.relevance;
+    });
+    std::vector<CapsuleSupporting> taken;
+    for (Candidate& candidate : candidates) {
+      if (allowance.left < kMinItemTokens) break;
+      CapsuleSupporting& item = candidate.item;
+      const uint64_t tokens =
+          tokens_of(fmt::format(kRendered, item.fqn, item.relationship, item.file_path, item.skeleton));
+      if (!allowance.take(tokens)) continue;
+      build.shown.insert(candidate.key);
+      item.token_count = tokens;
+      taken.push_back(std::move(item));
+    }
+    return taken;
   }
 };
 
@@ -106,7 +158,7 @@ void add_neighbours(Items& items, const std::vector<CapsulePivot>& pivots, uint3
         if (turn >= ring.neighbours.size()) continue;
         any = true;
         try {
-          items.add(ring.node(db, turn), ring.neighbours[turn].label);
+          items.add(ring.node(db, turn), ring.neighbours[turn].label, depth);
         } catch (const Error& e) {
           log::warn(kLogTarget, "A neighbour of the pivots not read: {}", e.message());
         }
@@ -133,8 +185,10 @@ void add_co_changes(Items& items, const std::vector<CapsulePivot>& pivots) {
         const auto nodes = db::get_nodes_by_file(*items.build.engine().db, partner.file_path);
         items.build.nodes_analyzed += nodes.size();
         if (nodes.empty()) continue;
-        items.add_text(key, partner.file_path, partner.file_path, file_outline(partner.file_path, nodes),
-                       fmt::format("CO_CHANGE ({:.2f})", partner.coupling_score));
+        std::string outline = file_outline(partner.file_path, nodes);
+        const size_t held = items.relevance(outline);
+        items.add_text(key, partner.file_path, partner.file_path, std::move(outline),
+                       fmt::format("CO_CHANGE ({:.2f})", partner.coupling_score), held, kCoChangeDepth);
       }
     } catch (const Error& e) {
       log::warn(kLogTarget, "Files changing with {} not read: {}", file, e.message());
@@ -164,14 +218,17 @@ bool excluded_test(const Build& build, const db::Node& node) {
 std::vector<CapsuleSupporting> make_supporting(Build& build, const std::vector<CapsulePivot>& pivots,
                                                const std::vector<qe::ScoredNode>& missed,
                                                Allowance& allowance) {
-  Items items{.build = build, .allowance = allowance, .list = {}};
+  Items items{.build = build, .allowance = allowance};
+  for (const std::string& word : db::tokenize(build.request.query)) {
+    if (!utils::is_stop_word(word)) items.words.insert(word);
+  }
   for (const qe::ScoredNode& hit : missed) {
     if (items.full()) break;
-    items.add(hit.node, std::string(kSearchHit));
+    items.add(hit.node, std::string(kSearchHit), 0);
   }
   add_neighbours(items, pivots, build.request.pivot_depth.value_or(kDefaultPivotDepth));
   add_co_changes(items, pivots);
-  return std::move(items.list);
+  return items.take();
 }
 
 }  // namespace zarn::mcp::capsule::detail

@@ -3,6 +3,8 @@
 #include <fmt/core.h>
 #include <fmt/ranges.h>
 
+#include <span>
+
 #include "mcp/pipeline/notes.hpp"
 #include "mcp/pipeline/sections.hpp"
 #include "mcp/pipeline/sections_fences.hpp"
@@ -63,10 +65,11 @@ void render_pivots(std::string& out, const Findings& f) {
   out += "\n";
 }
 
-void render_supporting(std::string& out, const Findings& f) {
-  if (f.supporting.empty()) return;
+void render_supporting(std::string& out, const Findings& f, size_t kept) {
+  if (f.supporting.empty() || kept == 0) return;
   out += "## Supporting Symbols\n";
-  for (const capsule::CapsuleSupporting& item : f.supporting) {
+  for (const capsule::CapsuleSupporting& item :
+       std::span(f.supporting).first(std::min(kept, f.supporting.size()))) {
     out += fmt::format("- `{}` · {} · {}", item.fqn.empty() ? item.file_path : item.fqn, item.relationship,
                        item.file_path);
     if (f.several_repos) out += fmt::format(" · repo: {}", item.repo);
@@ -156,7 +159,7 @@ std::string render_answer(const Findings& f, const Shrink& shrink) {
   if (!f.notes.empty()) out += f.notes + "\n";
   if (!f.preprocessed.empty()) out += f.preprocessed + "\n\n";
   render_pivots(out, f);
-  if (!shrink.drop_supporting) render_supporting(out, f);
+  render_supporting(out, f, shrink.supporting_kept.value_or(f.supporting.size()));
   render_ambiguities(out, f);
   render_impact(out, f, !shrink.drop_impact_details);
   if (!shrink.drop_flow) render_flow(out, f);

@@ -60,7 +60,9 @@ struct Findings {
 // The parts that the shrink stages leave out, in the order they are tried.
 struct Shrink {
   bool compact_memory = false;
-  bool drop_supporting = false;
+  // How many supporting items lead the section, the rest left out; none: all of them. The items come
+  // ranked, so they go from the end, one at a time.
+  std::optional<size_t> supporting_kept;
   bool drop_flow = false;
   bool minimize_pivots = false;
   bool drop_impact_details = false;
@@ -69,8 +71,9 @@ struct Shrink {
 std::string render_answer(const Findings& findings, const Shrink& shrink);
 
 // The answer within `max_tokens`: the prose level first, then the shrink stages until it fits, and last a
-// cut at a line; a shrunk answer ends with the "## ⚠ TRUNCATED" notice naming what went. A budget under 200
-// tokens is met when the stages can meet it.
+// cut at a line; a shrunk answer ends with the "## ⚠ TRUNCATED" notice naming what went and how to get it.
+// Supporting items go one at a time, and come back as far as they fit once a later stage has made room. A
+// budget under 200 tokens is met when the stages can meet it.
 std::string fit_answer(const Findings& findings, uint64_t max_tokens,
                        const std::optional<std::string>& prose_compression,
                        const std::vector<std::string>& keep_verbatim);

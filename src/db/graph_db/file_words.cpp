@@ -1,0 +1,83 @@
+#include "db/graph_db/file_words.hpp"
+
+#include <fmt/core.h>
+
+#include "base/text.hpp"
+#include "db/graph_db/query_internal.hpp"
+#include "db/graph_db/tokenizer.hpp"
+
+namespace zarn::db {
+namespace {
+
+constexpr std::string_view kRowOf = "(SELECT rowid FROM file_cache WHERE file_path = ?)";
+// A word of the file's path weighs as much as this many of its text: a file's name says what it holds.
+constexpr std::string_view kRank = "bm25(files_fts, 0.0, 10.0, 1.0)";
+
+constexpr size_t kMinWholeChars = 2;
+
+// Appends the words of one run of alphanumeric characters.
+void add_run(std::string_view run, std::string& words) {
+  const std::vector<std::string> parts = tokenize(run);
+  for (const std::string& part : parts) words.append(words.empty() ? "" : " ").append(part);
+  if (parts.size() > 1 && run.size() >= kMinWholeChars) words.append(" ").append(text::to_lower(run));
+}
+
+}  // namespace
+
+std::string file_words(std::string_view text) {
+  std::string words;
+  size_t run_start = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t at = pos;
+    if (!text::is_alphanumeric(text::decode(text, pos))) {
+      if (at > run_start) add_run(text.substr(run_start, at - run_start), words);
+      run_start = pos;
+    }
+  }
+  if (text.size() > run_start) add_run(text.substr(run_start), words);
+  return words;
+}
+
+void store_file_words(const GraphDb& db, std::string_view file_path, std::string_view words) {
+  delete_file_words(db, file_path);
+  db.connection()
+      ->prepare(fmt::format(
+          "INSERT INTO files_fts (rowid, file_path, path_words, words) VALUES ({}, ?, ?, ?)", kRowOf))
+      .bind_all(file_path, file_path, text::join(tokenize(file_path), " "), words)
+      .run();
+}
+
+void delete_file_words(const GraphDb& db, std::string_view file_path) {
+  db.connection()
+      ->prepare(fmt::format("DELETE FROM files_fts WHERE rowid = {}", kRowOf))
+      .bind_all(file_path)
+      .run();
+}
+
+int64_t count_files_with_words(const GraphDb& db) {
+  return db.connection()->prepare("SELECT count(*) FROM files_fts").scalar_integer().value_or(0);
+}
+
+int64_t count_files_holding(const GraphDb& db, std::string_view prefix) {
+  return db.connection()
+      ->prepare("SELECT count(*) FROM files_fts WHERE files_fts MATCH ?")
+      .bind_all(fmt::format("words : \"{}\"*", prefix))
+      .scalar_integer()
+      .value_or(0);
+}
+
+std::vector<FileHit> search_file_words(const GraphDb& db, std::string_view match, int64_t limit) {
+  std::vector<FileHit> hits;
+  if (text::trim(match) == "*") return hits;
+  auto lease = db.connection();
+  auto rows = lease
+                  ->prepare(fmt::format("SELECT file_path, -{0} FROM files_fts WHERE files_fts MATCH ? "
+                                        "ORDER BY {0}, file_path LIMIT ?",
+                                        kRank))
+                  .bind_all(match, limit);
+  while (rows.step()) hits.push_back({rows.text(0), rows.real(1)});
+  return hits;
+}
+
+}  // namespace zarn::db
