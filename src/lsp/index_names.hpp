@@ -20,15 +20,20 @@ class IndexNames {
 public:
   explicit IndexNames(const db::GraphDb& db) : db_(&db) {}
 
-  // The fqn of the innermost node of `file` (root-relative, "/") named `name` whose lines hold `line`
-  // (zero-based, as servers count); none when the index has no such node. `name` is the server's: a
-  // parameter list, a qualifier and a Go receiver are cut off first.
-  std::optional<std::string> at(const std::string& file, int64_t line, std::string_view name);
+  struct Place {
+    std::string fqn;
+    std::string type;  // the node's: "function", "method", "class", "type_alias", ...
+  };
+
+  // The innermost node of `file` (root-relative, "/") named `name` whose lines hold `line` (zero-based, as
+  // servers count); none when the index has no such node. `name` is the server's: a parameter list, a
+  // qualifier and a Go receiver are cut off first.
+  std::optional<Place> at(const std::string& file, int64_t line, std::string_view name);
 
 private:
   struct Spot {
     std::string name;
-    std::string fqn;
+    Place place;
     int64_t start_line = 0;  // one-based, as the index counts
     int64_t end_line = 0;
   };

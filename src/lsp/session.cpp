@@ -52,6 +52,12 @@ void add_edge(Session& session, std::string source, std::string target, std::str
                            .resolution = std::string(resolution)});
 }
 
+// Go calls a type to convert a value to it (`Pos(x)`, `IntSlice(a)`), and gopls reports that as a call of
+// the type; it is no call.
+bool is_conversion(const LspServerSpec& spec, std::string_view node_type) {
+  return spec.language_id == "go" && node_type != "function" && node_type != "method";
+}
+
 // The line of a call-hierarchy item's name: the start of its selection range, else of its range.
 std::optional<int64_t> item_line(const Json& item) {
   for (std::string_view key : {"selectionRange", "range"}) {
@@ -81,7 +87,10 @@ std::optional<std::string> call_end(Session& session, const Json& call, std::str
                                : "";
   const std::string& named = name->get_ref<const std::string&>();
   if (const std::optional<int64_t> line = item_line(*end); session.options.names && line) {
-    if (std::optional<std::string> fqn = session.options.names->at(path, *line, named)) return fqn;
+    if (std::optional<IndexNames::Place> place = session.options.names->at(path, *line, named)) {
+      if (is_conversion(session.spec, place->type)) return std::nullopt;
+      return std::move(place->fqn);
+    }
   }
   return make_fqn(path, {}, named);
 }
@@ -174,7 +183,9 @@ Json position(const DocSymbol& symbol) {
 
 std::optional<std::string> own_name(Session& session, const std::string& rel, const DocSymbol& symbol) {
   if (!session.options.names) return make_fqn(rel, symbol.container, symbol.name);
-  return session.options.names->at(rel, symbol.line, symbol.name);
+  std::optional<IndexNames::Place> place = session.options.names->at(rel, symbol.line, symbol.name);
+  if (!place) return std::nullopt;
+  return std::move(place->fqn);
 }
 
 // Each callable's item, then its outgoing (and incoming) calls, several requests in flight at a time.

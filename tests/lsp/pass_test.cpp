@@ -117,12 +117,14 @@ std::vector<std::pair<std::string, std::string>> stored_edges(const db::GraphDb&
 }
 
 // A server names a callable its own way: gopls a method by its receiver, `(*Scanner).next`, and the far
-// end of a call without its container. Both ends are the index's nodes at the places the server gives.
+// end of a call without its container. Both ends are the index's nodes at the places the server gives. A
+// Go type called is a conversion, which the server reports as a call: no edge.
 TEST(LspPassNames, NamesBothEndsByTheIndexsNodeAtTheServersPlace) {
   TempDir repo;
   repo.write("scan.go",
-             "package scan\n\ntype Scanner struct{}\n\nfunc (s *Scanner) next() int {\n\treturn 1\n}\n\n"
-             "func (s *Scanner) Scan() int {\n\treturn s.next()\n}\n");
+             "package scan\n\ntype Scanner struct{}\n\ntype Pos int\n\nfunc (s *Scanner) next() int "
+             "{\n\treturn 1\n}\n\n"
+             "func (s *Scanner) Scan() int {\n\treturn int(Pos(s.next()))\n}\n");
   // Two methods named `run` in one file: the name alone tells neither.
   repo.write("jobs.py",
              "class A:\n    def run(self):\n        return 1\n\n\nclass B(A):\n    def run(self):\n"
