@@ -6,6 +6,7 @@
 #include "base/error.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
+#include "lsp/call_sites.hpp"
 #include "lsp/uri.hpp"
 #include "utils/path_components.hpp"
 #include "utils/read_file.hpp"
@@ -22,6 +23,7 @@ constexpr size_t kRequestsInFlight = 16;
 struct OpenedFile {
   std::string uri;
   std::string rel;  // below the root, "/" separators
+  SourceText source;
 };
 
 // Below the root, or the whole path for a file outside it.
@@ -31,9 +33,9 @@ std::string relative_path(const fs::path& file, const fs::path& root) {
 }
 
 OpenedFile open_file(Session& session, const fs::path& file) {
-  const std::string text = utils::read_utf8_file(file);
-  OpenedFile opened{path_to_uri(file), relative_path(file, session.root)};
-  did_open(session, opened.uri, document_language_id(session.spec, file), text);
+  OpenedFile opened{path_to_uri(file), relative_path(file, session.root),
+                    SourceText(utils::read_utf8_file(file))};
+  did_open(session, opened.uri, document_language_id(session.spec, file), opened.source.text());
   return opened;
 }
 
@@ -95,9 +97,13 @@ std::optional<std::string> call_end(Session& session, const Json& call, std::str
   return make_fqn(path, {}, named);
 }
 
-void add_calls(Session& session, const Json& calls, std::string_view key, const std::string& own) {
+// The edges of an answer of outgoing (`key` "to") or incoming ("from") calls. An outgoing call's sites lie
+// in `file`, whose text tells a call from a mere mention.
+void add_calls(Session& session, const Json& calls, std::string_view key, const std::string& own,
+               const OpenedFile& file) {
   if (!calls.is_array()) return;
   for (const Json& call : calls) {
+    if (key == "to" && !shows_a_call(file.source, session.spec.language_id, call)) continue;
     std::optional<std::string> other = call_end(session, call, key);
     if (!other) continue;
     if (key == "to") {
@@ -215,13 +221,15 @@ void extract_file_call_hierarchy(Session& session, const fs::path& file) {
     // A server without outgoing calls (it answers them with an error) is asked who calls each item instead.
     std::vector<size_t> asked;
     for (size_t i = 0; i < items.size(); ++i) {
-      add_calls(session, outgoing[i], "to", *item_owns[i]);
+      add_calls(session, outgoing[i], "to", *item_owns[i], opened);
       if (session.options.ask_incoming || !outgoing[i].is_array()) asked.push_back(i);
     }
     std::vector<Json> asked_items;
     for (size_t i : asked) asked_items.push_back(items[i]);
     const std::vector<Json> incoming = session.client.request_all("callHierarchy/incomingCalls", asked_items);
-    for (size_t k = 0; k < asked.size(); ++k) add_calls(session, incoming[k], "from", *item_owns[asked[k]]);
+    for (size_t k = 0; k < asked.size(); ++k) {
+      add_calls(session, incoming[k], "from", *item_owns[asked[k]], opened);
+    }
   }
 }
 
