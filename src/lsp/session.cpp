@@ -72,9 +72,9 @@ std::optional<int64_t> item_line(const Json& item) {
   return std::nullopt;
 }
 
-// The name of the other end of a call: `item["to"]` or `item["from"]`, which must be named. The index's
-// node at the item's place, when the session has the index's names and the index holds it; else the name
-// built from the server's, which holds no container.
+// The name of the other end of a call: `item["to"]` or `item["from"]`, which must be named. With the
+// index's names, the index's node at the item's place, or none; without them, the name built from the
+// server's, which holds no container.
 std::optional<std::string> call_end(Session& session, const Json& call, std::string_view key) {
   if (!call.is_object()) return std::nullopt;
   const auto end = call.find(key);
@@ -89,10 +89,11 @@ std::optional<std::string> call_end(Session& session, const Json& call, std::str
                                : "";
   const std::string& named = name->get_ref<const std::string&>();
   if (const std::optional<int64_t> line = item_line(*end); session.options.names && line) {
-    if (std::optional<IndexNames::Place> place = session.options.names->at(path, *line, named)) {
-      if (is_conversion(session.spec, place->type)) return std::nullopt;
-      return std::move(place->fqn);
-    }
+    // No node of that name there: a parameter or local of a function type called (`importer(path)`), or
+    // a place outside the index. A name built from the server's would find a namesake (`Importer`).
+    std::optional<IndexNames::Place> place = session.options.names->at(path, *line, named);
+    if (!place || is_conversion(session.spec, place->type)) return std::nullopt;
+    return std::move(place->fqn);
   }
   return make_fqn(path, {}, named);
 }
