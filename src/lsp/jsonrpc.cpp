@@ -206,8 +206,9 @@ Json LspClient::request_until(std::string_view method, const Json& params, Clock
   return result_of(method, *got);
 }
 
-std::vector<Json> LspClient::request_all(std::string_view method, const std::vector<Json>& params) {
-  std::vector<Json> results(params.size(), nullptr);
+std::vector<std::optional<Json>> LspClient::request_all(std::string_view method,
+                                                        const std::vector<Json>& params) {
+  std::vector<std::optional<Json>> results(params.size());
   if (params.empty() || server_gone() || input_closed_) return results;
   const Clock::time_point deadline = Clock::now() + request_budget();
   const uint64_t first = next_id_;

@@ -77,8 +77,8 @@ public:
   Json request(std::string_view method, const Json& params);
   // One request of `method` for each of `params`, all sent before the first reply is awaited, so that a
   // server that works on several at once may; one `request_budget()` for them all. Each result as
-  // `request` gives it, null for an error reply and for a reply that did not come in time.
-  std::vector<Json> request_all(std::string_view method, const std::vector<Json>& params);
+  // `request` gives it; none for an error reply and for a reply that did not come in time.
+  std::vector<std::optional<Json>> request_all(std::string_view method, const std::vector<Json>& params);
   // True once a notification of `method` has come within the budget. The notifications looked at before it
   // are dropped; those behind it stay queued.
   bool wait_for_notification(std::string_view method, Duration budget);

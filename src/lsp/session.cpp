@@ -209,27 +209,30 @@ void extract_file_call_hierarchy(Session& session, const fs::path& file) {
   }
   for (size_t begin = 0; begin < places.size(); begin += kRequestsInFlight) {
     const size_t end = std::min(places.size(), begin + kRequestsInFlight);
-    const std::vector<Json> found = session.client.request_all(
+    const std::vector<std::optional<Json>> found = session.client.request_all(
         "textDocument/prepareCallHierarchy", {places.begin() + begin, places.begin() + end});
     std::vector<Json> items;
     std::vector<const std::string*> item_owns;
     for (size_t i = 0; i < found.size(); ++i) {
-      if (!found[i].is_array() || found[i].empty()) continue;
-      items.push_back(Json{{"item", found[i].front()}});
+      if (!found[i] || !found[i]->is_array() || found[i]->empty()) continue;
+      items.push_back(Json{{"item", found[i]->front()}});
       item_owns.push_back(&owns[begin + i]);
     }
-    const std::vector<Json> outgoing = session.client.request_all("callHierarchy/outgoingCalls", items);
+    const std::vector<std::optional<Json>> outgoing =
+        session.client.request_all("callHierarchy/outgoingCalls", items);
     // A server without outgoing calls (it answers them with an error) is asked who calls each item instead.
+    // A null answer is none: pyright's for a cached property, whose "callers" would be its reads.
     std::vector<size_t> asked;
     for (size_t i = 0; i < items.size(); ++i) {
-      add_calls(session, outgoing[i], "to", *item_owns[i], opened);
-      if (session.options.ask_incoming || !outgoing[i].is_array()) asked.push_back(i);
+      if (outgoing[i]) add_calls(session, *outgoing[i], "to", *item_owns[i], opened);
+      if (session.options.ask_incoming || !outgoing[i]) asked.push_back(i);
     }
     std::vector<Json> asked_items;
     for (size_t i : asked) asked_items.push_back(items[i]);
-    const std::vector<Json> incoming = session.client.request_all("callHierarchy/incomingCalls", asked_items);
+    const std::vector<std::optional<Json>> incoming =
+        session.client.request_all("callHierarchy/incomingCalls", asked_items);
     for (size_t k = 0; k < asked.size(); ++k) {
-      add_calls(session, incoming[k], "from", *item_owns[asked[k]], opened);
+      if (incoming[k]) add_calls(session, *incoming[k], "from", *item_owns[asked[k]], opened);
     }
   }
 }
