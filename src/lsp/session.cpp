@@ -6,7 +6,6 @@
 #include "base/error.hpp"
 #include "base/json.hpp"
 #include "base/log.hpp"
-#include "lsp/call_sites.hpp"
 #include "lsp/uri.hpp"
 #include "utils/path_components.hpp"
 #include "utils/read_file.hpp"
@@ -23,7 +22,6 @@ constexpr size_t kRequestsInFlight = 16;
 struct OpenedFile {
   std::string uri;
   std::string rel;  // below the root, "/" separators
-  SourceText source;
 };
 
 // Below the root, or the whole path for a file outside it.
@@ -33,9 +31,9 @@ std::string relative_path(const fs::path& file, const fs::path& root) {
 }
 
 OpenedFile open_file(Session& session, const fs::path& file) {
-  OpenedFile opened{path_to_uri(file), relative_path(file, session.root),
-                    SourceText(utils::read_utf8_file(file))};
-  did_open(session, opened.uri, document_language_id(session.spec, file), opened.source.text());
+  const std::string text = utils::read_utf8_file(file);
+  OpenedFile opened{path_to_uri(file), relative_path(file, session.root)};
+  did_open(session, opened.uri, document_language_id(session.spec, file), text);
   return opened;
 }
 
@@ -98,13 +96,9 @@ std::optional<std::string> call_end(Session& session, const Json& call, std::str
   return make_fqn(path, {}, named);
 }
 
-// The edges of an answer of outgoing (`key` "to") or incoming ("from") calls. An outgoing call's sites lie
-// in `file`, whose text tells a call from a mere mention.
-void add_calls(Session& session, const Json& calls, std::string_view key, const std::string& own,
-               const OpenedFile& file) {
+void add_calls(Session& session, const Json& calls, std::string_view key, const std::string& own) {
   if (!calls.is_array()) return;
   for (const Json& call : calls) {
-    if (key == "to" && !shows_a_call(file.source, session.spec.language_id, call)) continue;
     std::optional<std::string> other = call_end(session, call, key);
     if (!other) continue;
     if (key == "to") {
@@ -224,7 +218,7 @@ void extract_file_call_hierarchy(Session& session, const fs::path& file) {
     // A null answer is none: pyright's for a cached property, whose "callers" would be its reads.
     std::vector<size_t> asked;
     for (size_t i = 0; i < items.size(); ++i) {
-      if (outgoing[i]) add_calls(session, *outgoing[i], "to", *item_owns[i], opened);
+      if (outgoing[i]) add_calls(session, *outgoing[i], "to", *item_owns[i]);
       if (session.options.ask_incoming || !outgoing[i]) asked.push_back(i);
     }
     std::vector<Json> asked_items;
@@ -232,7 +226,7 @@ void extract_file_call_hierarchy(Session& session, const fs::path& file) {
     const std::vector<std::optional<Json>> incoming =
         session.client.request_all("callHierarchy/incomingCalls", asked_items);
     for (size_t k = 0; k < asked.size(); ++k) {
-      if (incoming[k]) add_calls(session, *incoming[k], "from", *item_owns[asked[k]], opened);
+      if (incoming[k]) add_calls(session, *incoming[k], "from", *item_owns[asked[k]]);
     }
   }
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "base/json.hpp"
-#include "lsp/call_sites.hpp"
 #include "lsp/servers.hpp"
 #include "lsp/symbols.hpp"
 #include "lsp/uri.hpp"
@@ -47,39 +46,6 @@ TEST(LspUri, MakesTheIndexNames) {
       {"list.go", {}, "(List[T]).Len", "list.go::List::Len"},
   };
   for (const Case& c : cases) EXPECT_EQ(make_fqn(c.path, c.container, c.name), c.fqn) << c.name;
-}
-
-// The text after the callee's name at a reported call site: a call, or a mere mention.
-TEST(LspCallSites, TellsACallFromAMention) {
-  struct Case {
-    std::string_view language;
-    std::string_view line;
-    int64_t end;  // where the callee's name ends, in UTF-16 units
-    bool call;
-  };
-  const Case cases[] = {
-      {"python", "    return self.client", 22, false},                // a property read
-      {"python", "    ref = weakref.ref(r, self._gone)", 35, false},  // a method passed along
-      {"python", "    x = self.run (1)", 16, true},
-      {"python", "    é𝄞 = run(1)", 13, true},  // two characters before, one of them two units long
-      {"go", "\tf := s.next", 12, false},       // a method value
-      {"go", "\treturn Map[int](xs)", 11, true},
-      {"typescript", "  return pick<T>(x);", 13, true},
-      {"typescript", "  return a.size;", 15, false},
-  };
-  for (const Case& c : cases) {
-    const SourceText source("first line\n" + std::string(c.line) + "\r\nlast\n");
-    const Json call{
-        {"to", {{"name", "f"}}},
-        {"fromRanges",
-         {{{"start", {{"line", 1}, {"character", 0}}}, {"end", {{"line", 1}, {"character", c.end}}}}}}};
-    EXPECT_EQ(shows_a_call(source, c.language, call), c.call) << c.line;
-  }
-  // Without ranges, or at a place the text does not hold, the server's word stands.
-  const SourceText source("x\n");
-  EXPECT_TRUE(shows_a_call(source, "python", Json{{"to", Json::object()}, {"fromRanges", Json::array()}}));
-  EXPECT_TRUE(
-      shows_a_call(source, "python", Json{{"fromRanges", {{{"end", {{"line", 9}, {"character", 0}}}}}}}));
 }
 
 TEST(LspServers, SortsFilesByExtension) {
