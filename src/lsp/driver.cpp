@@ -25,6 +25,9 @@ constexpr std::string_view kLogTarget = "zarn_core_lib::lsp::driver";
 constexpr int kMaxProjectDepth = 7;
 constexpr size_t kMaxProjectFiles = 50;
 constexpr auto kProbePause = 500ms;
+// The files a readiness probe asks about: one may hold nothing a server could answer about (no callable, or
+// none that calls or is called), and a server that answers about none of them is not ready yet.
+constexpr size_t kProbeFiles = 8;
 constexpr std::array<std::string_view, 5> kUnsearchedFolders{"bin", "obj", ".git", "target", "node_modules"};
 
 // Offered when present and neither null nor false: options objects, numbers and texts all count.
@@ -101,18 +104,35 @@ std::optional<std::string_view> answers_for(Session& session, const std::string&
   return std::nullopt;
 }
 
-// Asks about the first file's symbols until the server answers about one of them, or the budget is spent.
-// A server still loading its project answers empty, and the files asked then would yield nothing.
-void wait_until_ready(Session& session, const fs::path& first, bool synthesize) {
-  const Duration budget = ready_budget();
-  std::string text;
-  try {
-    text = utils::read_utf8_file(first);
-  } catch (const Error&) {
-    return;
+// Whether the server already answers about one callable of the file, with the method that answered.
+std::optional<std::string_view> answers_about(Session& session, const std::string& uri, bool synthesize) {
+  std::vector<DocSymbol> symbols;
+  collect_document_symbols(request_or_null(session.client, "textDocument/documentSymbol", text_document(uri)),
+                           {}, symbols);
+  for (const DocSymbol& symbol : symbols) {
+    if (const std::optional<std::string_view> method = answers_for(session, uri, symbol, synthesize)) {
+      return method;
+    }
   }
-  const std::string uri = path_to_uri(first);
-  did_open(session, uri, document_language_id(session.spec, first), text);
+  return std::nullopt;
+}
+
+// Asks about the first few files' callables until the server answers about one of them, or the budget is
+// spent. A server still loading its project answers empty, and the files asked then would yield nothing.
+void wait_until_ready(Session& session, const std::vector<fs::path>& files, bool synthesize) {
+  const Duration budget = ready_budget();
+  std::vector<std::string> uris;
+  for (const fs::path& file : files) {
+    if (uris.size() == kProbeFiles) break;
+    try {
+      const std::string text = utils::read_utf8_file(file);
+      uris.push_back(path_to_uri(file));
+      did_open(session, uris.back(), document_language_id(session.spec, file), text);
+    } catch (const Error&) {
+      // An unreadable file is skipped here as in the file loop.
+    }
+  }
+  if (uris.empty()) return;
   const Clock::time_point start = Clock::now();
   const std::string_view language = session.spec.language;
   for (;;) {
@@ -121,11 +141,8 @@ void wait_until_ready(Session& session, const fs::path& first, bool synthesize) 
                 budget.count());
       return;
     }
-    std::vector<DocSymbol> symbols;
-    collect_document_symbols(
-        request_or_null(session.client, "textDocument/documentSymbol", text_document(uri)), {}, symbols);
-    for (const DocSymbol& symbol : symbols) {
-      const std::optional<std::string_view> method = answers_for(session, uri, symbol, synthesize);
+    for (const std::string& uri : uris) {
+      const std::optional<std::string_view> method = answers_about(session, uri, synthesize);
       if (!method) continue;
       if (synthesize) {
         log::debug(kLogTarget, "lsp[{}]: references ready after {}ms", language, millis_since(start));
@@ -201,7 +218,7 @@ Duration ready_budget() {
 }
 
 std::vector<db::LspEdge> run_server(const fs::path& root, const std::vector<fs::path>& files,
-                                    const LspServerSpec& spec) {
+                                    const LspServerSpec& spec, const SessionOptions& options) {
   const std::string_view language = spec.language;
   std::optional<LspClient> client = start_server(root, spec);
   if (!client) return {};
@@ -225,8 +242,8 @@ std::vector<db::LspEdge> run_server(const fs::path& root, const std::vector<fs::
   if (language == "csharp") load_csharp_projects(*client, root);
   if (language == "fsharp") load_fsharp_projects(*client, root);
 
-  Session session{.client = *client, .spec = spec, .root = root};
-  if (!files.empty()) wait_until_ready(session, files.front(), synthesize);
+  Session session{.client = *client, .spec = spec, .root = root, .options = options};
+  if (!files.empty()) wait_until_ready(session, files, synthesize);
   const auto each_file = [&](auto&& extract, bool report) {
     for (const fs::path& file : files) {
       try {

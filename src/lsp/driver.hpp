@@ -13,6 +13,7 @@
 #include "db/graph_db/lsp_edges.hpp"
 #include "lsp/jsonrpc.hpp"
 #include "lsp/servers.hpp"
+#include "lsp/session.hpp"
 
 namespace zarn::lsp::driver {
 
@@ -38,7 +39,7 @@ std::optional<LspClient> start_server(const fs::path& root, const LspServerSpec&
 // The edges the server reports for `files` (absolute paths below `root`). Never throws: a server that
 // cannot start or initialise gives none, and later failures lose only the edges of that request or file.
 std::vector<db::LspEdge> run_server(const fs::path& root, const std::vector<fs::path>& files,
-                                    const LspServerSpec& spec);
+                                    const LspServerSpec& spec, const SessionOptions& options = {});
 
 // Appends the files with `extension` below `folder`, depth first, sorted within each folder; build output,
 // version control and dependency folders are not entered, nor folders seven levels down.

@@ -1,5 +1,6 @@
 #include "lsp/jsonrpc.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/error.hpp"
@@ -143,7 +144,11 @@ void LspClient::dispatch(Json message) {
   if (has_method && id != message.end() && (numeric_id || id->is_string())) {
     answer(*id, message);
   } else if (numeric_id && !has_method) {
-    if (id->get<int64_t>() >= 0 && awaited_ == id->get<uint64_t>()) reply_ = std::move(message);
+    if (id->get<int64_t>() < 0) return;
+    if (const auto waiting = awaited_.find(id->get<uint64_t>());
+        waiting != awaited_.end() && !waiting->second) {
+      waiting->second = std::move(message);
+    }
   } else if (has_method) {
     if (notifications_.size() >= kMaxQueuedNotifications) notifications_.pop_front();
     notifications_.push_back(std::move(message));
@@ -176,21 +181,58 @@ Json LspClient::request(std::string_view method, const Json& params) {
   return request_until(method, params, Clock::now() + request_budget());
 }
 
-Json LspClient::request_until(std::string_view method, const Json& params, Clock::time_point deadline) {
-  const uint64_t id = next_id_++;
-  if (server_gone()) throw Error::format("LSP {} timed out / closed", method);
-  write_message(Json{{"id", id}, {"jsonrpc", "2.0"}, {"method", method}, {"params", params}}, deadline);
-  awaited_ = id;
-  reply_.reset();
-  pump([this] { return reply_.has_value(); }, deadline);
-  awaited_.reset();
-  if (!reply_) throw Error::format("LSP {} timed out / closed", method);
-  const Json reply = std::exchange(reply_, std::nullopt).value();
+namespace {
+
+// The reply's "result", null when it has none; its "error" thrown.
+Json result_of(std::string_view method, const Json& reply) {
   if (const auto error = reply.find("error"); error != reply.end()) {
     throw Error::format("LSP {} error: {}", method, json::compact(*error));
   }
   const auto result = reply.find("result");
   return result == reply.end() ? Json(nullptr) : *result;
+}
+
+}  // namespace
+
+Json LspClient::request_until(std::string_view method, const Json& params, Clock::time_point deadline) {
+  const uint64_t id = next_id_++;
+  if (server_gone()) throw Error::format("LSP {} timed out / closed", method);
+  write_message(Json{{"id", id}, {"jsonrpc", "2.0"}, {"method", method}, {"params", params}}, deadline);
+  std::optional<Json>& reply = awaited_[id];
+  pump([&] { return reply.has_value(); }, deadline);
+  std::optional<Json> got = std::move(reply);
+  awaited_.clear();
+  if (!got) throw Error::format("LSP {} timed out / closed", method);
+  return result_of(method, *got);
+}
+
+std::vector<std::optional<Json>> LspClient::request_all(std::string_view method,
+                                                        const std::vector<Json>& params) {
+  std::vector<std::optional<Json>> results(params.size());
+  if (params.empty() || server_gone() || input_closed_) return results;
+  const Clock::time_point deadline = Clock::now() + request_budget();
+  const uint64_t first = next_id_;
+  for (const Json& each : params) {
+    const uint64_t id = next_id_++;
+    awaited_[id];
+    outgoing_ += frame_message(Json{{"id", id}, {"jsonrpc", "2.0"}, {"method", method}, {"params", each}});
+  }
+  pump(
+      [this] {
+        return std::ranges::all_of(awaited_, [](const auto& each) { return each.second.has_value(); });
+      },
+      deadline);
+  for (size_t i = 0; i < params.size(); ++i) {
+    std::optional<Json>& reply = awaited_[first + i];
+    if (!reply) continue;
+    try {
+      results[i] = result_of(method, *reply);
+    } catch (const Error&) {
+      // An error reply counts as no answer, as a lone request's error does to its callers.
+    }
+  }
+  awaited_.clear();
+  return results;
 }
 
 bool LspClient::wait_for_notification(std::string_view method, Duration budget) {

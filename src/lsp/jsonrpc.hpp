@@ -14,9 +14,11 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json.hpp"  // the client keeps messages by value
 #include "platform/process.hpp"
@@ -73,6 +75,10 @@ public:
   // comes within `request_budget()` or the server has gone, and "LSP {method} error: {error}" for an
   // error reply.
   Json request(std::string_view method, const Json& params);
+  // One request of `method` for each of `params`, all sent before the first reply is awaited, so that a
+  // server that works on several at once may; one `request_budget()` for them all. Each result as
+  // `request` gives it; none for an error reply and for a reply that did not come in time.
+  std::vector<std::optional<Json>> request_all(std::string_view method, const std::vector<Json>& params);
   // True once a notification of `method` has come within the budget. The notifications looked at before it
   // are dropped; those behind it stay queued.
   bool wait_for_notification(std::string_view method, Duration budget);
@@ -101,8 +107,7 @@ private:
   std::string incoming_;
   std::string outgoing_;  // whole frames, the first perhaps partly written
   std::deque<Json> notifications_;
-  std::optional<uint64_t> awaited_;
-  std::optional<Json> reply_;
+  std::map<uint64_t, std::optional<Json>> awaited_;  // the ids of our requests in flight, and their replies
   uint64_t next_id_ = 1;
   bool output_ended_ = false;
   bool input_closed_ = false;

@@ -9,6 +9,7 @@
 #include "indexer/call_resolver/call_resolver.hpp"
 #include "indexer/walk.hpp"
 #include "lsp/driver.hpp"
+#include "lsp/index_names.hpp"
 #include "lsp/servers.hpp"
 #include "platform/system.hpp"
 #include "utils/path_components.hpp"
@@ -53,14 +54,17 @@ uint64_t run_lsp_pass(const fs::path& given_root, uint64_t max_files, const db::
   const std::vector<fs::path> files = indexer::incremental::list_workspace_files(root);
   clear_prior_edges(db);
   uint64_t total = 0;
+  IndexNames names(db);
   // The table's order, where the pass has no order of its own to keep: the same repository runs the same.
   for (auto& [spec, language_files] : files_by_language(files)) {
-    if (max_files != 0 && language_files.size() > max_files) {
+    const bool capped = max_files != 0 && language_files.size() > max_files;
+    if (capped) {
       log::info(kLogTarget, "lsp[{}]: capping {} files to {}", spec->language, language_files.size(),
                 max_files);
       language_files.resize(max_files);
     }
-    const std::vector<db::LspEdge> edges = driver::run_server(root, language_files, *spec);
+    const std::vector<db::LspEdge> edges =
+        driver::run_server(root, language_files, *spec, {.names = &names, .ask_incoming = capped});
     if (!edges.empty()) total += static_cast<uint64_t>(db::upsert_lsp_edges(db, edges));
   }
   if (total == 0) return 0;

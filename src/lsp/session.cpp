@@ -1,5 +1,6 @@
 #include "lsp/session.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/error.hpp"
@@ -14,6 +15,9 @@ namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::lsp::driver";
 constexpr std::string_view kCalls = "CALLS";
+// Requests sent before the first of them is awaited: enough to keep a server that works on several at once
+// busy, few enough that one request budget covers them all.
+constexpr size_t kRequestsInFlight = 16;
 
 struct OpenedFile {
   std::string uri;
@@ -48,8 +52,28 @@ void add_edge(Session& session, std::string source, std::string target, std::str
                            .resolution = std::string(resolution)});
 }
 
-// The name of the other end of a call: `item["to"]` or `item["from"]`, which must be named.
-std::optional<std::string> call_end(const Session& session, const Json& call, std::string_view key) {
+// Go calls a type to convert a value to it (`Pos(x)`, `IntSlice(a)`), and gopls reports that as a call of
+// the type; it is no call.
+bool is_conversion(const LspServerSpec& spec, std::string_view node_type) {
+  return spec.language_id == "go" && node_type != "function" && node_type != "method";
+}
+
+// The line of a call-hierarchy item's name: the start of its selection range, else of its range.
+std::optional<int64_t> item_line(const Json& item) {
+  for (std::string_view key : {"selectionRange", "range"}) {
+    const auto range = item.find(key);
+    if (range == item.end() || !range->is_object()) continue;
+    if (const auto start = range->find("start"); start != range->end()) {
+      if (const std::optional<int64_t> line = integer_member(*start, "line"); line && *line >= 0) return line;
+    }
+  }
+  return std::nullopt;
+}
+
+// The name of the other end of a call: `item["to"]` or `item["from"]`, which must be named. With the
+// index's names, the index's node at the item's place, or none; without them, the name built from the
+// server's, which holds no container.
+std::optional<std::string> call_end(Session& session, const Json& call, std::string_view key) {
   if (!call.is_object()) return std::nullopt;
   const auto end = call.find(key);
   if (end == call.end() || !end->is_object() || end->empty()) return std::nullopt;
@@ -61,7 +85,28 @@ std::optional<std::string> call_end(const Session& session, const Json& call, st
   const std::string path = uri != end->end() && uri->is_string()
                                ? uri_to_relative_path(uri->get<std::string>(), session.root)
                                : "";
-  return make_fqn(path, {}, name->get<std::string>());
+  const std::string& named = name->get_ref<const std::string&>();
+  if (const std::optional<int64_t> line = item_line(*end); session.options.names && line) {
+    // No node of that name there: a parameter or local of a function type called (`importer(path)`), or
+    // a place outside the index. A name built from the server's would find a namesake (`Importer`).
+    std::optional<IndexNames::Place> place = session.options.names->at(path, *line, named);
+    if (!place || is_conversion(session.spec, place->type)) return std::nullopt;
+    return std::move(place->fqn);
+  }
+  return make_fqn(path, {}, named);
+}
+
+void add_calls(Session& session, const Json& calls, std::string_view key, const std::string& own) {
+  if (!calls.is_array()) return;
+  for (const Json& call : calls) {
+    std::optional<std::string> other = call_end(session, call, key);
+    if (!other) continue;
+    if (key == "to") {
+      add_edge(session, own, std::move(*other), "call_hierarchy");
+    } else {
+      add_edge(session, std::move(*other), own, "call_hierarchy");
+    }
+  }
 }
 
 // The innermost callable whose range holds the line; the first of equal span wins.
@@ -101,9 +146,9 @@ void credit_references(Session& session, const std::string& callee, const Json& 
     const std::string ref_uri = uri->get<std::string>();
     const DocSymbol* caller_symbol = encloser(cached_symbols(session, ref_uri), *line);
     if (!caller_symbol) continue;
-    std::string caller =
-        make_fqn(uri_to_relative_path(ref_uri, session.root), caller_symbol->container, caller_symbol->name);
-    if (caller != callee) add_edge(session, std::move(caller), callee, "references");
+    const std::optional<std::string> caller =
+        own_name(session, uri_to_relative_path(ref_uri, session.root), *caller_symbol);
+    if (caller && *caller != callee) add_edge(session, *caller, callee, "references");
   }
 }
 
@@ -137,30 +182,51 @@ Json position(const DocSymbol& symbol) {
   return Json{{"line", symbol.line}, {"character", symbol.character}};
 }
 
+std::optional<std::string> own_name(Session& session, const std::string& rel, const DocSymbol& symbol) {
+  if (!session.options.names) return make_fqn(rel, symbol.container, symbol.name);
+  std::optional<IndexNames::Place> place = session.options.names->at(rel, symbol.line, symbol.name);
+  if (!place) return std::nullopt;
+  return std::move(place->fqn);
+}
+
+// Each callable's item, then its outgoing (and incoming) calls, several requests in flight at a time.
 void extract_file_call_hierarchy(Session& session, const fs::path& file) {
   const OpenedFile opened = open_file(session, file);
+  std::vector<std::string> owns;
+  std::vector<Json> places;
   for (const DocSymbol& symbol : document_symbols(session, opened.uri)) {
-    const std::string own = make_fqn(opened.rel, symbol.container, symbol.name);
-    Json at = text_document(opened.uri);
-    at["position"] = position(symbol);
-    const Json items = request_or_null(session.client, "textDocument/prepareCallHierarchy", at);
-    if (!items.is_array() || items.empty()) continue;
-    const Json item{{"item", items.front()}};
-    const Json outgoing = request_or_null(session.client, "callHierarchy/outgoingCalls", item);
-    if (outgoing.is_array()) {
-      for (const Json& call : outgoing) {
-        if (std::optional<std::string> target = call_end(session, call, "to")) {
-          add_edge(session, own, std::move(*target), "call_hierarchy");
-        }
-      }
+    std::optional<std::string> own = own_name(session, opened.rel, symbol);
+    if (!own) continue;
+    owns.push_back(std::move(*own));
+    places.push_back(text_document(opened.uri));
+    places.back()["position"] = position(symbol);
+  }
+  for (size_t begin = 0; begin < places.size(); begin += kRequestsInFlight) {
+    const size_t end = std::min(places.size(), begin + kRequestsInFlight);
+    const std::vector<std::optional<Json>> found = session.client.request_all(
+        "textDocument/prepareCallHierarchy", {places.begin() + begin, places.begin() + end});
+    std::vector<Json> items;
+    std::vector<const std::string*> item_owns;
+    for (size_t i = 0; i < found.size(); ++i) {
+      if (!found[i] || !found[i]->is_array() || found[i]->empty()) continue;
+      items.push_back(Json{{"item", found[i]->front()}});
+      item_owns.push_back(&owns[begin + i]);
     }
-    const Json incoming = request_or_null(session.client, "callHierarchy/incomingCalls", item);
-    if (incoming.is_array()) {
-      for (const Json& call : incoming) {
-        if (std::optional<std::string> source = call_end(session, call, "from")) {
-          add_edge(session, std::move(*source), own, "call_hierarchy");
-        }
-      }
+    const std::vector<std::optional<Json>> outgoing =
+        session.client.request_all("callHierarchy/outgoingCalls", items);
+    // A server without outgoing calls (it answers them with an error) is asked who calls each item instead.
+    // A null answer is none: pyright's for a cached property, whose "callers" would be its reads.
+    std::vector<size_t> asked;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (outgoing[i]) add_calls(session, *outgoing[i], "to", *item_owns[i]);
+      if (session.options.ask_incoming || !outgoing[i]) asked.push_back(i);
+    }
+    std::vector<Json> asked_items;
+    for (size_t i : asked) asked_items.push_back(items[i]);
+    const std::vector<std::optional<Json>> incoming =
+        session.client.request_all("callHierarchy/incomingCalls", asked_items);
+    for (size_t k = 0; k < asked.size(); ++k) {
+      if (incoming[k]) add_calls(session, *incoming[k], "from", *item_owns[asked[k]]);
     }
   }
 }
@@ -172,7 +238,8 @@ void synthesize_file_edges(Session& session, const fs::path& file) {
   log::debug(kLogTarget, "lsp[{}] synth: {} callable(s) in {}", language, symbols.size(), opened.rel);
   session.symbols[opened.uri] = symbols;
   for (const DocSymbol& symbol : symbols) {
-    const std::string callee = make_fqn(opened.rel, symbol.container, symbol.name);
+    const std::optional<std::string> callee = own_name(session, opened.rel, symbol);
+    if (!callee) continue;
     Json params = text_document(opened.uri);
     params["position"] = position(symbol);
     params["context"] = {{"includeDeclaration", false}};
@@ -182,7 +249,7 @@ void synthesize_file_edges(Session& session, const fs::path& file) {
       continue;
     }
     log::debug(kLogTarget, "lsp[{}] synth: {} → {} reference(s)", language, symbol.name, found.size());
-    credit_references(session, callee, found);
+    credit_references(session, *callee, found);
   }
 }
 

@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "db/graph_db/lsp_edges.hpp"
+#include "lsp/index_names.hpp"
 #include "lsp/jsonrpc.hpp"
 #include "lsp/servers.hpp"
 #include "lsp/symbols.hpp"
@@ -20,10 +22,21 @@ namespace zarn::lsp {
 
 namespace fs = std::filesystem;
 
+// How a session names what it finds and what it asks.
+struct SessionOptions {
+  // The index's names for the server's places. With them, a callable the index does not hold is not asked
+  // about, since no edge of it could reach the graph; without them, names are built from the server's.
+  IndexNames* names = nullptr;
+  // Who calls each callable. Needless when the session goes through every file of its language, whose
+  // outgoing calls are then the same edges; needed when only some of the files are asked.
+  bool ask_incoming = true;
+};
+
 struct Session {
   LspClient& client;
   const LspServerSpec& spec;
   fs::path root;
+  SessionOptions options;
   std::set<std::string> opened;                           // URIs announced with didOpen, each once
   std::map<std::string, std::vector<DocSymbol>> symbols;  // by URI, as we or the server spell it
   std::vector<db::LspEdge> edges;                         // in the order found
@@ -38,6 +51,9 @@ Json request_or_null(LspClient& client, std::string_view method, const Json& par
 
 Json text_document(const std::string& uri);
 Json position(const DocSymbol& symbol);
+// The index's name of one of the file's callables; none when the session has the index's names and the
+// index holds no such callable.
+std::optional<std::string> own_name(Session& session, const std::string& rel, const DocSymbol& symbol);
 
 // Reads and opens the file, then adds its edges. Throws only when the file cannot be read.
 void extract_file_call_hierarchy(Session& session, const fs::path& file);

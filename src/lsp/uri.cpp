@@ -82,6 +82,26 @@ std::string uri_to_relative_path(std::string_view uri, const fs::path& root) {
   return std::string(rest);
 }
 
+std::optional<std::pair<std::string_view, std::string_view>> split_receiver(std::string_view name) {
+  if (!name.starts_with('(')) return std::nullopt;
+  const size_t close = name.find(')');
+  if (close == std::string_view::npos || close + 2 > name.size() || name[close + 1] != '.')
+    return std::nullopt;
+  std::string_view type = text::trim(name.substr(1, close - 1));
+  while (type.starts_with('*')) type.remove_prefix(1);
+  type = type.substr(0, type.find('['));
+  if (type.empty()) return std::nullopt;
+  return std::pair{type, name.substr(close + 2)};
+}
+
+std::string_view short_name(std::string_view name) {
+  if (const auto receiver = split_receiver(name)) name = receiver->second;
+  name = name.substr(0, name.find('('));
+  name = name.substr(0, name.find(" :"));
+  if (const size_t cut = name.find_last_of(".:"); cut != std::string_view::npos) name.remove_prefix(cut + 1);
+  return text::trim(name);
+}
+
 std::string make_fqn(std::string_view path, const std::vector<std::string>& container,
                      std::string_view name) {
   std::vector<std::string> parts{text::replace_all(path, "\\", "/")};
@@ -89,12 +109,8 @@ std::string make_fqn(std::string_view path, const std::vector<std::string>& cont
     const std::string_view trimmed = text::trim(element);
     if (!trimmed.empty()) parts.emplace_back(trimmed);
   }
-  std::string_view short_name = name.substr(0, name.find('('));
-  short_name = short_name.substr(0, short_name.find(" :"));
-  if (const size_t cut = short_name.find_last_of(".:"); cut != std::string_view::npos) {
-    short_name.remove_prefix(cut + 1);
-  }
-  parts.emplace_back(text::trim(short_name));
+  if (const auto receiver = split_receiver(name)) parts.emplace_back(receiver->first);
+  parts.emplace_back(short_name(name));
   return text::join(parts, "::");
 }
 

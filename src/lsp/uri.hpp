@@ -4,8 +4,10 @@
 // a blank or a non-ASCII name still matches what a server reports. Pure functions; any thread.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zarn::lsp {
@@ -17,8 +19,12 @@ std::string path_to_uri(const fs::path& path);
 // The decoded path of a file URI below `root`, relative with "/" separators; a path outside the root comes
 // back whole, less its leading "/".
 std::string uri_to_relative_path(std::string_view uri, const fs::path& root);
-// The index's name of a symbol: the path, the trimmed non-empty containers, and the short name (before any
-// "(" or " :", after the last "." or ":"), joined by "::".
+// A Go method's receiver type and name: ("Scanner", "next") for `(*Scanner).next`, type arguments cut off.
+std::optional<std::pair<std::string_view, std::string_view>> split_receiver(std::string_view name);
+// A name as the index keeps it: after a Go receiver, before any "(" or " :", after the last "." or ":".
+std::string_view short_name(std::string_view name);
+// The index's name of a symbol: the path, the trimmed non-empty containers, a Go method's receiver type and
+// the short name, joined by "::".
 std::string make_fqn(std::string_view path, const std::vector<std::string>& container, std::string_view name);
 
 }  // namespace zarn::lsp

@@ -88,7 +88,7 @@ TEST(LspIndexCommand, FindsTheCallWithRealServers) {
   };
   std::vector<std::string> path{platform::get_env("PATH").value_or("")};
   for (const Server& server : {Server{"clangd", "C"}, Server{"typescript-language-server", "TypeScript"},
-                               Server{"pyright-langserver", "Python"}}) {
+                               Server{"pyright-langserver", "Python"}, Server{"gopls", "Go"}}) {
     const std::optional<fs::path> folder = find_server(server.program);
     if (!folder) GTEST_SKIP() << server.program << " is not installed (scripts/test installs it)";
     path.insert(path.begin(), folder->string());
@@ -112,16 +112,25 @@ TEST(LspIndexCommand, FindsTheCallWithRealServers) {
       "py", {{"lib.py", "def helper(x):\n    return x + 1\n"},
              {"main.py", "from lib import helper\n\n\ndef run(y):\n    return helper(y) * 2\n"}});
 
+  // gopls names a method by its receiver, `(*Scanner).next`: the edges still join the index's methods.
+  const fs::path go = workspace.add("go", {{"go.mod", "module example.com/scan\n\ngo 1.19\n"},
+                                           {"scan.go",
+                                            "package scan\n\ntype Scanner struct{ n int }\n\nfunc (s "
+                                            "*Scanner) next() int {\n\treturn s.n + 1\n}\n\n"
+                                            "func (s *Scanner) Scan() int {\n\treturn s.next() * 2\n}\n"}});
+
   const testing::ZarnResult result = workspace.lsp_index({}, {{"PATH", text::join(path, ":")}});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out,
             "lsp-index[c]: 1 call edge(s) extracted\nlsp-index[ts]: 2 call edge(s) extracted\n"
-            "lsp-index[py]: 1 call edge(s) extracted\nlsp-index: 4 total LSP call edge(s) across 3 repo(s)\n")
+            "lsp-index[py]: 1 call edge(s) extracted\nlsp-index[go]: 1 call edge(s) extracted\n"
+            "lsp-index: 5 total LSP call edge(s) across 4 repo(s)\n")
       << result.err;
   EXPECT_THAT(lsp_edges(c), ElementsAre("main.c::run -> main.c::helper (cpp)"));
   EXPECT_THAT(lsp_edges(ts), ElementsAre("main.ts::run -> lib.ts::helper (typescript)",
                                          "view.tsx::view -> lib.ts::helper (typescript)"));
   EXPECT_THAT(lsp_edges(py), ElementsAre("main.py::run -> lib.py::helper (python)"));
+  EXPECT_THAT(lsp_edges(go), ElementsAre("scan.go::Scanner::Scan -> scan.go::Scanner::next (go)"));
 }
 
 class LspIndexChoiceTest : public ::testing::Test {

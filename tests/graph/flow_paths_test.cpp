@@ -1,8 +1,10 @@
 #include "graph/query_engine/flow_paths.hpp"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include "base/error.hpp"
+#include "graph/query_engine/flow_text.hpp"
 #include "graph/query_engine/path_heap.hpp"
 #include "graph_fixture.hpp"
 
@@ -23,6 +25,34 @@ TEST(FlowCost, StepCostsFromConfidence) {
       {1.0f, 10}, {0.95f, 10}, {0.9f, 11},          {0.8f, 12}, {0.75f, 13},          {0.7f, 14},
       {0.6f, 16}, {0.5f, 20},  {0.0f, 4294967295u}, {-1.0f, 0}, {1e-12f, 4294967295u}};
   for (auto [confidence, cost] : kCases) EXPECT_EQ(query_engine::edge_cost(confidence), cost) << confidence;
+}
+
+// Many long paths: as many as fit in the budget, cheapest first, then what was left out; a limit asks for a
+// count, 0 for every one.
+TEST(FlowText, ShowsThePathsThatFitAndCountsTheRest) {
+  db::Node node;
+  node.name = std::string(60, 'n');
+  node.file_path = "pkg/some/deep/folder/file.go";
+  std::vector<LogicPath> paths(300, LogicPath{.nodes = std::vector<db::Node>(12, node), .total_cost = 20});
+  const auto headers = [](const std::string& text) {
+    size_t count = 0;
+    for (size_t at = text.find("Path "); at != std::string::npos; at = text.find("Path ", at + 1)) ++count;
+    return count;
+  };
+  const std::string budgeted = query_engine::logic_paths_text(paths, "a", "b", {.ask_more = "--limit"});
+  const size_t shown = headers(budgeted);
+  EXPECT_GT(shown, 5u);
+  EXPECT_LT(shown, 300u);
+  EXPECT_TRUE(
+      budgeted.ends_with(fmt::format("… {} more paths\n{} of 300 paths shown, cheapest first; --limit "
+                                     "shows more, 0 shows all\n",
+                                     300 - shown, shown)))
+      << budgeted.substr(budgeted.size() - 200);
+  EXPECT_EQ(headers(query_engine::logic_paths_text(paths, "a", "b", {.max_results = 0})), 300u);
+  EXPECT_TRUE(
+      query_engine::logic_paths_text(paths, "a", "b", {.max_results = 299, .ask_more = "--limit"})
+          .ends_with(
+              "… 1 more path\n299 of 300 paths shown, cheapest first; --limit shows more, 0 shows all\n"));
 }
 
 TEST(FlowHeap, EqualCostsComeOutInTheHeapsFixedOrder) {

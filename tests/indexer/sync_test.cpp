@@ -172,7 +172,8 @@ TEST_F(SyncTest, AFullIndexResolvesImportsAndCallsOnce) {
 }
 
 // The imports into a file survive its save; its own imports resolve in the same sync; what memory knew of
-// the old nodes goes stale, the recorded change gets its differences, and language-server edges come back.
+// the old nodes goes stale, the recorded change gets its differences, and the language servers' edges of the
+// file, kept by name, come back on its new nodes: as one edge where the scan finds the call too.
 TEST_F(SyncTest, AFileSyncResolvesImportsAndRecordsWhatChanged) {
   run_full_index(indexer());
   const std::string old_helper = db::get_node_by_fqn(db(), "lib.py::helper")->id;
@@ -183,7 +184,8 @@ TEST_F(SyncTest, AFileSyncResolvesImportsAndRecordsWhatChanged) {
       "INSERT INTO file_changes (id, file_path, change_type, detected_at) VALUES (7, 'lib.py', 'modified', "
       "1);\n"
       "INSERT INTO lsp_edges (source_fqn, target_fqn, edge_type, resolved_at)\n"
-      "  VALUES ('app.py::main', 'lib.py::helper', 'CALLS', 1)");
+      "  VALUES ('app.py::main', 'lib.py::helper', 'CALLS', 1), ('lib.py::helper', 'app.py::main', 'CALLS', "
+      "1)");
   db().connection()
       ->prepare("INSERT INTO observation_node_links (observation_id, node_id, repo_alias) VALUES (1, ?, ?)")
       .bind_all(old_helper, dir.path().filename().string())
@@ -193,7 +195,7 @@ TEST_F(SyncTest, AFileSyncResolvesImportsAndRecordsWhatChanged) {
   const SyncStats stats = sync_single_file(indexer(), root / "lib.py", 7);
   EXPECT_EQ(stats.files_processed, 1u);
   EXPECT_EQ(stats.edges_added, 2u);  // the import and the call from app.py, attached again
-  const std::vector<std::string> expected{"first -> helper (IMPORTS, 1, 1)", "main -> helper (CALLS, -, 1)",
+  const std::vector<std::string> expected{"first -> helper (IMPORTS, 1, 1)", "helper -> main (CALLS, -, 1)",
                                           "main -> helper (CALLS, 7, 0.9)"};
   EXPECT_EQ(cross_file_edges(db()), expected);
   EXPECT_EQ(count(db(), "SELECT stale FROM observations WHERE id = 1"), 1);
@@ -252,16 +254,18 @@ TEST_F(SyncTest, ASaveLeavesTheEdgesOfAFreshIndex) {
   }
 }
 
-// A full index keeps the language-server rows and copies them into its graph again.
+// A full index keeps the language-server rows and copies them into its graph again, where the scan did not
+// find the call itself.
 TEST_F(SyncTest, LanguageServerEdgesOutliveAFullIndex) {
   run_full_index(indexer());
   db().connection()->execute(
       "INSERT INTO lsp_edges (source_fqn, target_fqn, edge_type, resolved_at)\n"
-      "  VALUES ('app.py::main', 'lib.py::helper', 'CALLS', 1)");
+      "  VALUES ('app.py::main', 'lib.py::helper', 'CALLS', 1), ('lib.py::helper', 'app.py::main', 'CALLS', "
+      "1)");
   run_full_index(indexer());
-  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM lsp_edges"), 1);
+  EXPECT_EQ(count(db(), "SELECT COUNT(*) FROM lsp_edges"), 2);
   EXPECT_EQ(cross_file_edges(db()),
-            (std::vector<std::string>{"first -> helper (IMPORTS, 1, 1)", "main -> helper (CALLS, -, 1)",
+            (std::vector<std::string>{"first -> helper (IMPORTS, 1, 1)", "helper -> main (CALLS, -, 1)",
                                       "main -> helper (CALLS, 7, 0.9)"}));
 }
 

@@ -131,6 +131,21 @@ TEST_F(DriverTest, ProceedsWhenTheServerIsNeverReady) {
               ElementsAre("lsp[python]: not ready within 0ms — proceeding (may yield no edges)"));
 }
 
+// A first file with nothing to ask about does not hold the probe for its whole budget: the next one answers.
+TEST_F(DriverTest, TheProbeAsksFurtherFilesUntilOneAnswers) {
+  EnvOverride ready("ZARN_LSP_READY_MS", "20000");
+  EnvOverride command("ZARN_LSP_PYTHON_CMD", fixtures::scripted_server_command("hierarchy"));
+  project_.dir.write("settings.py", "DEBUG = True\n");
+  std::vector<fs::path> files = project_.files();
+  files.insert(files.begin(), project_.dir.path() / "settings.py");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_server(project_.dir.path(), files, python()).size(), 2u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  EXPECT_THAT(log_.messages(log::Level::warn), ElementsAre());
+  EXPECT_THAT(log_.messages(log::Level::debug),
+              Contains(::testing::StartsWith("lsp[python]: call-hierarchy ready (")));
+}
+
 TEST_F(DriverTest, KeepsASelfCallOnlyWhenTheServerReportsIt) {
   project_.dir.write("util.py", "def again(n):\n    return again(n - 1)\n");
   EXPECT_THAT(run_in_mode("hierarchy"),

@@ -113,6 +113,19 @@ TEST_F(LspClientTest, MatchesRepliesAndReportsErrors) {
   EXPECT_EQ(client_.request("test/lateReply", nullptr), "fresh");
 }
 
+// The server answers the first two only once it has read the third: they must all be in flight at once.
+TEST_F(LspClientTest, SendsABatchBeforeAwaitingItsReplies) {
+  const auto gathered = client_.request_all(
+      "test/gather", {{{"value", 1}}, {{"value", "two"}}, {{"value", 3}, {"last", true}}});
+  EXPECT_EQ(gathered, (std::vector<std::optional<Json>>{1, "two", 3}));
+  // An error reply is no answer, a null result is one; the rest of the batch stands, and the client stays
+  // in step.
+  const auto replied = client_.request_all(
+      "test/reply", {{{"members", {{"error", {{"code", 1}}}}}}, {{"members", {{"result", nullptr}}}}});
+  EXPECT_EQ(replied, (std::vector<std::optional<Json>>{std::nullopt, Json(nullptr)}));
+  EXPECT_EQ(client_.request("test/id", nullptr), 6);
+}
+
 TEST(LspClientIds, NumbersRequestsFromOne) {
   LspClient client = LspClient::start(fixtures::spawn_scripted_server("hierarchy"));
   EXPECT_EQ(client.request("test/id", nullptr), 1);

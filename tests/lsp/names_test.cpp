@@ -41,6 +41,9 @@ TEST(LspUri, MakesTheIndexNames) {
       {"a.ts", {}, "Foo.bar", "a.ts::bar"},
       {"a.py", {"  ", "Outer", " Inner "}, "run", "a.py::Outer::Inner::run"},
       {"a.py", {}, "(anonymous)", "a.py::"},
+      // A Go method is named by its receiver's type, pointer or not, type arguments cut off.
+      {"scan.go", {}, "(*Scanner).next", "scan.go::Scanner::next"},
+      {"list.go", {}, "(List[T]).Len", "list.go::List::Len"},
   };
   for (const Case& c : cases) EXPECT_EQ(make_fqn(c.path, c.container, c.name), c.fqn) << c.name;
 }

@@ -84,11 +84,13 @@ TEST_F(LspPassTest, ARepositoryWithoutServedLanguagesOnlyClears) {
 
 TEST_F(LspPassTest, AFailedStoreStopsThePassAndKeepsTheLanguagesDone) {
   // TypeScript comes before Python; the scripted server reads both as its own little language.
-  repo_.write("web/app.ts", "def show():\n    paint(1)\ndef paint(x):\n    return x\n");
+  repo_.write("web/app.ts", "function show() {\n  paint(1);\n}\nfunction paint(x) {\n  return x;\n}\n");
+  indexer::incremental::run_full_index(indexer::incremental::IncrementalIndexer(repo_.path(), db_));
   EnvOverride typescript("ZARN_LSP_TYPESCRIPT_CMD", fixtures::scripted_server_command("hierarchy"));
   db_->connection()->execute(
       "CREATE TRIGGER refuse_python BEFORE INSERT ON lsp_edges WHEN NEW.language = 'python'\n"
       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  db_->connection()->execute("DELETE FROM edges WHERE type = 'CALLS'");
   EXPECT_THROW(run_lsp_pass(repo_.path(), 0, *db_), Error);
   EXPECT_EQ(db::count_lsp_edges(*db_), 1);  // web/app.ts::show -> web/app.ts::paint
   EXPECT_EQ(graph_calls(), 0);              // nothing merged
@@ -104,6 +106,39 @@ TEST_F(LspPassTest, RunsThroughItsGateOnlyWhenTheSwitchIsExactlyAuto) {
   EXPECT_EQ(run_lsp_pass_if_enabled(repo_.path(), *db_), 2u);
   EXPECT_EQ(run_lsp_pass_if_enabled(repo_.path() / "missing", *db_), 0u);
   EXPECT_THAT(log_.messages(log::Level::warn), Contains(::testing::StartsWith("lsp auto-index failed for ")));
+}
+
+std::vector<std::pair<std::string, std::string>> stored_edges(const db::GraphDb& db) {
+  auto lease = db.connection();
+  auto statement = lease->prepare("SELECT source_fqn, target_fqn FROM lsp_edges ORDER BY 1, 2");
+  std::vector<std::pair<std::string, std::string>> rows;
+  while (statement.step()) rows.emplace_back(statement.text(0), statement.text(1));
+  return rows;
+}
+
+// A server names a callable its own way: gopls a method by its receiver, `(*Scanner).next`, and the far
+// end of a call without its container. Both ends are the index's nodes at the places the server gives. A
+// Go type called is a conversion, which the server reports as a call: no edge.
+TEST(LspPassNames, NamesBothEndsByTheIndexsNodeAtTheServersPlace) {
+  TempDir repo;
+  repo.write("scan.go",
+             "package scan\n\ntype Scanner struct{}\n\ntype Pos int\n\nfunc (s *Scanner) next() int "
+             "{\n\treturn 1\n}\n\n"
+             "func (s *Scanner) Scan() int {\n\treturn int(Pos(s.next()))\n}\n");
+  // Two methods named `run` in one file: the name alone tells neither.
+  repo.write("jobs.py",
+             "class A:\n    def run(self):\n        return 1\n\n\nclass B(A):\n    def run(self):\n"
+             "        return super().run()\n");
+  const auto db = std::make_shared<db::GraphDb>(db::GraphDb::open(repo.path() / ".zarn" / "index.db"));
+  indexer::incremental::run_full_index(indexer::incremental::IncrementalIndexer(repo.path(), db));
+  EnvOverride ready("ZARN_LSP_READY_MS", "5000");
+  EnvOverride go("ZARN_LSP_GO_CMD", fixtures::scripted_server_command("hierarchy"));
+  EnvOverride python("ZARN_LSP_PYTHON_CMD", fixtures::scripted_server_command("hierarchy"));
+
+  run_lsp_pass(repo.path(), 0, *db);
+  EXPECT_EQ(stored_edges(*db), (std::vector<std::pair<std::string, std::string>>{
+                                   {"jobs.py::B::run", "jobs.py::A::run"},
+                                   {"scan.go::Scanner::Scan", "scan.go::Scanner::next"}}));
 }
 
 }  // namespace

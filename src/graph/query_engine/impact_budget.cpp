@@ -8,18 +8,22 @@
 
 namespace zarn::graph::query_engine {
 
-size_t shown_count(const std::vector<TraversalHit>& hits, const ImpactLimit& limit,
-                   const std::function<std::string(const TraversalHit&)>& piece) {
+size_t shown_within(size_t count, const ImpactLimit& limit, const std::function<std::string(size_t)>& piece) {
   if (limit.max_results) {
-    return *limit.max_results == 0 ? hits.size() : std::min<size_t>(hits.size(), *limit.max_results);
+    return *limit.max_results == 0 ? count : std::min<size_t>(count, *limit.max_results);
   }
-  // A prefix of the walk, so that every shown hit's parent, one depth nearer, is shown too.
+  // A prefix, so that every shown hit's parent, one depth nearer, is shown too.
   uint64_t used = 0;
-  for (size_t i = 0; i < hits.size(); ++i) {
-    used += text::estimate_tokens(piece(hits[i]));
+  for (size_t i = 0; i < count; ++i) {
+    used += text::estimate_tokens(piece(i));
     if (used > kImpactTokenBudget) return i;
   }
-  return hits.size();
+  return count;
+}
+
+size_t shown_count(const std::vector<TraversalHit>& hits, const ImpactLimit& limit,
+                   const std::function<std::string(const TraversalHit&)>& piece) {
+  return shown_within(hits.size(), limit, [&](size_t i) { return piece(hits[i]); });
 }
 
 std::string omitted_text(const std::vector<TraversalHit>& hits, size_t shown, std::string_view prefix,

@@ -1,8 +1,8 @@
 #pragma once
-// How much of a dependents walk an answer shows. A widely used symbol has tens of thousands of transitive
-// dependents, far more than anyone reads, so an answer shows the nearest ones (the walk's order: by depth,
-// then the index's fixed row order) up to a budget of tokens, and says how many it left out at each depth.
-// Pure; any thread.
+// How much of a dependents walk, or of a list of paths, an answer shows. A widely used symbol has tens of
+// thousands of transitive dependents, far more than anyone reads, so an answer shows the nearest ones (the
+// walk's order: by depth, then the index's fixed row order) up to a budget of tokens, and says how many it
+// left out at each depth; `flow` shows its cheapest paths the same way. Pure; any thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,8 @@ struct ImpactLimit {
   std::string_view ask_more = "a larger limit";
 };
 
+// The number of leading items of `count` to show, `piece(i)` giving the text the i-th adds to the answer.
+size_t shown_within(size_t count, const ImpactLimit& limit, const std::function<std::string(size_t)>& piece);
 // The number of leading hits to show, `piece` giving the text each one adds to the answer.
 size_t shown_count(const std::vector<TraversalHit>& hits, const ImpactLimit& limit,
                    const std::function<std::string(const TraversalHit&)>& piece);

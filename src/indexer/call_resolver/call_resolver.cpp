@@ -1,5 +1,6 @@
-// The call-edge pass: language-server edges first, then the tables, then every body scanned on worker
-// threads, then one de-duplicated write.
+// The call-edge pass: the tables, then every body scanned on worker threads, then one de-duplicated write,
+// then the language-server edges that join a pair the scan left unjoined: a pair holds one CALLS edge, the
+// scan's where it found the call, since that one knows the line.
 
 #include "indexer/call_resolver/call_resolver.hpp"
 
@@ -108,17 +109,8 @@ CallResolverIndexes CallResolver::indexes(const fs::path& root, const std::vecto
 }
 
 size_t CallResolver::run() {
-  size_t lsp_edges = 0;
-  try {
-    lsp_edges = integrate_lsp_edges();
-  } catch (const std::exception&) {
-    // Language-server edges only add to the pass; without them it goes on from source text alone.
-  }
   const std::vector<db::Node>& nodes = callables();
-  log::info(kLogTarget,
-            "CallResolver: scanning {} callable nodes ({} LSP edges pre-integrated; the VS Code bridge adds "
-            "type-resolved edges incrementally as files are opened)",
-            nodes.size(), lsp_edges);
+  log::info(kLogTarget, "CallResolver: scanning {} callable nodes", nodes.size());
   std::vector<size_t> all(nodes.size());
   std::iota(all.begin(), all.end(), size_t{0});
   const CallResolverIndexes tables = indexes(root_, all);
@@ -131,6 +123,11 @@ size_t CallResolver::run() {
   // again and again. Inside a caller's transaction this joins it.
   db::Transaction tx(db_.pool());
   const uint64_t stored = db::insert_edges(db_, edges);
+  try {
+    integrate_lsp_edges();
+  } catch (const std::exception&) {
+    // Language-server edges only add to the pass; without them it stands on source text alone.
+  }
   tx.commit();
   log::info(kLogTarget, "CallResolver: created {} CALLS edges", stored);
   return stored;

@@ -73,12 +73,13 @@ size_t CallResolver::rescan_callers(const CallerScope& scope) {
     db::Statement remove = tx->prepare(kDeleteCalls);
     for (size_t i : picked) remove.bind_all(nodes[i].id).run();
   }
+  // As in `run`: the scan's edges first, so that a language server's adds only what the scan missed.
+  db::insert_edges(db_, edges);
   try {
     integrate_lsp_edges();
   } catch (const std::exception&) {
-    // As in `run`: the scan goes on from source text alone.
+    // As in `run`: the scan stands on source text alone.
   }
-  db::insert_edges(db_, edges);
   // The callback passes only add, and they read their files again: only where their languages are.
   size_t total = edges.size();
   if (in_language(nodes, picked, scope, "php")) total += resolve_hook_wiring(scope.root);

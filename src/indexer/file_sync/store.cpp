@@ -67,19 +67,6 @@ void add_names(NameChange& change, const std::string& language, const std::vecto
   change.language = language;
 }
 
-// The file's nodes and relations out, the ids it had. Outside a full index its language-server rows go
-// too: the server gives them again for the file's new text.
-std::vector<std::string> delete_rows(const db::GraphDb& db, const std::string& relative,
-                                     const StoreOptions& options) {
-  std::vector<std::string> removed = db::delete_file(db, relative);
-  if (options.whole_index) return removed;
-  try {
-    db::delete_lsp_edges_by_source(db, relative);
-  } catch (const Error&) {
-  }
-  return removed;
-}
-
 // Each step after the store runs in a savepoint of its own, so that its failure leaves the file's rows.
 template <typename Step>
 void follow_up(const db::GraphDb& db, const Step& step) {
@@ -97,6 +84,21 @@ void mark_observations(const IncrementalIndexer& indexer, const std::vector<std:
   }
 }
 
+// A vanished file's nodes and relations out, the ids it had. Outside a full index the language servers'
+// edges out of it go too: nothing will call from it again.
+std::vector<std::string> delete_vanished_file(const db::GraphDb& db, const std::string& relative,
+                                              const StoreOptions& options) {
+  std::vector<std::string> removed = db::delete_file(db, relative);
+  if (options.whole_index) return removed;
+  try {
+    db::delete_lsp_edges_by_source(db, relative);
+  } catch (const Error&) {
+  }
+  return removed;
+}
+
+// A language server's edges of the file outlive its nodes: they are kept by name, and joined to the new
+// nodes of the same names, until the next pass of the server replaces them.
 void reconcile_lsp(const db::GraphDb& db, const std::string& relative) {
   try {
     follow_up(db, [&] { reconcile_lsp_edges(db, relative); });
@@ -137,7 +139,7 @@ FileSync store_parsed(const IncrementalIndexer& indexer, FileReading& reading, c
   const std::vector<HeldImport> incoming = hold_incoming_imports(db, relative);
   sync.names = names_before(db, relative, options);
   db::mark_dependents_stale(db, relative);
-  StoredFile stored{.relative_path = relative, .removed_ids = delete_rows(db, relative, options)};
+  StoredFile stored{.relative_path = relative, .removed_ids = db::delete_file(db, relative)};
   // The cache row comes first: the nodes' `file_path` refers to it.
   db::upsert_file_cache(db, relative, reading.hash, static_cast<int64_t>(parsed.nodes.size()),
                         parsed.first_error_line);
@@ -187,14 +189,14 @@ FileSync store_reading(const IncrementalIndexer& indexer, FileReading reading, c
   db::Transaction tx(indexer.db().pool());
   if (reading.outcome == Outcome::missing) {
     sync.names = names_before(indexer.db(), relative, options);
-    sync.stats.nodes_removed = delete_rows(indexer.db(), relative, options).size();
+    sync.stats.nodes_removed = delete_vanished_file(indexer.db(), relative, options).size();
     if (sync.stats.nodes_removed > 0) {
       log::debug(kLogTarget, "Pruned deleted file: {} ({} nodes)", relative, sync.stats.nodes_removed);
     }
   } else if (reading.outcome == Outcome::unparsable) {
     log::warn(kLogTarget, "Failed to parse {}: {}", relative, reading.error->what());
     sync.names = names_before(indexer.db(), relative, options);
-    sync.stats.nodes_removed = delete_rows(indexer.db(), relative, options).size();
+    sync.stats.nodes_removed = db::delete_file(indexer.db(), relative).size();
     // The new hash with no nodes: the file is not parsed again until its content changes.
     db::upsert_file_cache(indexer.db(), relative, reading.hash, 0);
     db::store_file_words(indexer.db(), relative, reading.words);

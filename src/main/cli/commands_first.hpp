@@ -92,6 +92,9 @@ inline constexpr ArgSpec kFlowArgs[] = {
     positional<&Flow::start>("start", "FQN del simbolo di partenza (same forms as `impact`)"),
     positional<&Flow::end>("end", "FQN del simbolo di arrivo"),
     option<&Flow::max_paths>("max_paths", "Numero massimo di path", "3"),
+    option<&Flow::limit>("limit",
+                         "Show this many of the paths found, cheapest first (0: all; default: as many as fit "
+                         "in 8,000 tokens)"),
     flag<&Flow::cross_repo>("cross_repo",
                             "Allow the path to cross into other repos of the workspace (answered by the "
                             "daemon; falls back to this repo)"),

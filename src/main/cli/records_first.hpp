@@ -61,6 +61,7 @@ struct Flow {
   std::string start;
   std::string end;
   uint64_t max_paths = 0;
+  std::optional<uint64_t> limit;  // none: the paths that fit in the token budget; 0: every path found
   bool cross_repo = false;
 };
 // Sub-commands are defined outside their command: a nested record with default member initializers is not

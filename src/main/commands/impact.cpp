@@ -93,7 +93,8 @@ void flow(const Flow& command) {
       if (!result->is_array()) throw Error("invalid type: the daemon's flow answer is not a list of paths");
       std::vector<qe::LogicPath> paths;
       for (const Json& path : *result) paths.push_back(qe::logic_path_from_json(path));
-      print_logic_paths(paths, command.start, command.end);
+      print_logic_paths(paths, command.start, command.end,
+                        {.max_results = command.limit, .ask_more = "--limit"});
       return;
     }
   }
@@ -115,7 +116,7 @@ void flow(const Flow& command) {
     }
     throw format_symbol_not_found(e, command.start);
   }
-  print_logic_paths(paths, command.start, command.end);
+  print_logic_paths(paths, command.start, command.end, {.max_results = command.limit, .ask_more = "--limit"});
 }
 
 }  // namespace zarn::main::commands

@@ -10,6 +10,7 @@
 #include "base/text.hpp"
 #include "db/graph_db/nodes.hpp"
 #include "graph/fqn.hpp"
+#include "graph/query_engine/flow_text.hpp"
 #include "ir/codec/render.hpp"
 #include "socket_server/query/ambiguity.hpp"
 #include "utils/path_components.hpp"
@@ -96,18 +97,8 @@ Error format_symbol_not_found(const Error& error, std::string_view symbol, const
 }
 
 void print_logic_paths(const std::vector<graph::query_engine::LogicPath>& paths, std::string_view start,
-                       std::string_view end) {
-  if (paths.empty()) {
-    write_out(stdout, fmt::format("No path found between {} and {}\n", start, end));
-    return;
-  }
-  std::string out;
-  for (size_t n = 0; n < paths.size(); ++n) {
-    out += fmt::format("Path {} (cost: {:.1f}):\n", n + 1, paths[n].total_cost);
-    for (const auto& node : paths[n].nodes) out += fmt::format("  → {} ({})\n", node.name, node.file_path);
-    out += '\n';
-  }
-  write_out(stdout, out);
+                       std::string_view end, const graph::query_engine::ImpactLimit& limit) {
+  write_out(stdout, graph::query_engine::logic_paths_text(paths, start, end, limit));
 }
 
 void write_out(std::FILE* stream, std::string_view text) {

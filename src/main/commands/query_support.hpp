@@ -12,6 +12,7 @@
 #include "base/error.hpp"
 #include "db/graph_db/graph_db.hpp"
 #include "graph/query_engine/flow_paths.hpp"
+#include "graph/query_engine/impact_budget.hpp"
 
 namespace zarn::main::commands {
 
@@ -39,10 +40,10 @@ std::string resolve_symbol_name(const db::GraphDb* index, std::string_view symbo
 Error format_symbol_not_found(const Error& error, std::string_view symbol,
                               const db::GraphDb* index = nullptr);
 
-// "Path n (cost: c):" and one "  → name (file)" line a node, then an empty line; or "No path found between
-// <start> and <end>". On standard output.
+// "Path n (cost: c):" and one "  → name (file)" line a node, then an empty line, as many paths as fit in the
+// budget of `limit`; or "No path found between <start> and <end>". On standard output.
 void print_logic_paths(const std::vector<graph::query_engine::LogicPath>& paths, std::string_view start,
-                       std::string_view end);
+                       std::string_view end, const graph::query_engine::ImpactLimit& limit);
 
 // One write of the whole text.
 void write_out(std::FILE* stream, std::string_view text);

@@ -173,11 +173,9 @@ TEST_F(CallIndexTest, EmptyIndexRunsAndWritesNothing) {
   zarn::testing::LogCapture logs;
   EXPECT_EQ(run_pass(db), 0u);
   EXPECT_THAT(edges(), IsEmpty());
-  EXPECT_EQ(
-      logs.messages(log::Level::info),
-      (std::vector<std::string>{"CallResolver: scanning 0 callable nodes (0 LSP edges pre-integrated; the VS "
-                                "Code bridge adds type-resolved edges incrementally as files are opened)",
-                                "CallResolver: created 0 CALLS edges"}));
+  EXPECT_EQ(logs.messages(log::Level::info),
+            (std::vector<std::string>{"CallResolver: scanning 0 callable nodes",
+                                      "CallResolver: created 0 CALLS edges"}));
 }
 
 // Many callables, so that the scan runs on several threads: the result is the one a single thread gives.
@@ -218,6 +216,22 @@ TEST_F(CallIndexTest, LanguageServerEdgesJoinResolvedNodes) {
   // Only the row that resolved by file and name is chosen again, and it is written as a duplicate.
   EXPECT_EQ(CallResolver(db).integrate_lsp_edges(), 1u);
   EXPECT_EQ(edges("REFERENCES").size(), 1u);
+}
+
+// A call both the scan and a language server found is one edge, the scan's, which knows the line; both when
+// the whole index runs and when the caller is scanned again.
+TEST_F(CallIndexTest, ALanguageServersCallTheScanFoundIsOneEdge) {
+  add({make_node("a.py::f", "python", 1, "def f():\n    g()"),
+       make_node("a.py::g", "python", 5, "def g(): pass"),
+       make_node("a.py::h", "python", 6, "def h(): pass")});
+  db::upsert_lsp_edges(db, {{.source_fqn = "a.py::f", .target_fqn = "a.py::g", .edge_type = "CALLS"},
+                            {.source_fqn = "a.py::f", .target_fqn = "a.py::h", .edge_type = "CALLS"}});
+  const std::vector<EdgeRow> expected{{"a.py::f", "a.py::g", "CALLS", 2, stored(0.75f)},
+                                      {"a.py::f", "a.py::h", "CALLS", std::nullopt, 1.0}};
+  run_pass(db);
+  EXPECT_EQ(edges(), expected);
+  CallResolver(db).rescan_callers({.files = {"a.py"}});
+  EXPECT_EQ(edges(), expected);
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ TEST(QueryTexts, LogicPaths) {
       .edges_description = {"CALLS []"},
       .total_cost = 22.25f};
   ::testing::internal::CaptureStdout();
-  print_logic_paths({path, path}, "s", "e");
-  print_logic_paths({}, "app.py::x", "lib.py::y");
+  print_logic_paths({path, path}, "s", "e", {});
+  print_logic_paths({}, "app.py::x", "lib.py::y", {});
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Path 1 (cost: 22.2):\n  → main (app.py)\n  → run (r.py)\n\n"
             "Path 2 (cost: 22.2):\n  → main (app.py)\n  → run (r.py)\n\n"
