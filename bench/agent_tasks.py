@@ -26,7 +26,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from daemon_load import call, start, zarn  # noqa: E402
 
-TOOLS = (("run_pipeline", "task"), ("get_context_capsule", "query"))
+# Each tool's task key and its default budget, passed explicitly: a question asked again soon after is taken
+# for a follow-up that gets a larger budget, and every call here repeats its task.
+TOOLS = (("run_pipeline", "task", 10000), ("get_context_capsule", "query", 8000))
 CLIENTS = 8
 
 
@@ -59,31 +61,31 @@ def row(label, millis, baseline, of):
 def through_daemon(core, repo, tasks, answers):
     endpoint, _ = start(core, repo)
     try:
-        for tool, key in TOOLS:
+        for tool, key, budget in TOOLS:
             for task in tasks:
-                call(endpoint, tool, {key: task})
+                call(endpoint, tool, {key: task, "max_tokens": budget})
         grep_ms = []
-        single = {tool: [] for tool, _ in TOOLS}
+        single = {tool: [] for tool, _, _ in TOOLS}
         for number, task in enumerate(tasks):
             grep_ms.append(grep(repo, longest_word(task)))
-            for tool, key in TOOLS:
-                millis, reply = timed(lambda: call(endpoint, tool, {key: task}))
+            for tool, key, budget in TOOLS:
+                millis, reply = timed(lambda: call(endpoint, tool, {key: task, "max_tokens": budget}))
                 single[tool].append(millis)
                 if answers:
                     with open(os.path.join(answers, f"{tool}-{number:02}.json"), "w") as f:
                         json.dump(reply, f, sort_keys=True, indent=1)
         rg_median = statistics.median(grep_ms)
         row("rg -l -i, the longest word", grep_ms, rg_median, "rg")
-        medians = {tool: row(f"{tool} (daemon, 1 client)", single[tool], rg_median, "rg") for tool, _ in TOOLS}
+        medians = {tool: row(f"{tool} (daemon, 1 client)", single[tool], rg_median, "rg") for tool, _, _ in TOOLS}
 
-        concurrent = {tool: [] for tool, _ in TOOLS}
+        concurrent = {tool: [] for tool, _, _ in TOOLS}
         lock = threading.Lock()
 
         def client(i):
-            order = [(tool, key, task) for tool, key in TOOLS for task in tasks]
+            order = [(tool, key, budget, task) for tool, key, budget in TOOLS for task in tasks]
             random.Random(i).shuffle(order)
-            for tool, key, task in order:
-                millis, _ = timed(lambda: call(endpoint, tool, {key: task}, f"bench-{i}"))
+            for tool, key, budget, task in order:
+                millis, _ = timed(lambda: call(endpoint, tool, {key: task, "max_tokens": budget}, f"bench-{i}"))
                 with lock:
                     concurrent[tool].append(millis)
 
@@ -92,7 +94,7 @@ def through_daemon(core, repo, tasks, answers):
             t.start()
         for t in threads:
             t.join()
-        for tool, _ in TOOLS:
+        for tool, _, _ in TOOLS:
             row(f"{tool} (daemon, {CLIENTS} clients)", concurrent[tool], medians[tool], "1 client")
     finally:
         zarn(core, repo, "daemon-cmd", "stop")
@@ -113,10 +115,10 @@ def through_mcp(core, repo, tasks, rg_median):
         return reply["result"]
 
     request("initialize", {})
-    for tool, key in TOOLS:
+    for tool, key, budget in TOOLS:
         for task in tasks:
-            request("tools/call", {"name": tool, "arguments": {key: task}})
-        millis = [timed(lambda: request("tools/call", {"name": tool, "arguments": {key: task}}))[0] for task in tasks]
+            request("tools/call", {"name": tool, "arguments": {key: task, "max_tokens": budget}})
+        millis = [timed(lambda: request("tools/call", {"name": tool, "arguments": {key: task, "max_tokens": budget}}))[0] for task in tasks]
         row(f"{tool} (mcp, embedded)", millis, rg_median, "rg")
     server.stdin.close()
     server.wait()
