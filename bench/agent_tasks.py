@@ -25,6 +25,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from daemon_load import call, start, zarn  # noqa: E402
+from mcp_stdio import embedded  # noqa: E402
 
 # Each tool's task key and its default budget, passed explicitly: a question asked again soon after is taken
 # for a follow-up that gets a larger budget, and every call here repeats its task.
@@ -102,23 +103,13 @@ def through_daemon(core, repo, tasks, answers):
 
 
 def through_mcp(core, repo, tasks, rg_median):
-    server = subprocess.Popen([core, "mcp"], cwd=repo, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, text=True, bufsize=1)
-    ids = iter(range(1, 1 << 30))
-
-    def request(method, params):
-        server.stdin.write(json.dumps({"jsonrpc": "2.0", "id": next(ids), "method": method, "params": params}) + "\n")
-        server.stdin.flush()
-        reply = json.loads(server.stdout.readline())
-        if "error" in reply:
-            sys.exit(f"{method}: {reply['error']}")
-        return reply["result"]
-
-    request("initialize", {})
+    server, request = embedded(core, repo)
     for tool, key, budget in TOOLS:
+        def ask(task):
+            return request("tools/call", {"name": tool, "arguments": {key: task, "max_tokens": budget}})
         for task in tasks:
-            request("tools/call", {"name": tool, "arguments": {key: task, "max_tokens": budget}})
-        millis = [timed(lambda: request("tools/call", {"name": tool, "arguments": {key: task, "max_tokens": budget}}))[0] for task in tasks]
+            ask(task)
+        millis = [timed(lambda: ask(task))[0] for task in tasks]
         row(f"{tool} (mcp, embedded)", millis, rg_median, "rg")
     server.stdin.close()
     server.wait()
