@@ -67,7 +67,7 @@ def main():
             return "zarn_bench_fresh_symbol" in json.dumps(reply)
         found = wait_for(served, 30)
         seen = f"{(time.monotonic() - start_time) * 1000:.0f} ms" if found is not None else "not within 30 s"
-        print(f"{'daemon: new symbol served':34} {seen}")
+        print(f"{'daemon: new symbol served':34} {seen} (bar 100 ms)")
     finally:
         os.remove(target)
     time.sleep(2)  # the removal is synced before the restart
@@ -75,7 +75,7 @@ def main():
     zarn(core, repo, "daemon-cmd", "stop")
     began = time.monotonic()
     start(core, repo)
-    print(f"{'daemon: restart to healthy':34} {(time.monotonic() - began) * 1000:.0f} ms")
+    print(f"{'daemon: restart to healthy':34} {(time.monotonic() - began) * 1000:.0f} ms (bar 300 ms)")
 
     with open(os.path.join(repo, ".zarn", "daemon.pid")) as f:
         pid = int(f.read().strip())

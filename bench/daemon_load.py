@@ -89,6 +89,7 @@ def main():
     seconds = float(sys.argv[4]) if len(sys.argv) > 4 else 180
     endpoint, pid = start(core, repo)
     time.sleep(10)
+    started = rss_mb(pid)
     print(f"idle after start: {detail(pid)}")
     one = workload(repo)
     stop_at = time.monotonic() + seconds
@@ -117,7 +118,7 @@ def main():
     for mark in AFTER_LOAD:
         time.sleep(mark - waited)
         waited = mark
-        print(f"{mark} s after the load: {detail(pid)}")
+        print(f"{mark} s after the load: {detail(pid)}, {rss_mb(pid) / max(started, 1):.2f}x the size after start")
     zarn(core, repo, "daemon-cmd", "stop")
 
 

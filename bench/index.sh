@@ -3,9 +3,10 @@
 # scan of the same tree, which should take no longer than the index, and the queries on that index: the
 # ranked search (median of repeated runs in one process) for a one-line question and for a pasted 200-line
 # crash log, `search` and `answer` of the most-called name, `impact` of the function with the most callers,
-# `verify` of a ten-file change, `run_pipeline` on the Go tree (50 tasks, warm), and
-# `run_pipeline`, `get_skeleton` and `prompt_hint` through embedded `mcp` on the Go tree, and the daemon's
-# refresh, restart and idle cost there, and the agent hooks beside `git --version`.
+# `verify` of a ten-file change, `run_pipeline` and `get_context_capsule` on natural tasks for the Go tree
+# through a warm daemon, 8 clients and embedded `mcp` (bench/agent_tasks.py), `get_skeleton` and
+# `prompt_hint` through embedded `mcp`, and the daemon's refresh, restart and idle cost there, and the agent
+# hooks beside `git --version`. Each timed row gives its ratio to the baseline of the same run.
 #
 #   bench/index.sh [WORK_DIR]
 #
@@ -31,14 +32,18 @@ mkdir -p "$work"
 
 source bench/tree_repo.sh
 
-# measure LABEL DIR COMMAND...: prints "LABEL seconds peak_MB".
+# measure LABEL DIR COMMAND...: prints "LABEL seconds peak_MB", then the ratio to the run named by `against`
+# ("NAME SECONDS") when it is set; leaves the wall time in `seconds`.
 measure() {
   local label=$1 dir=$2
   shift 2
-  local out
+  local out kb ratio=""
   out=$(cd "$dir" && /usr/bin/time -f '%e %M' "$@" 2>&1 >/dev/null | tail -n 1)
   read -r seconds kb <<<"$out"
-  printf '%-34s %8.2f s %8d MB\n' "$label" "$seconds" "$((kb / 1024))"
+  if [ -n "${against:-}" ]; then
+    ratio=$(awk -v s="$seconds" -v a="$against" 'BEGIN { split(a, f, " "); printf "%.2fx %s", s / (f[2] > 0 ? f[2] : 0.01), f[1] }')
+  fi
+  printf '%-34s %8.2f s %8d MB  %s\n' "$label" "$seconds" "$((kb / 1024))" "$ratio"
 }
 
 # most_called DIR: the fqn and the name, a tab apart, of the node with the most incoming CALLS edges in DIR's
@@ -78,24 +83,28 @@ for tree in "go:/usr/share/go-1.19/src:go://" "django:/usr/lib/python3/dist-pack
   repo=$(prepare "$name" "$source")
   files=$(git -C "$repo" ls-files | wc -l)
   echo "# $name: $files files, $(du -sh --exclude=.git "$repo" | cut -f1)"
-  measure "ctags -R ($name)" "$repo" ctags -R -f /dev/null .
-  measure "zarn-core index ($name)" "$repo" "$zarn" index
-  measure "zarn-core shield scan ($name)" "$repo" "$zarn" shield scan
+  against="" measure "ctags -R ($name)" "$repo" ctags -R -f /dev/null .
+  against="ctags $seconds" measure "zarn-core index ($name)" "$repo" "$zarn" index
+  against="index $seconds" measure "zarn-core shield scan ($name)" "$repo" "$zarn" shield scan
   IFS=$'\t' read -r hub hub_name < <(most_called "$repo")
   echo "# $name: most called: $hub"
-  measure "zarn-core impact ($name)" "$repo" "$zarn" impact "$hub"
-  measure "rg -n, the same name ($name)" "$repo" rg -n -w "$hub_name" .
-  measure "zarn-core search ($name)" "$repo" "$zarn" search "$hub_name"
-  measure "zarn-core answer ($name)" "$repo" "$zarn" answer "$hub_name"
+  against="" measure "zarn-core impact ($name)" "$repo" "$zarn" impact "$hub"
+  against="" measure "rg -n, the same name ($name)" "$repo" rg -n -w "$hub_name" .
+  rg_seconds=$seconds
+  against="rg $rg_seconds" measure "zarn-core search ($name)" "$repo" "$zarn" search "$hub_name"
+  against="rg $rg_seconds" measure "zarn-core answer ($name)" "$repo" "$zarn" answer "$hub_name"
   python3 bench/questions/make_log.py "$repo/.zarn/index.db" "$language" >"$work/$name.log"
   rank "ranked search, 1 line ($name)" "$repo" "$questions/$name.txt"
   rank "ranked search, log ($name)" "$repo" "$work/$name.log"
   ten_file_change "$repo" "$language" "$comment"
   measure "zarn-core verify ($name)" "$repo" "$zarn" verify
   git -C "$repo" checkout -q -- .
-  # run_pipeline, warm, over 50 tasks of every intent: the median should stay within 100 ms.
+  # run_pipeline and get_context_capsule, warm, over natural tasks of every intent, beside rg of each task's
+  # longest word: the median within 1.5 times rg's, the 95th percentile within 5 times, none over 1 s, and
+  # under 8 clients the median within twice one client's.
   if [ "$name" = go ]; then
-    echo "run_pipeline ($name): $("$pipeline_bench" "$repo")"
+    echo "run_pipeline in one process ($name): $("$pipeline_bench" "$repo" "$questions/go_tasks.txt")"
+    bench/agent_tasks.py "$zarn" "$repo" "$questions/go_tasks.txt"
     bench/mcp_stdio.py "$zarn" "$repo"
     # The daemon: a saved file's new symbol served within 300 ms, a restart healthy within 2 s, the idle
     # daemon under 300 MB and 1% of a core.

@@ -27,6 +27,25 @@ def subjects(repo):
     return rows
 
 
+def embedded(zarn, repo):
+    """`zarn-core mcp` started and initialised in REPO, and a function that sends it one request and returns
+    the result (exiting on an error)."""
+    server = subprocess.Popen([zarn, "mcp"], cwd=repo, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, text=True, bufsize=1)
+    ids = iter(range(1, 1 << 62))
+
+    def request(method, params):
+        server.stdin.write(json.dumps({"jsonrpc": "2.0", "id": next(ids), "method": method, "params": params}) + "\n")
+        server.stdin.flush()
+        reply = json.loads(server.stdout.readline())
+        if "error" in reply:
+            sys.exit(f"{method}: {reply['error']}")
+        return reply["result"]
+
+    request("initialize", {})
+    return server, request
+
+
 def main():
     zarn, repo = sys.argv[1:3]
     rows = subjects(repo)
@@ -35,21 +54,7 @@ def main():
         "get_skeleton": [{"files": [path]} for _, path in rows],
         "prompt_hint": [{"prompt": f"Fix the crash in {name} when the input is empty"} for name, _ in rows],
     }
-    server = subprocess.Popen([zarn, "mcp"], cwd=repo, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, text=True, bufsize=1)
-    next_id = 0
-
-    def request(method, params):
-        nonlocal next_id
-        next_id += 1
-        server.stdin.write(json.dumps({"jsonrpc": "2.0", "id": next_id, "method": method, "params": params}) + "\n")
-        server.stdin.flush()
-        reply = json.loads(server.stdout.readline())
-        if "error" in reply:
-            sys.exit(f"{method}: {reply['error']}")
-        return reply["result"]
-
-    request("initialize", {})
+    server, request = embedded(zarn, repo)
     for tool, arguments in calls.items():
         for args in arguments:
             request("tools/call", {"name": tool, "arguments": args})

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # How cost grows with the tree: a full index of one copy of the Go 1.19 standard library and of a repository
-# holding four copies of it side by side, and `run_pipeline` (50 tasks, warm) on the four copies. Four copies
-# should take at most five times as long as one, within 3 GB, with `run_pipeline` under 400 ms at the median.
+# holding four copies of it side by side, and `run_pipeline` (the natural Go tasks, warm) on each. Four copies
+# should take at most four times as long as one, within 3 GB.
 #
 #   bench/scale.sh [WORK_DIR]
 set -euo pipefail
@@ -37,15 +37,20 @@ make_repo() {
   echo "$repo"
 }
 
+# index REPO LABEL [ONE_COPY_SECONDS]: prints "LABEL seconds peak_MB", with the ratio to one copy when given;
+# leaves the wall time in `seconds`.
 index() {
-  local out seconds kb
+  local out kb ratio=""
   out=$(cd "$1" && /usr/bin/time -f '%e %M' "$zarn" index 2>&1 >/dev/null | tail -n 1)
   read -r seconds kb <<<"$out"
-  printf '%-34s %8.2f s %8d MB\n' "$2" "$seconds" "$((kb / 1024))"
+  [ -n "${3:-}" ] && ratio=$(awk -v s="$seconds" -v o="$3" 'BEGIN { printf "%.2fx one copy", s / o }')
+  printf '%-34s %8.2f s %8d MB  %s\n' "$2" "$seconds" "$((kb / 1024))" "$ratio"
 }
 
 one=$(make_repo go1 1)
 four=$(make_repo go4 4)
 index "$one" "zarn-core index (go, one copy)"
-index "$four" "zarn-core index (go, four copies)"
-echo "run_pipeline (go, four copies): $("$pipeline_bench" "$four")"
+index "$four" "zarn-core index (go, four copies)" "$seconds"
+tasks=$PWD/bench/questions/go_tasks.txt
+echo "run_pipeline (go, one copy): $("$pipeline_bench" "$one" "$tasks" | head -n 1)"
+echo "run_pipeline (go, four copies): $("$pipeline_bench" "$four" "$tasks" | head -n 1)"

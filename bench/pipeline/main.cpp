@@ -1,13 +1,16 @@
 // Times `run_pipeline` on an indexed repository, warm: 50 tasks of every intent about the symbols with the
-// most callers, each run once to warm the caches and then timed. Prints the median and the slowest.
+// most callers, or the tasks of TASKS_FILE (one a line), each run once to warm the caches and then timed.
+// Prints the median and the slowest, then with a tasks file the five slowest tasks. In one process, so that
+// a profiler sees the pipeline alone: `perf record -g zarn-pipeline-bench REPO_ROOT TASKS_FILE`.
 //
-//   zarn-pipeline-bench REPO_ROOT
+//   zarn-pipeline-bench REPO_ROOT [TASKS_FILE]
 
 #include <fmt/core.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,11 +38,22 @@ std::vector<std::string> most_called(const zarn::db::GraphDb& db) {
   return names;
 }
 
+std::vector<std::string> read_tasks(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) throw zarn::Error::format("cannot read {}", file.string());
+  std::vector<std::string> tasks;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) tasks.push_back(line);
+  return tasks;
+}
+
+constexpr size_t kSlowestShown = 5;
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fmt::print(stderr, "usage: zarn-pipeline-bench REPO_ROOT\n");
+  if (argc != 2 && argc != 3) {
+    fmt::print(stderr, "usage: zarn-pipeline-bench REPO_ROOT [TASKS_FILE]\n");
     return 2;
   }
   try {
@@ -48,21 +62,31 @@ int main(int argc, char** argv) {
     auto context = zarn::mcp::pipeline::PipelineContext::for_repository(db, {}, {}, "bench");
     context.root = root;
     std::vector<zarn::mcp::pipeline::PipelineRequest> requests;
-    const auto names = most_called(*db);
-    for (size_t i = 0; i < names.size(); ++i)
-      requests.push_back({.task = fmt::format(fmt::runtime(kTemplates[i % kTemplates.size()]), names[i])});
+    if (argc == 3) {
+      for (std::string& task : read_tasks(argv[2])) requests.push_back({.task = std::move(task)});
+    } else {
+      const auto names = most_called(*db);
+      for (size_t i = 0; i < names.size(); ++i)
+        requests.push_back({.task = fmt::format(fmt::runtime(kTemplates[i % kTemplates.size()]), names[i])});
+    }
     for (const auto& request : requests) zarn::mcp::pipeline::run_pipeline(context, request);
-    std::vector<double> millis;
+    std::vector<std::pair<double, std::string_view>> timed;
     for (const auto& request : requests) {
       const auto start = std::chrono::steady_clock::now();
       zarn::mcp::pipeline::run_pipeline(context, request);
-      millis.push_back(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      timed.emplace_back(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+          request.task);
     }
-    if (millis.empty()) throw zarn::Error("the index holds no called symbols");
-    std::sort(millis.begin(), millis.end());
-    fmt::print("{} tasks, median {:.1f} ms, slowest {:.1f} ms\n", millis.size(), millis[millis.size() / 2],
-               millis.back());
+    if (timed.empty()) throw zarn::Error("the index holds no called symbols");
+    std::sort(timed.begin(), timed.end());
+    fmt::print("{} tasks, median {:.1f} ms, slowest {:.1f} ms\n", timed.size(), timed[timed.size() / 2].first,
+               timed.back().first);
+    if (argc == 3) {
+      for (size_t i = 0; i < std::min(kSlowestShown, timed.size()); ++i)
+        fmt::print("  {:7.1f} ms  {}\n", timed[timed.size() - 1 - i].first,
+                   timed[timed.size() - 1 - i].second);
+    }
   } catch (const zarn::Error& e) {
     fmt::print(stderr, "{}\n", e.report());
     return 1;

@@ -121,12 +121,16 @@ TEST_F(GraphTest, WalkRowsComeInTheIndexsEdgeOrder) {
 }
 
 // The walk spells folder imports out itself, from each folder's importers and members read once: the rows,
-// ids and order are those of the index's edge view, on a second read too, and a skipped node drops out.
+// ids and order are those of the index's edge view, on a second read too, and a skipped node drops out. A
+// folder's members are the exported nodes directly in it, not those of its subfolders, before or after
+// which its own files sort.
 TEST_F(GraphTest, WalkRowsSpellFolderImportsOutAsTheIndexDoes) {
   std::vector<db::Node> list = {
-      make_node("t", "target", "lib/t.rs", 4),   make_node("u", "other", "lib/u.rs", 1),
-      make_node("w", "wide", "pkg/w.rs", 1),     make_node("v", "hidden", "pkg/v.rs", 1),
-      make_node("i1", "main", "app/main.rs", 1), make_node("i2", "run", "cli.rs", 1)};
+      make_node("t", "target", "lib/t.rs", 4),     make_node("u", "other", "lib/u.rs", 1),
+      make_node("w", "wide", "pkg/w.rs", 1),       make_node("v", "hidden", "pkg/v.rs", 1),
+      make_node("s", "nested", "pkg/sub/s.rs", 1), make_node("q", "deeper", "pkg/sub/in/q.rs", 1),
+      make_node("z", "after", "pkg/z.rs", 1),      make_node("a", "apart", "pkg.rs", 1),
+      make_node("i1", "main", "app/main.rs", 1),   make_node("i2", "run", "cli.rs", 1)};
   for (db::Node& node : list) node.is_exported = node.id != "v";
   nodes(list);
   edges({make_edge("i1", "t", "CALLS", 9)});
@@ -139,7 +143,7 @@ TEST_F(GraphTest, WalkRowsSpellFolderImportsOutAsTheIndexDoes) {
     for (const bool incoming : {true, false}) {
       const auto expected = incoming ? db::get_incoming_links(db, "t") : db::get_outgoing_links(db, "t");
       const auto links = incoming ? reader.incoming("t") : reader.outgoing("t");
-      ASSERT_EQ(links.size(), incoming ? 3u : 1u);
+      ASSERT_EQ(links.size(), incoming ? 3u : 2u);
       ASSERT_EQ(links.size(), expected.size());
       for (size_t i = 0; i < links.size(); ++i) {
         EXPECT_EQ(*links[i].node, expected[i].node) << i;

@@ -23,13 +23,17 @@ constexpr std::string_view kOutgoingEdges =
     "SELECT id, source_id, target_id, type, call_site_line, confidence FROM edges WHERE source_id = ?";
 constexpr std::string_view kFolderImportsOf =
     "SELECT id, folder, folder_end, call_site_line, confidence FROM folder_imports WHERE source_id = ?";
+// Both read the narrow columns of `db::narrow_node_from_row`, then the rowid. A walk that meets a folder's
+// members goes on to read them, so they are read whole at once. The exported nodes of a folder's subtree
+// from ?1 on, in path order: `members_of` keeps those directly in the folder and seeks past each subfolder.
 constexpr std::string_view kFolderMembers =
-    "SELECT rowid, id FROM nodes WHERE file_path >= ?1 AND file_path < ?2\n"
-    "AND rtrim(file_path, replace(file_path, '/', '')) = ?1 AND +is_exported = 1";
+    "SELECT id, type, name, fqn, file_path, start_line, end_line, is_exported, is_async, is_test, language,\n"
+    "rowid FROM nodes WHERE file_path >= ?1 AND file_path < ?2 AND +is_exported = 1 ORDER BY file_path";
 // One statement for any number of ids: they come as one JSON array.
 constexpr std::string_view kNarrowNodes =
     "SELECT id, type, name, fqn, file_path, start_line, end_line, is_exported, is_async, is_test, language,\n"
     "rowid FROM nodes WHERE id IN (SELECT value FROM json_each(?))";
+constexpr int kRowidColumn = 11;
 
 const std::string& far_end(const db::Edge& edge, bool incoming) {
   return incoming ? edge.source_id : edge.target_id;
@@ -138,8 +142,21 @@ const std::vector<LinkReader::FolderMember>& LinkReader::members_of(const std::s
                                                                     const std::string& folder_end) {
   if (const auto found = members_.find(folder); found != members_.end()) return found->second;
   std::vector<FolderMember> members;
-  auto rows = lease_->prepare(kFolderMembers).bind_all(folder, folder_end);
-  while (rows.step()) members.push_back({rows.integer(0), rows.text(1)});
+  // A deep folder's subtree holds many times its own members: each subfolder met is skipped whole, by a new
+  // read from the first path past it ('0' follows '/').
+  for (std::optional<std::string> from = folder; from;) {
+    auto rows = lease_->prepare(kFolderMembers).bind_all(*from, folder_end);
+    from.reset();
+    while (rows.step()) {
+      const std::string_view path = rows.text_view(4);
+      if (const size_t slash = path.find('/', folder.size()); slash != std::string_view::npos) {
+        from = std::string(path.substr(0, slash)) + '0';
+        break;
+      }
+      members.push_back({rows.integer(kRowidColumn), rows.text(0)});
+      keep(rows);
+    }
+  }
   return members_.emplace(folder, std::move(members)).first->second;
 }
 
@@ -165,12 +182,15 @@ void LinkReader::load_missing(const std::vector<db::Edge>& edges, bool incoming)
   }
   if (ids.empty()) return;
   auto statement = lease_->prepare(kNarrowNodes).bind_all(json::compact(ids));
-  while (statement.step()) {
-    db::Node node = db::narrow_node_from_row(statement);
-    std::string key = node.id;
-    rowids_.emplace(key, statement.integer(11));
-    nodes_.emplace(std::move(key), std::move(node));
-  }
+  while (statement.step()) keep(statement);
+}
+
+void LinkReader::keep(const db::Statement& row) {
+  if (nodes_.contains(row.text_view(0))) return;
+  db::Node node = db::narrow_node_from_row(row);
+  std::string key = node.id;
+  rowids_.emplace(key, row.integer(kRowidColumn));
+  nodes_.emplace(std::move(key), std::move(node));
 }
 
 }  // namespace zarn::graph::query_engine

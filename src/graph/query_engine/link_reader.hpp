@@ -72,6 +72,8 @@ private:
   const std::vector<FolderImporter>& importers_of(const std::string& folder);
   const std::vector<FolderMember>& members_of(const std::string& folder, const std::string& folder_end);
   void load_missing(const std::vector<db::Edge>& edges, bool incoming);
+  // Adds the narrow node of a row of the narrow columns and the rowid, unless it is known.
+  void keep(const db::Statement& row);
 
   db::Lease lease_;
   std::unordered_map<std::string, db::Node, IdHash, std::equal_to<>> nodes_;  // pointers into it stay valid

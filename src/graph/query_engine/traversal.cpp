@@ -93,30 +93,42 @@ std::vector<TraversalHit> call_sites(const QueryEngine& engine, const db::Node& 
   return hits;
 }
 
-std::vector<Neighbour> expand_neighbour_links(const QueryEngine& engine, std::string_view pivot_id,
-                                              uint32_t max_depth, bool incoming_first) {
-  struct Pending {
-    std::string id;
-    uint32_t depth;
-  };
-  LinkReader links(*engine.db);
-  std::deque<Pending> queue{{std::string(pivot_id), 0}};
-  IdSet visited{std::string(pivot_id)};
-  std::vector<Neighbour> neighbours;
-  for (; !queue.empty(); queue.pop_front()) {
-    const Pending from = queue.front();
-    if (from.depth >= max_depth) continue;
-    auto incoming = links.incoming(from.id, &visited);
-    auto outgoing = links.outgoing(from.id, &visited);
-    auto& first = incoming_first ? incoming : outgoing;
-    auto& second = incoming_first ? outgoing : incoming;
+NeighbourWalk::NeighbourWalk(LinkReader& links, std::string_view pivot_id, bool incoming_first)
+    : links_(&links),
+      visited_{std::string(pivot_id)},
+      frontier_{std::string(pivot_id)},
+      incoming_first_(incoming_first) {}
+
+std::vector<Neighbour> NeighbourWalk::next_ring() {
+  ++depth_;
+  std::vector<Neighbour> ring;
+  for (const std::string& from : frontier_) {
+    auto incoming = links_->incoming(from, &visited_);
+    auto outgoing = links_->outgoing(from, &visited_);
+    auto& first = incoming_first_ ? incoming : outgoing;
+    auto& second = incoming_first_ ? outgoing : incoming;
     first.insert(first.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));
     for (const auto& [node, edge] : first) {
-      if (!visited.insert(node->id).second) continue;
-      const uint32_t depth = from.depth + 1;
-      if (depth < max_depth) queue.push_back({node->id, depth});
-      neighbours.push_back({*node, depth_label(edge.type, depth), depth});
+      if (!visited_.insert(node->id).second) continue;
+      ring.push_back({*node, depth_label(edge.type, depth_), depth_});
     }
+  }
+  frontier_.clear();
+  frontier_.reserve(ring.size());
+  for (const Neighbour& neighbour : ring) frontier_.push_back(neighbour.node.id);
+  return ring;
+}
+
+std::vector<Neighbour> expand_neighbour_links(const QueryEngine& engine, std::string_view pivot_id,
+                                              uint32_t max_depth, bool incoming_first) {
+  LinkReader links(*engine.db);
+  NeighbourWalk walk(links, pivot_id, incoming_first);
+  std::vector<Neighbour> neighbours;
+  for (uint32_t depth = 1; depth <= max_depth; ++depth) {
+    std::vector<Neighbour> ring = walk.next_ring();
+    if (ring.empty()) break;
+    neighbours.insert(neighbours.end(), std::make_move_iterator(ring.begin()),
+                      std::make_move_iterator(ring.end()));
   }
   return neighbours;
 }

@@ -13,6 +13,7 @@
 
 #include "db/records.hpp"
 #include "graph/query_engine/engine.hpp"
+#include "graph/query_engine/link_reader.hpp"
 
 namespace zarn::graph::query_engine {
 
@@ -46,8 +47,27 @@ std::vector<TraversalHit> traverse(const QueryEngine& engine, const db::Node& st
 std::vector<TraversalHit> call_sites(const QueryEngine& engine, const db::Node& start);
 // The same walk over a reader that many walks share, so that each far node is read once for all of them
 // (the dependents of every symbol of a diff).
-class LinkReader;
 std::vector<TraversalHit> traverse(LinkReader& links, const db::Node& start, uint32_t max_depth);
+
+// The neighbours of a pivot along edges of both directions, one depth at a time, so that a caller that needs
+// only the nearest rings reads no further: ring d holds the nodes first reached at depth d, in the order the
+// breadth-first walk meets them. With `incoming_first` each node's incoming edges are taken before its
+// outgoing ones. Borrows the reader, which may serve many walks in turn on its thread.
+class NeighbourWalk {
+public:
+  NeighbourWalk(LinkReader& links, std::string_view pivot_id, bool incoming_first);
+
+  // The nodes at the next depth, 1 on the first call; empty once the walk has reached every node. Throws the
+  // first failing query's `Error`.
+  std::vector<Neighbour> next_ring();
+
+private:
+  LinkReader* links_;
+  IdSet visited_;
+  std::vector<std::string> frontier_;  // the last ring's ids, in its order
+  uint32_t depth_ = 0;
+  bool incoming_first_;
+};
 
 // The neighbours of a pivot along edges of both directions, up to `max_depth` steps; with `incoming_first`
 // each node's incoming edges are taken before its outgoing ones. No confidence rule and no container start.

@@ -132,23 +132,35 @@ struct Ring {
   }
 };
 
-// The neighbours at exactly `depth` of each pivot, the pivots taken in turn. Walks one depth further each
-// round, so that a full budget stops the walk.
+// The neighbours at each depth of each pivot, the pivots taken in turn. One reader serves every walk, so that
+// a node or folder that several pivots meet is read once, and each walk goes one depth further a round, so
+// that a full budget stops the walks.
 void add_neighbours(Items& items, const std::vector<CapsulePivot>& pivots, uint32_t max_depth) {
   const db::GraphDb& db = *items.build.engine().db;
+  qe::LinkReader links(db);
+  struct Walk {
+    qe::NeighbourWalk walk;
+    uint64_t reached = 0;  // neighbours found up to the current depth
+    bool failed = false;
+  };
+  std::vector<Walk> walks;
+  walks.reserve(pivots.size());
+  for (const CapsulePivot& pivot : pivots) walks.push_back({qe::NeighbourWalk(links, pivot.node.id, true)});
   for (uint32_t depth = 1; depth <= max_depth && !items.full(); ++depth) {
     std::vector<Ring> rings;
-    for (const CapsulePivot& pivot : pivots) {
+    for (size_t i = 0; i < pivots.size(); ++i) {
       Ring ring;
-      try {
-        for (qe::Neighbour& found :
-             qe::expand_neighbour_links(items.build.engine(), pivot.node.id, depth, true)) {
-          ++items.build.edges_traversed;
-          if (found.depth == depth) ring.neighbours.push_back(std::move(found));
+      Walk& walk = walks[i];
+      if (!walk.failed) {
+        try {
+          ring.neighbours = walk.walk.next_ring();
+        } catch (const Error& e) {
+          walk.failed = true;
+          log::warn(kLogTarget, "Neighbours of {} not read: {}", pivots[i].node.fqn, e.message());
         }
-      } catch (const Error& e) {
-        log::warn(kLogTarget, "Neighbours of {} not read: {}", pivot.node.fqn, e.message());
       }
+      walk.reached += ring.neighbours.size();
+      items.build.edges_traversed += walk.reached;
       items.build.nodes_analyzed += ring.neighbours.size();
       rings.push_back(std::move(ring));
     }

@@ -1,3 +1,4 @@
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -10,10 +11,10 @@ namespace {
 
 using Place = std::pair<std::string, uint32_t>;  // file and line
 
-PivotImpact impact_of(const CodePivot& pivot, uint32_t depth) {
+PivotImpact impact_of(graph::query_engine::LinkReader& links, const CodePivot& pivot, uint32_t depth) {
   PivotImpact impact{pivot.node.fqn, pivot.node.name, pivot.repo, {}, 0};
   std::set<Place> shown;
-  for (const auto& hit : graph::query_engine::traverse(*pivot.engine, pivot.node, depth)) {
+  for (const auto& hit : graph::query_engine::traverse(links, pivot.node, depth)) {
     const uint32_t line = hit.call_site_line.value_or(hit.node.start_line);
     shown.emplace(hit.node.file_path, line);
     impact.sites.push_back({hit.node.fqn, hit.node.file_path, line, hit.depth, hit.edge_type});
@@ -35,8 +36,17 @@ PivotImpact impact_of(const CodePivot& pivot, uint32_t depth) {
 
 std::vector<PivotImpact> find_impact(const std::vector<CodePivot>& pivots, uint32_t depth) {
   std::vector<PivotImpact> impacts;
-  for (size_t i = 0; i < pivots.size() && i < kImpactPivots; ++i)
-    impacts.push_back(impact_of(pivots[i], depth));
+  // The pivots of one repository share a reader, which reads each node they meet once for all of them.
+  std::optional<graph::query_engine::LinkReader> links;
+  const db::GraphDb* read = nullptr;
+  for (size_t i = 0; i < pivots.size() && i < kImpactPivots; ++i) {
+    if (const db::GraphDb* db = pivots[i].engine->db.get(); db != read) {
+      links.reset();
+      links.emplace(*db);
+      read = db;
+    }
+    impacts.push_back(impact_of(*links, pivots[i], depth));
+  }
   return impacts;
 }
 
