@@ -86,6 +86,11 @@ private:
   Fd out_;
 };
 
+// Kills the process group of every `ChildProcess` still running, and makes `ChildProcess::spawn` throw from
+// then on: for a command told to stop while its servers work, so that none outlives it. Their owners still
+// reap them. Any thread.
+void stop_all_children();
+
 // Starts a daemon in a new session: standard input from /dev/null, both outputs appended to `log_file`
 // (created 0600), or /dev/null. It stays our child until it ends; `is_process_alive` then reaps it.
 Pid spawn_detached(const Command& command, const fs::path& log_file = {});

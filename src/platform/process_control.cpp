@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/detail/spawn.hpp"
 #include "platform/detail/wait.hpp"
@@ -41,6 +44,32 @@ bool is_zombie(Pid pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
+// The children of `ChildProcess` not yet reaped, so that a command told to stop can end them all; once it
+// has, no other starts. A pid leaves the list before it is reaped, under the lock, so a pid killed here is
+// never one that the system has given to another process since.
+struct RunningChildren {
+  std::mutex mutex;
+  std::vector<Pid> pids;
+  bool stopped = false;
+};
+
+RunningChildren& running() {
+  static RunningChildren children;
+  return children;
+}
+
+void forget(Pid pid) {
+  RunningChildren& children = running();
+  const std::lock_guard lock(children.mutex);
+  std::erase(children.pids, pid);
+}
+
+// Reaps a child that has ended or been killed, once it has left the list.
+int reap_forgotten(Pid pid) {
+  forget(pid);
+  return detail::reap(pid);
+}
+
 bool wait_until_gone(Pid pid, Clock::time_point until) {
   while (is_process_alive(pid)) {
     if (Clock::now() >= until) return false;
@@ -57,14 +86,21 @@ ChildProcess ChildProcess::spawn(const Command& command, const fs::path& stderr_
   Fd err = open_append(stderr_file);
   detail::SpawnSetup setup{in.read.get(), out.write.get(), err ? err.get() : detail::kDevNull,
                            Grouping::own_group};
-  return ChildProcess(detail::spawn(command, setup), std::move(in.write), std::move(out.read));
+  RunningChildren& children = running();
+  const std::lock_guard lock(children.mutex);
+  if (children.stopped) throw Error("stopping: no new child process is started");
+  const Pid pid = detail::spawn(command, setup);
+  children.pids.push_back(pid);
+  return ChildProcess(pid, std::move(in.write), std::move(out.read));
 }
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)), in_(std::move(other.in_)), out_(std::move(other.out_)) {}
 
 ChildProcess::~ChildProcess() {
-  if (pid_ > 0) detail::kill_and_reap(pid_, Grouping::own_group);
+  if (pid_ <= 0) return;
+  forget(pid_);
+  detail::kill_and_reap(pid_, Grouping::own_group);
 }
 
 ProcessResult ChildProcess::wait(std::optional<std::chrono::milliseconds> timeout) {
@@ -72,12 +108,10 @@ ProcessResult ChildProcess::wait(std::optional<std::chrono::milliseconds> timeou
   ProcessResult result;
   Deadline deadline = deadline_after(timeout);
   Fd pidfd = detail::open_pidfd(pid_);
-  std::optional<int> status;
-  while (!(status = detail::try_reap(pid_))) {
+  while (!detail::has_ended(pid_)) {
     if (deadline && Clock::now() >= *deadline) {
       detail::kill_child(pid_, Grouping::own_group);
       result.timed_out = true;
-      status = detail::reap(pid_);
       break;
     }
     if (pidfd) {
@@ -86,9 +120,17 @@ ProcessResult ChildProcess::wait(std::optional<std::chrono::milliseconds> timeou
       std::this_thread::sleep_for(kAlivePollInterval);
     }
   }
+  const int status = reap_forgotten(pid_);
   pid_ = -1;
-  detail::fill_status(result, *status);
+  detail::fill_status(result, status);
   return result;
+}
+
+void stop_all_children() {
+  RunningChildren& children = running();
+  const std::lock_guard lock(children.mutex);
+  children.stopped = true;
+  for (Pid pid : children.pids) detail::kill_child(pid, Grouping::own_group);
 }
 
 Pid spawn_detached(const Command& command, const fs::path& log_file) {

@@ -4,7 +4,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -191,6 +193,47 @@ TEST_F(LspIndexChoiceTest, BulkIndexingRunsThePassWhenSwitchedOn) {
     EXPECT_THAT(lsp_edges(workspace_.root() / alias), ElementsAre("main.py::run -> main.py::helper (python)"))
         << alias;
   }
+}
+
+// The pids of the scripted servers in `mode` whose folder lies under `root`.
+std::vector<platform::Pid> scripted_servers(const fs::path& root, std::string_view mode) {
+  std::vector<platform::Pid> pids;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string command = platform::read_file(entry.path() / "cmdline").value_or("");
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    std::error_code ec;
+    const fs::path cwd = fs::read_symlink(entry.path() / "cwd", ec);
+    if (command.find("scripted_server.py " + std::string(mode)) == std::string::npos || ec ||
+        !cwd.string().starts_with(root.string()))
+      continue;
+    pids.push_back(std::stoi(name));
+  }
+  return pids;
+}
+
+// Stopped while a server hangs, the command ends the server too, though it runs in a group of its own.
+TEST_F(LspIndexChoiceTest, AStopEndsTheLanguageServerWithIt) {
+  const std::string server = (fs::path(ZARN_SOURCE_DIR) / "tests/lsp/fixtures/scripted_server.py").string();
+  const fs::path root = fs::canonical(workspace_.root());
+  platform::ChildProcess command = platform::ChildProcess::spawn(
+      {.argv = {ZARN_CORE_BINARY, "lsp-index", "--workspace", root.string(), "--repo", "api"},
+       .set_env = {{"ZARN_LSP_PYTHON_CMD", "python3 " + server + " hang"}, {"ZARN_LSP_READY_MS", "60000"}}});
+  std::vector<platform::Pid> servers;
+  for (auto until = std::chrono::steady_clock::now() + 30s;
+       servers.empty() && std::chrono::steady_clock::now() < until;) {
+    std::this_thread::sleep_for(50ms);
+    servers = scripted_servers(root, "hang");
+  }
+  ASSERT_FALSE(servers.empty());
+  ::kill(command.pid(), SIGTERM);
+  const platform::ProcessResult ended = command.wait(30s);
+  EXPECT_EQ(ended.exit_code, 128 + SIGTERM) << ended.status_text();
+  for (auto until = std::chrono::steady_clock::now() + 5s;
+       !scripted_servers(root, "hang").empty() && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_THAT(scripted_servers(root, "hang"), ElementsAre());
 }
 
 // The daemon's on-demand re-index runs the pass in the daemon's own process, with the daemon's environment.
