@@ -2,6 +2,7 @@
 
 #include "base/log.hpp"
 #include "indexer/batch_sync.hpp"
+#include "indexer/file_sync/fill_words.hpp"
 #include "indexer/full_index.hpp"
 #include "indexer/index_lock.hpp"
 #include "indexer/reconcile.hpp"
@@ -52,6 +53,11 @@ void compare_with_disk(const IncrementalIndexer& indexer) {
 
 std::optional<std::string> sync_on_startup(const IncrementalIndexer& indexer, bool manifest_found) {
   std::optional<std::string> reason = startup_sync(indexer, manifest_found);
+  try {
+    fill_missing_file_words(indexer);
+  } catch (const Error& e) {
+    log::warn(kLogTarget, "Could not fill the file pool of an older index (non-fatal): {}", e.what());
+  }
   // A refresh that the last process left pending (it ended first) runs now, behind the sync.
   if (refresh_pending(indexer.db())) refresh_derived_data(refresh_target(indexer), false);
   return reason;

@@ -51,8 +51,9 @@ CheckoutOutcome checkout_sync_locked(const IncrementalIndexer& indexer);
 void record_commit_in_meta(const IncrementalIndexer& indexer, const std::string& commit);
 
 // A checkout sync followed by a compare of the file cache with the disk when `manifest_found`; a full index
-// when there is none, a rebuild is pending, or the checkout sync fails. The pending rebuild's reason when
-// that rebuild ran. Throws the full index's error.
+// when there is none, a rebuild is pending, or the checkout sync fails; then the file pool of an index from
+// before the pool is filled. The pending rebuild's reason when that rebuild ran. Throws the full index's
+// error.
 std::optional<std::string> sync_on_startup(const IncrementalIndexer& indexer, bool manifest_found);
 
 }  // namespace zarn::indexer::incremental

@@ -12,6 +12,7 @@
 #include "db/graph_db/nodes.hpp"
 #include "indexer/batch_sync.hpp"
 #include "indexer/coverage.hpp"
+#include "indexer/file_sync/fill_words.hpp"
 #include "indexer/file_sync/reading.hpp"
 #include "indexer/file_sync/store.hpp"
 #include "indexer/full_index.hpp"
@@ -528,6 +529,24 @@ TEST_F(SyncTest, TheFileWordsFollowTheFileOnFullIndexSyncAndRemoval) {
                   "SELECT COUNT(*) FROM files_fts f JOIN file_cache c ON c.rowid = f.rowid "
                   "WHERE c.file_path = f.file_path"),
             count(db(), "SELECT COUNT(*) FROM file_cache"));
+}
+
+// An index from before the file pool: its files gain words once, each from the bytes its nodes came from.
+TEST_F(SyncTest, AnOlderIndexGainsTheWordsOfItsUnchangedFilesOnce) {
+  write("codes.py", "REASONS = {418: 'teapot refusal'}\n");
+  write("later.py", "SPOUT = 'kettle'\n");
+  run_full_index(indexer());
+  db().connection()->execute("DELETE FROM files_fts");
+  write("later.py", "SPOUT = 'samovar'\n");  // changed since its sync: its next sync writes its words
+
+  const FilledWords first = fill_missing_file_words(indexer(), 1);
+  EXPECT_EQ(static_cast<int64_t>(first.filled), count(db(), "SELECT COUNT(*) FROM file_cache") - 1);
+  EXPECT_EQ(first.left, 1U);
+  EXPECT_EQ(db::search_file_words(db(), "teapot", 5).size(), 1U);
+  EXPECT_TRUE(db::search_file_words(db(), "kettle OR samovar", 5).empty());
+
+  db().connection()->execute("DELETE FROM files_fts");
+  EXPECT_EQ(fill_missing_file_words(indexer()).filled, 0U);  // marked filled: never a second pass
 }
 
 TEST(FileWords, CamelCaseIdentifiersAreFoundWholeAndByTheirParts) {
