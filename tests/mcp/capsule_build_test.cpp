@@ -8,6 +8,7 @@
 #include "graph/search_fixture.hpp"
 #include "mcp/capsule/build.hpp"
 #include "mcp/capsule/feedback.hpp"
+#include "mcp/capsule/parts.hpp"
 #include "memory/observations.hpp"
 #include "memory/sessions.hpp"
 
@@ -250,6 +251,19 @@ TEST(NonDocNodes, TheFirstThreeCodeHitsTestsOnlyWhenIncluded) {
   };
   EXPECT_EQ(ids(non_doc_nodes(hits, false)), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(ids(non_doc_nodes(hits, true)), (std::vector<std::string>{"t", "a", "b"}));
+}
+
+// Documents and examples stand aside for a task about code; a package that is named like a folder of
+// documents does not.
+TEST(AsideNodes, DocumentsAndExamplesButNoPackageNamedDoc) {
+  const std::pair<db::Node, bool> cases[] = {
+      {symbol("g", "Guide", "docs/guide.md", 1, 2, "markdown_section", "markdown"), true},
+      {symbol("e", "main", "examples/server/app.js", 1, 2, "function", "javascript"), true},
+      {symbol("r", "Reader", "doc/notes.md", 1, 2, "markdown_section", "markdown"), true},
+      {symbol("n", "New", "go/doc/doc.go", 1, 2, "function", "go"), false},
+      {symbol("a", "a", "src/a.py", 1, 2, "function", "python"), false},
+  };
+  for (const auto& [node, aside] : cases) EXPECT_EQ(detail::is_aside(node), aside) << node.file_path;
 }
 
 TEST_F(CapsuleBuild, DocumentationPivotsBringCodeAlong) {

@@ -47,7 +47,9 @@ constexpr std::string_view kModule = "module";
 constexpr std::string_view kDocumentWords[] = {
     "readme",  "docs",     "documentation", "document", "changelog", "markdown", "guide", "tutorial",
     "example", "examples", "docstring",     "comments", "license",   "release",  "notes"};
-constexpr std::string_view kAsideFolders[] = {"examples/", "example/", "docs/", "doc/"};
+// Folders of examples and documentation. Not `doc/`: a package of that name is common (Go's `go/doc`), and
+// the prose in such a folder is a document by its kind already.
+constexpr std::string_view kAsideFolders[] = {"examples/", "example/", "docs/"};
 
 struct Ranks {
   std::optional<size_t> symbols;  // among the hits' files, first hit first
