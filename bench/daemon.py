@@ -70,7 +70,10 @@ def main():
         print(f"{'daemon: new symbol served':34} {seen} (bar 100 ms)")
     finally:
         os.remove(target)
-    time.sleep(2)  # the removal is synced before the restart
+    # The removal is synced, and the derived refresh that the two syncs ask for (2 s after them, a few
+    # seconds long) has run, before the restart: one left pending runs at the next start, inside the idle
+    # measurement.
+    time.sleep(10)
 
     zarn(core, repo, "daemon-cmd", "stop")
     began = time.monotonic()

@@ -178,10 +178,12 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
   register_daemon(workspace.root, workspace.endpoint.string());
   Registration registration{workspace.root};
 
-  bring_index_up_to_date(workspace, state, std::move(indexer));
+  // Watching before the start-up sync reads the tree: a file saved while it runs, or before the watches
+  // were in place, is synced again once the main loop starts, instead of waiting for the reconcile pass.
   std::unique_ptr<indexer::watcher::WatcherHandle> watcher = indexer::watcher::start_watcher(
       workspace.root,
       indexer::watcher::repository_watcher_config(workspace.root, &workspace.config, excluded));
+  bring_index_up_to_date(workspace, state, std::move(indexer));
   register_workspace(workspace, state);
   wire_model(state);
   log::info(kLogTarget, "zarn-core daemon started (v{}), watching for changes", options.version);

@@ -101,6 +101,44 @@ TEST_F(GraphTest, NeighboursGoBothWaysInTheAskedOrderAndComeWhole) {
   EXPECT_TRUE(expand_neighbours(engine, "p", 0, true).empty());
 }
 
+// A ring read a neighbour at a time holds what the whole ring holds, in its order, and reads no further than
+// asked: the second ring's first node needs only the first node of the first ring expanded.
+TEST_F(GraphTest, ARingReadInPartsIsThePrefixOfTheWholeRing) {
+  nodes({make_node("p", "pivot", "p.rs"), make_node("a", "first", "a.rs"), make_node("b", "second", "b.rs"),
+         make_node("a1", "under_first", "a1.rs"), make_node("a2", "also_first", "a2.rs"),
+         make_node("b1", "under_both", "b1.rs"), make_node("b2", "under_second", "b2.rs")});
+  edges({make_edge("a", "p"), make_edge("b", "p"), make_edge("a1", "a"), make_edge("a2", "a"),
+         make_edge("b1", "b"), make_edge("b1", "a"), make_edge("b2", "b")});
+  auto names = [](const std::vector<query_engine::Neighbour>& ring) {
+    std::vector<std::string> out;
+    for (const auto& n : ring) out.push_back(n.node.name);
+    return out;
+  };
+  query_engine::LinkReader whole_links(*engine.db);
+  query_engine::NeighbourWalk whole(whole_links, "p", true);
+  EXPECT_EQ(names(whole.next_ring()), (std::vector<std::string>{"first", "second"}));
+  const std::vector<query_engine::Neighbour> second_ring = whole.next_ring();
+  EXPECT_EQ(names(second_ring),
+            (std::vector<std::string>{"under_first", "also_first", "under_both", "under_second"}));
+
+  query_engine::LinkReader links(*engine.db);
+  query_engine::NeighbourWalk walk(links, "p", true);
+  ASSERT_TRUE(walk.next_depth());
+  ASSERT_TRUE(walk.next_depth());  // reads the rest of the first ring
+  ASSERT_NE(walk.ring_at(0), nullptr);
+  EXPECT_EQ(walk.ring_at(0)->node.name, "under_first");
+  EXPECT_EQ(walk.ring_read(), 3u);  // "first" alone expanded: b1 came through it
+  EXPECT_EQ(walk.nodes_read(), 5u);
+  for (size_t i = 0; i < second_ring.size(); ++i) {
+    EXPECT_EQ(walk.ring_at(i)->node.name, second_ring[i].node.name);
+  }
+  EXPECT_EQ(walk.ring_at(4), nullptr);
+  EXPECT_EQ(walk.nodes_read(), 6u);
+  ASSERT_TRUE(walk.next_depth());
+  EXPECT_EQ(walk.ring_at(0), nullptr);
+  EXPECT_FALSE(walk.next_depth());
+}
+
 TEST_F(GraphTest, WalkRowsComeInTheIndexsEdgeOrder) {
   nodes({make_node("t", "target", "t.rs", 1), make_node("a", "alpha", "b.rs", 9),
          make_node("b", "beta", "b.rs", 2), make_node("c", "gamma", "a.rs", 5),

@@ -99,24 +99,48 @@ NeighbourWalk::NeighbourWalk(LinkReader& links, std::string_view pivot_id, bool 
       frontier_{std::string(pivot_id)},
       incoming_first_(incoming_first) {}
 
-std::vector<Neighbour> NeighbourWalk::next_ring() {
-  ++depth_;
-  std::vector<Neighbour> ring;
-  for (const std::string& from : frontier_) {
-    auto incoming = links_->incoming(from, &visited_);
-    auto outgoing = links_->outgoing(from, &visited_);
-    auto& first = incoming_first_ ? incoming : outgoing;
-    auto& second = incoming_first_ ? outgoing : incoming;
-    first.insert(first.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));
-    for (const auto& [node, edge] : first) {
-      if (!visited_.insert(node->id).second) continue;
-      ring.push_back({*node, depth_label(edge.type, depth_), depth_});
-    }
+bool NeighbourWalk::read_one() {
+  if (next_from_ >= frontier_.size()) return false;
+  const std::string& from = frontier_[next_from_++];
+  auto incoming = links_->incoming(from, &visited_);
+  auto outgoing = links_->outgoing(from, &visited_);
+  auto& first = incoming_first_ ? incoming : outgoing;
+  auto& second = incoming_first_ ? outgoing : incoming;
+  first.insert(first.end(), std::make_move_iterator(second.begin()), std::make_move_iterator(second.end()));
+  edges_read_ += first.size();
+  for (const auto& [node, edge] : first) {
+    if (!visited_.insert(node->id).second) continue;
+    ring_.push_back({*node, depth_label(edge.type, depth_), depth_});
+    ++nodes_read_;
   }
-  frontier_.clear();
-  frontier_.reserve(ring.size());
-  for (const Neighbour& neighbour : ring) frontier_.push_back(neighbour.node.id);
-  return ring;
+  return true;
+}
+
+bool NeighbourWalk::next_depth() {
+  if (depth_ > 0) {
+    while (read_one()) {
+    }
+    frontier_.clear();
+    frontier_.reserve(ring_.size());
+    for (const Neighbour& neighbour : ring_) frontier_.push_back(neighbour.node.id);
+    ring_.clear();
+  }
+  next_from_ = 0;
+  ++depth_;
+  return !frontier_.empty();
+}
+
+Neighbour* NeighbourWalk::ring_at(size_t at) {
+  while (ring_.size() <= at && read_one()) {
+  }
+  return at < ring_.size() ? &ring_[at] : nullptr;
+}
+
+std::vector<Neighbour> NeighbourWalk::next_ring() {
+  if (!next_depth()) return {};
+  while (read_one()) {
+  }
+  return ring_;
 }
 
 std::vector<Neighbour> expand_neighbour_links(const QueryEngine& engine, std::string_view pivot_id,

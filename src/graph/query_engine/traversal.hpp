@@ -57,16 +57,34 @@ class NeighbourWalk {
 public:
   NeighbourWalk(LinkReader& links, std::string_view pivot_id, bool incoming_first);
 
-  // The nodes at the next depth, 1 on the first call; empty once the walk has reached every node. Throws the
-  // first failing query's `Error`.
+  // Begins the next depth, 1 on the first call, once the ring before it is read to its end. False when that
+  // ring was empty: the walk has reached every node. Throws the first failing query's `Error`.
+  bool next_depth();
+  // The current ring's neighbour at `at`, reading the ring only as far as that: its nodes in the order the
+  // whole ring would hold them. Null past the ring's end. Throws the first failing query's `Error`.
+  Neighbour* ring_at(size_t at);
+  // How much of the current ring is read.
+  size_t ring_read() const { return ring_.size(); }
+  // The nodes at the next depth, read whole; empty once the walk has reached every node.
   std::vector<Neighbour> next_ring();
 
+  // What the walk has read so far: the nodes it placed in its rings, and the edges that led to them.
+  uint64_t nodes_read() const { return nodes_read_; }
+  uint64_t edges_read() const { return edges_read_; }
+
 private:
+  // Reads the neighbours of the next node of the last ring into the current one; false when none is left.
+  bool read_one();
+
   LinkReader* links_;
   IdSet visited_;
   std::vector<std::string> frontier_;  // the last ring's ids, in its order
+  size_t next_from_ = 0;               // of `frontier_`, the first whose neighbours are not read yet
+  std::vector<Neighbour> ring_;        // the current ring, as far as it is read
   uint32_t depth_ = 0;
   bool incoming_first_;
+  uint64_t nodes_read_ = 0;
+  uint64_t edges_read_ = 0;
 };
 
 // The neighbours of a pivot along edges of both directions, up to `max_depth` steps; with `incoming_first`

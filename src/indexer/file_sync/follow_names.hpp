@@ -5,7 +5,7 @@
 // imports of other files that may now reach a file that is new or gained names, then the calls of every
 // caller whose answer may differ (the callables of the files and of those importers, and every callable
 // whose body names a name that the files had or have). Runs on the writing thread under the index lock,
-// joining its open transaction.
+// once the files' own rows are committed: a reader may meet the files' new nodes before the calls into them.
 
 #include <cstdint>
 #include <vector>

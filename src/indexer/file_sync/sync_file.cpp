@@ -30,13 +30,13 @@ SyncStats sync_single_file(const IncrementalIndexer& indexer, const fs::path& pa
   if (reading.parsed && !reading.parsed->imports.empty() && !reading.parsed->nodes.empty()) {
     resolver.emplace(indexer.root(), indexer.db());
   }
-  // The calls into the file come back in the transaction that took them away.
-  db::Transaction tx(indexer.db().pool());
   FileSync sync =
       store_reading(indexer, std::move(reading),
                     {.resolver = resolver ? &*resolver : nullptr, .file_change_id = file_change_id});
+  // The file's rows are served from here on. The calls and imports of other files that reach its names come
+  // back after them, as in a batch: their scan reads every callable of the index, and outside a transaction
+  // it runs on worker threads.
   if (sync.names) sync.stats.edges_added += follow_name_changes(indexer, {*sync.names});
-  tx.commit();
   return sync.stats;
 }
 

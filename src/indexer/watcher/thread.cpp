@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::indexer::watcher";
 constexpr std::chrono::milliseconds kTick{50};
+// An editor's save is several events within a few milliseconds (create, writes, close): the first tick after
+// a quiet spell waits this much longer than the quiet time, so that it finds the last of them quiet too.
+constexpr std::chrono::milliseconds kFirstTickSlack{5};
 
 namespace bits = platform::watch;
 
@@ -57,7 +60,8 @@ void Watcher::add_new_dir(fs::path folder) {
 }
 
 void Watcher::run(std::stop_token stop) {
-  Debouncer debouncer(std::chrono::milliseconds(config_.debounce_single_ms), config_.batch_threshold);
+  const std::chrono::milliseconds quiet(config_.debounce_single_ms);
+  Debouncer debouncer(quiet, config_.batch_threshold);
   time::Instant next_tick = time::SteadyClock::now();
   while (!stop.stop_requested()) {
     std::optional<std::chrono::milliseconds> timeout;  // nothing pending: sleep until something happens
@@ -66,10 +70,14 @@ void Watcher::run(std::stop_token stop) {
                          std::chrono::ceil<std::chrono::milliseconds>(next_tick - time::SteadyClock::now()));
     }
     Intake intake;
+    const bool was_idle = debouncer.pending() == 0;
     try {
       const std::vector<platform::WatchEvent> raw = inotify_.read_events(timeout);
       const time::Instant now = time::SteadyClock::now();
       for (const platform::WatchEvent& event : raw) take(event, now, debouncer, intake);
+      // After a quiet spell the ticks start from the first change, so that one falls when it is ready: a lone
+      // save leaves after the quiet time, not after up to a tick more.
+      if (was_idle && debouncer.pending() > 0) next_tick = now + quiet + kFirstTickSlack;
     } catch (const Error& e) {
       log::warn(kLogTarget, "Watcher error: {}", e.what());
       time::sleep_unless_stopped(stop, kTick);

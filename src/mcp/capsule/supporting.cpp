@@ -110,73 +110,85 @@ struct Items {
   }
 };
 
-// A ring of neighbours, read narrow by the walk and whole a chunk at a time as the turns reach them: the
-// budget cuts most rings off long before their end.
-struct Ring {
-  std::vector<qe::Neighbour> neighbours;
-  size_t whole = 0;  // how many lead the ring read whole
+// A pivot's walk. Its current ring is read narrow, and only as far as the turns reach it; the nodes the turns
+// take are read whole a chunk at a time. The budget cuts most rings off long before their end.
+struct PivotWalk {
+  qe::NeighbourWalk walk;
+  size_t whole = 0;      // how many lead the current ring read whole
+  bool in_ring = false;  // false once the walk failed or has no ring at this depth
 
+  // The current ring's neighbour at `at`, read narrow; null past the ring's end.
+  const qe::Neighbour* narrow(size_t at) { return in_ring ? walk.ring_at(at) : nullptr; }
+
+  // The same neighbour whole, with those that follow it as far as the ring is read, up to a chunk.
   const db::Node& node(const db::GraphDb& db, size_t at) {
     if (at >= whole) {
-      const size_t end = std::min(neighbours.size(), at + kWholeChunk);
+      const size_t end = std::min(walk.ring_read(), at + kWholeChunk);
       std::vector<std::string> ids;
-      for (size_t i = whole; i < end; ++i) ids.push_back(neighbours[i].node.id);
+      for (size_t i = whole; i < end; ++i) ids.push_back(walk.ring_at(i)->node.id);
       std::unordered_map<std::string, db::Node> full = qe::full_nodes(db, ids);
       for (size_t i = whole; i < end; ++i) {
-        if (auto found = full.find(neighbours[i].node.id); found != full.end())
-          neighbours[i].node = std::move(found->second);
+        qe::Neighbour& neighbour = *walk.ring_at(i);
+        if (auto found = full.find(neighbour.node.id); found != full.end())
+          neighbour.node = std::move(found->second);
       }
       whole = end;
     }
-    return neighbours[at].node;
+    return walk.ring_at(at)->node;
   }
 };
 
 // The neighbours at each depth of each pivot, the pivots taken in turn. One reader serves every walk, so that
-// a node or folder that several pivots meet is read once, and each walk goes one depth further a round, so
-// that a full budget stops the walks.
+// a node or folder that several pivots meet is read once, and each walk goes one depth further a round and
+// reads a ring only as far as the turns reach, so that a full budget stops the walks. The graph's figures
+// count what the walks read.
 void add_neighbours(Items& items, const std::vector<CapsulePivot>& pivots, uint32_t max_depth) {
   const db::GraphDb& db = *items.build.engine().db;
   qe::LinkReader links(db);
-  struct Walk {
-    qe::NeighbourWalk walk;
-    uint64_t reached = 0;  // neighbours found up to the current depth
-    bool failed = false;
-  };
-  std::vector<Walk> walks;
+  std::vector<PivotWalk> walks;
   walks.reserve(pivots.size());
   for (const CapsulePivot& pivot : pivots) walks.push_back({qe::NeighbourWalk(links, pivot.node.id, true)});
+  std::vector<bool> failed(pivots.size(), false);
+  // A walk that fails is left where it stands; what it gave before stays.
+  auto fail = [&](size_t i, const Error& e) {
+    failed[i] = true;
+    walks[i].in_ring = false;
+    log::warn(kLogTarget, "Neighbours of {} not read: {}", pivots[i].node.fqn, e.message());
+  };
   for (uint32_t depth = 1; depth <= max_depth && !items.full(); ++depth) {
-    std::vector<Ring> rings;
-    for (size_t i = 0; i < pivots.size(); ++i) {
-      Ring ring;
-      Walk& walk = walks[i];
-      if (!walk.failed) {
-        try {
-          ring.neighbours = walk.walk.next_ring();
-        } catch (const Error& e) {
-          walk.failed = true;
-          log::warn(kLogTarget, "Neighbours of {} not read: {}", pivots[i].node.fqn, e.message());
-        }
+    for (size_t i = 0; i < walks.size(); ++i) {
+      walks[i].whole = 0;
+      walks[i].in_ring = false;
+      if (failed[i]) continue;
+      try {
+        walks[i].in_ring = walks[i].walk.next_depth();
+      } catch (const Error& e) {
+        fail(i, e);
       }
-      walk.reached += ring.neighbours.size();
-      items.build.edges_traversed += walk.reached;
-      items.build.nodes_analyzed += ring.neighbours.size();
-      rings.push_back(std::move(ring));
     }
     for (size_t turn = 0; !items.full(); ++turn) {
       bool any = false;
-      for (Ring& ring : rings) {
-        if (turn >= ring.neighbours.size()) continue;
+      for (size_t i = 0; i < walks.size(); ++i) {
+        const qe::Neighbour* neighbour = nullptr;
+        try {
+          neighbour = walks[i].narrow(turn);
+        } catch (const Error& e) {
+          fail(i, e);
+        }
+        if (!neighbour) continue;
         any = true;
         try {
-          items.add(ring.node(db, turn), ring.neighbours[turn].label, depth);
+          items.add(walks[i].node(db, turn), neighbour->label, depth);
         } catch (const Error& e) {
           log::warn(kLogTarget, "A neighbour of the pivots not read: {}", e.message());
         }
       }
       if (!any) break;
     }
+  }
+  for (const PivotWalk& walk : walks) {
+    items.build.nodes_analyzed += walk.walk.nodes_read();
+    items.build.edges_traversed += walk.walk.edges_read();
   }
 }
 
