@@ -12,6 +12,8 @@
 #include "db/graph_db/nodes.hpp"
 #include "indexer/batch_sync.hpp"
 #include "indexer/coverage.hpp"
+#include "indexer/derived_passes.hpp"
+#include "indexer/derived_refresh.hpp"
 #include "indexer/file_sync/fill_words.hpp"
 #include "indexer/file_sync/reading.hpp"
 #include "indexer/file_sync/store.hpp"
@@ -253,6 +255,25 @@ TEST_F(SyncTest, ASaveLeavesTheEdgesOfAFreshIndex) {
               std::vector<std::string>{})
         << c.what;
   }
+}
+
+// A process that ends between a save's commit and the calls that come back after it leaves the refresh
+// recorded with the rows, and that refresh brings the calls back.
+TEST_F(SyncTest, CallsIntoASavedFileLostToAnEndComeBackWithTheRecordedRefresh) {
+  run_full_index(indexer());
+  run_derived_passes(db(), root);
+  note_refresh_pending(db(), false);
+  write("lib.py", "def helper(x):\n    return x + 1\n");
+  store_reading(indexer(),
+                read_for_sync(indexer(), root / "lib.py", read_rules(root, false),
+                              [&](const std::string& relative) { return db::get_file_hash(db(), relative); }),
+                {});
+  EXPECT_TRUE(refresh_pending(db()));
+  EXPECT_NE(testing::drift(testing::read_index(db()), testing::fresh_index_of(root)),
+            std::vector<std::string>{});
+  run_derived_passes(db(), root);
+  EXPECT_EQ(testing::drift(testing::read_index(db()), testing::fresh_index_of(root)),
+            std::vector<std::string>{});
 }
 
 // A full index keeps the language-server rows and copies them into its graph again, where the scan did not

@@ -14,6 +14,7 @@
 #include "db/graph_db/node_writes.hpp"
 #include "db/graph_db/nodes.hpp"
 #include "indexer/ast_diff.hpp"
+#include "indexer/derived_refresh.hpp"
 #include "indexer/import_reconcile.hpp"
 #include "indexer/lsp_reconcile.hpp"
 
@@ -206,6 +207,9 @@ FileSync store_reading(const IncrementalIndexer& indexer, FileReading reading, c
     sync = store_parsed(indexer, reading, relative, options);
     sync.stats.duration_ms = elapsed_ms(reading.started);
   }
+  // The calls of other files into these names come back after the commit; should the process end before
+  // they do, the refresh recorded with the rows resolves every call again at the next start.
+  if (sync.names) note_refresh_pending(indexer.db(), true);
   tx.commit();
   return sync;
 }
