@@ -96,9 +96,15 @@ private:
             .container_fqn = container_,
             .caller_body = masked_};
   }
-  // Whether a qualified call may reach the one callable of its method's name: one the caller's language
-  // can call, in the module a module qualifier names, and no method of the language's own types.
-  bool reaches_by_name(std::string_view receiver, std::string_view method, std::string_view fqn) const;
+  // Whether the callable is in a language the caller's can call.
+  bool callable_from_here(std::string_view fqn) const;
+  // Whether a qualified call whose receiver is no module may reach the one callable of its method's name:
+  // one the caller's language can call, and no method of the language's own types.
+  bool reaches_by_name(std::string_view method, std::string_view fqn) const;
+  // A call qualified by an imported module reaches the namesakes that lie in it, whatever lies elsewhere;
+  // a module the index does not hold gives none.
+  void module_calls(const ModuleBinding& module, const std::vector<std::string_view>& namesakes,
+                    uint32_t line);
   // Same-class preference, then arity, among the same-file candidates of a bare call.
   void narrow(std::vector<const CallableEntry*>& candidates, const Regex::Match& m) const;
   // The id of the class of that name declared in the caller's file: a call of it constructs one.

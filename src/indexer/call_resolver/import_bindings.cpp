@@ -13,10 +13,6 @@ namespace {
 // A file larger than this is generated, and its imports are not worth reading.
 constexpr size_t kMaxFileBytes = 8u << 20;
 
-bool binds_modules(std::string_view language) {
-  return language == "go" || language == "python" || language == "javascript" || language == "typescript";
-}
-
 // A package's index file stands for its whole folder: it re-exports what the folder defines.
 bool is_package_index(std::string_view file) {
   const std::string_view name = file.substr(file.rfind('/') + 1);
@@ -38,10 +34,15 @@ ModuleBinding bound_to(const symbol_resolver::SymbolResolver& resolver, const fs
 
 }  // namespace
 
+bool binds_modules(std::string_view language) {
+  return language == "go" || language == "python" || language == "javascript" || language == "typescript";
+}
+
 ImportBindings ImportBindings::load(const fs::path& root, const db::GraphDb& db,
                                     const std::vector<db::Node>& callables,
                                     const std::vector<size_t>& callers) {
   ImportBindings bindings;
+  bindings.loaded_ = true;
   const symbol_resolver::SymbolResolver resolver(root, db);
   const fs::path normal_root = root.lexically_normal();
   std::set<std::pair<std::string_view, std::string_view>> files;  // (file, language)

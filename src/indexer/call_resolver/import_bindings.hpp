@@ -20,6 +20,9 @@ namespace zarn::indexer::call_resolver {
 
 namespace fs = std::filesystem;
 
+// The languages whose imports are read: Go, Python, JavaScript and TypeScript.
+bool binds_modules(std::string_view language);
+
 // One name an import statement binds, as written.
 struct ImportStatement {
   std::string name;    // the local name: the alias, or the module's last element
@@ -53,8 +56,11 @@ public:
   // The module that `name` stands for in `file`; none when it is no module the file imports (a local, a
   // symbol imported by name, or a module-level variable).
   const ModuleBinding* find(std::string_view file, std::string_view name) const;
+  // Whether the files' imports were read: without them no qualifier is known to be a module.
+  bool loaded() const { return loaded_; }
 
 private:
+  bool loaded_ = false;
   std::unordered_map<std::string, std::unordered_map<std::string, ModuleBinding>> by_file_;
 };
 

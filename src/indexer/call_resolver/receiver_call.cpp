@@ -17,6 +17,10 @@ constexpr size_t kMaxAncestorLevels = 4;
 constexpr size_t kTooManyContainers = 4;
 constexpr std::string_view kExtendsKeyword = "extends";
 
+std::string_view folder_of(std::string_view file) {
+  return file.substr(0, file.rfind('/') + 1);
+}
+
 std::optional<ReceiverResolution> answer(std::vector<size_t> callables, float confidence) {
   if (callables.empty()) return std::nullopt;
   return ReceiverResolution{std::move(callables), confidence};
@@ -180,9 +184,14 @@ Positions containers_named(const ContainerIndex& index, std::string_view name,
   const auto found = index.by_name.find(name);
   if (found == index.by_name.end()) return {};
   const Positions& all = found->second;
+  // A Go type is its package's, which is the folder of its files.
+  const bool go = preferred_file.ends_with(".go");
+  const std::string_view preferred_place = go ? folder_of(preferred_file) : preferred_file;
   Positions preferred;
-  std::ranges::copy_if(all, std::back_inserter(preferred),
-                       [&](size_t position) { return index.items[position].file_path == preferred_file; });
+  std::ranges::copy_if(all, std::back_inserter(preferred), [&](size_t position) {
+    const std::string_view file = index.items[position].file_path;
+    return (go ? folder_of(file) : file) == preferred_place;
+  });
   if (!preferred.empty()) return preferred;
   if (all.size() < kTooManyContainers) return all;
   return {};

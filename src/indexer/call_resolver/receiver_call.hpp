@@ -53,8 +53,8 @@ std::optional<ReceiverResolution> resolve_chained_call(const ReceiverCall& call,
                                                        const CallResolverIndexes& indexes,
                                                        ReceiverTypeCache& cache);
 
-// Positions of the containers of that name: those in `preferred_file` when there are any, else all of
-// them when there are at most three, else none.
+// Positions of the containers of that name: those in `preferred_file` (for Go, in its package's folder) when
+// there are any, else all of them when there are at most three, else none.
 parser::code_mask::Positions containers_named(const ContainerIndex& index, std::string_view name,
                                               std::string_view preferred_file);
 // Positions of the containers with that fqn, a line anchor ignored.

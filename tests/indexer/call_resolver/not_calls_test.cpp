@@ -68,13 +68,14 @@ TEST_F(CallIndexTest, GoCallsThroughPackagesReachOnlyThatPackage) {
        make_node("lib/errs.go::New", "go", 1, "func New(s string) error {}"),
        make_node("reflect/v.go::Value::Pointer", "go", 1, "func (v Value) Pointer() uintptr {}", "method"),
        make_node("util/u.go::Do", "go", 2, "func Do() {}"),
+       make_node("lib/do.go::Do", "go", 1, "func Do() {}"),
        make_node("lib/stray.go::Stray", "go", 1, "func Stray() {}"),
        make_node("lib/missing.go::Missing", "go", 1, "func Missing() {}")});
 
   CallResolver(db, repo.path()).run();
-  // `v` is no package: its method goes by name as before.
-  EXPECT_EQ(targets_of(edges(), "app/main.go::main"),
-            (std::vector<std::string>{"reflect/v.go::Value::Pointer", "util/u.go::Do"}));
+  // `u.Do` is the imported package's although another package has a `Do` too; `v` is no package, and
+  // nothing says which type's `Pointer` it calls.
+  EXPECT_EQ(targets_of(edges(), "app/main.go::main"), std::vector<std::string>{"util/u.go::Do"});
 }
 
 TEST_F(CallIndexTest, PythonLocalsNestedHeadsAndOutsideModulesAreNoCalls) {
@@ -109,7 +110,7 @@ TEST_F(CallIndexTest, PythonLocalsNestedHeadsAndOutsideModulesAreNoCalls) {
 
   CallResolver(db, repo.path()).run();
   EXPECT_EQ(targets_of(edges(), "app.py::outer"),
-            (std::vector<std::string>{"lib.py::Registry::register", "lib.py::build", "pkg/sub.py::go"}));
+            (std::vector<std::string>{"lib.py::build", "pkg/sub.py::go"}));
   EXPECT_EQ(targets_of(edges(), "app.py::Renderer::get_template"),
             std::vector<std::string>{"lib.py::get_template"});
 }
@@ -123,7 +124,7 @@ TEST_F(CallIndexTest, ScriptLocalsMethodShorthandsAndOwnMethodsAreNoCalls) {
            "      return target[prop];\n    },\n  };\n  const { check, [0]: x } = rules;\n"
            "  function local(q) { return q; }\n  const run = (job) => job();\n  handler();\n  onDone();\n"
            "  check();\n  local(1);\n  cache.delete(key);\n  path.join('a');\n  Store.load();\n"
-           "  start();\n}"),
+           "  widget.render();\n  start();\n}"),
        make_node("src/lib.ts::get", "typescript", 1, "function get(a, b) {}"),
        make_node("src/lib.ts::handler", "typescript", 2, "function handler() {}"),
        make_node("src/lib.ts::onDone", "typescript", 3, "function onDone() {}"),
@@ -133,6 +134,8 @@ TEST_F(CallIndexTest, ScriptLocalsMethodShorthandsAndOwnMethodsAreNoCalls) {
        make_node("src/lib.ts::Cache::delete", "typescript", 7, "delete(k) {}", "method"),
        make_node("src/lib.ts::Paths::join", "typescript", 8, "join(a) {}", "method"),
        make_node("src/store.ts::Store::load", "typescript", 1, "load() {}", "method"),
+       // The one `render` of the tree, but nothing says `widget` is one of its class.
+       make_node("src/lib.ts::Widget::render", "typescript", 10, "render() {}", "method"),
        make_node("src/lib.ts::start", "typescript", 9, "function start() {}")});
 
   CallResolver(db, repo.path()).run();
