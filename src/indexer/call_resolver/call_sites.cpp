@@ -1,6 +1,7 @@
 #include "indexer/call_resolver/call_sites.hpp"
 
 #include "indexer/call_resolver/body_scan.hpp"
+#include "indexer/call_resolver/go_files.hpp"
 
 namespace zarn::indexer::call_resolver {
 namespace detail {
@@ -100,6 +101,11 @@ void BodyScan::module_calls(const ModuleBinding& module, const std::vector<std::
   std::ranges::copy_if(namesakes, std::back_inserter(fqns),
                        [&](std::string_view fqn) { return lies_in(fqn, module) && callable_from_here(fqn); });
   // A package's files for different systems may each define the function; more are no one function.
+  if (node_.language == "go" && fqns.size() > 1) {
+    std::erase_if(fqns, [&](std::string_view fqn) {
+      return !go_built_together(node_.file_path, fqn.substr(0, fqn.find("::")));
+    });
+  }
   if (fqns.empty() || fqns.size() > kMaxModuleNamesakes) return;
   const float confidence = namesakes.size() == 1 ? Confidence::unique_method : Confidence::imported;
   for (std::string_view fqn : fqns) add_fqn(fqn, confidence, line);

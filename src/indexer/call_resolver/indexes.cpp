@@ -12,6 +12,7 @@ CallResolverIndexes build_indexes(const std::vector<db::Node>& callables, Import
                                   ContainerIndex containers) {
   CallResolverIndexes indexes;
   indexes.param_counts.reserve(callables.size());
+  indexes.files.reserve(callables.size());
   indexes.id_by_fqn.reserve(callables.size());
   indexes.language_by_fqn.reserve(callables.size());
   for (size_t index = 0; index < callables.size(); ++index) {
@@ -28,6 +29,7 @@ CallResolverIndexes build_indexes(const std::vector<db::Node>& callables, Import
             index);
       }
     }
+    indexes.files.push_back(node.file_path);
     indexes.param_counts.push_back(
         node.raw_body ? declared_param_count(node.name, *node.raw_body, node.language) : std::nullopt);
   }

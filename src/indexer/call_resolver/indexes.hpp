@@ -51,6 +51,7 @@ struct CallResolverIndexes {
   MembersByContainer members_by_container;
   MembersByPackageType members_by_package_type;
   ParamCounts param_counts;
+  std::vector<std::string_view> files;  // callable index to its file
   ImportTargets import_targets;
   ImportBindings import_bindings;
   ContainerIndex containers;

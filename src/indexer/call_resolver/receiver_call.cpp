@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/text.hpp"
+#include "indexer/call_resolver/go_files.hpp"
 #include "indexer/call_resolver/text_scan.hpp"
 #include "parser/line_anchor.hpp"
 
@@ -16,10 +17,6 @@ constexpr size_t kMaxAncestorLevels = 4;
 // A container name defined this often outside the preferred file is too common to pick one.
 constexpr size_t kTooManyContainers = 4;
 constexpr std::string_view kExtendsKeyword = "extends";
-
-std::string_view folder_of(std::string_view file) {
-  return file.substr(0, file.rfind('/') + 1);
-}
 
 std::optional<ReceiverResolution> answer(std::vector<size_t> callables, float confidence) {
   if (callables.empty()) return std::nullopt;
@@ -91,11 +88,36 @@ std::vector<size_t> methods_up_from(const ReceiverCall& call, Positions frontier
   return {};
 }
 
+// A Go type is declared in the caller's package, or in the package its qualifier imports; a package the
+// index does not hold declares none.
+Positions go_types_named(const ReceiverCall& call, std::string_view type,
+                         const CallResolverIndexes& indexes) {
+  const size_t dot = type.find('.');
+  std::string_view package = go_package_of(call.file_path);
+  if (dot != std::string_view::npos) {
+    const ModuleBinding* module = indexes.import_bindings.find(call.file_path, type.substr(0, dot));
+    if (!module || !module->target) return {};
+    package = *module->target;
+    type = type.substr(dot + 1);
+  }
+  const auto found = indexes.containers.by_name.find(type);
+  if (found == indexes.containers.by_name.end()) return {};
+  Positions in_package;
+  std::ranges::copy_if(found->second, std::back_inserter(in_package), [&](size_t position) {
+    return go_package_of(indexes.containers.items[position].file_path) == package;
+  });
+  return in_package;
+}
+
+Positions types_named(const ReceiverCall& call, std::string_view type, const CallResolverIndexes& indexes) {
+  return call.language == "go" ? go_types_named(call, type, indexes)
+                               : containers_named(indexes.containers, type, call.file_path);
+}
+
 std::optional<ReceiverResolution> methods_of_type(const ReceiverCall& call, std::string_view type,
                                                   const CallResolverIndexes& indexes) {
-  return answer(
-      methods_up_from(call, containers_named(indexes.containers, type, call.file_path), indexes, false),
-      kTypedCallConfidence);
+  return answer(methods_up_from(call, types_named(call, type, indexes), indexes, false),
+                kTypedCallConfidence);
 }
 
 // The type of the field of that name in the class with that fqn, read from the class's body.
@@ -167,9 +189,8 @@ std::optional<ReceiverResolution> resolve_chained_call(const ReceiverCall& call,
                                                        ReceiverTypeCache& cache) {
   const auto owner = receiver_class(call, indexes, cache);
   if (!owner) return std::nullopt;
-  Positions classes = owner->is_fqn
-                          ? containers_with_fqn(indexes.containers, owner->name_or_fqn)
-                          : containers_named(indexes.containers, owner->name_or_fqn, call.file_path);
+  Positions classes = owner->is_fqn ? containers_with_fqn(indexes.containers, owner->name_or_fqn)
+                                    : types_named(call, owner->name_or_fqn, indexes);
   for (size_t position : classes) {
     const std::string& class_fqn = indexes.containers.items[position].fqn;
     if (const auto& type = field_type(class_fqn, field, call, indexes, cache)) {
@@ -186,13 +207,13 @@ Positions containers_named(const ContainerIndex& index, std::string_view name,
   const Positions& all = found->second;
   // A Go type is its package's, which is the folder of its files.
   const bool go = preferred_file.ends_with(".go");
-  const std::string_view preferred_place = go ? folder_of(preferred_file) : preferred_file;
+  const std::string_view preferred_place = go ? go_package_of(preferred_file) : preferred_file;
   Positions preferred;
   std::ranges::copy_if(all, std::back_inserter(preferred), [&](size_t position) {
     const std::string_view file = index.items[position].file_path;
-    return (go ? folder_of(file) : file) == preferred_place;
+    return (go ? go_package_of(file) : file) == preferred_place;
   });
-  if (!preferred.empty()) return preferred;
+  if (!preferred.empty() || go) return preferred;
   if (all.size() < kTooManyContainers) return all;
   return {};
 }
@@ -227,6 +248,11 @@ std::vector<size_t> methods_in_containers(const ReceiverCall& call, const Positi
       }
     }
     result.insert(result.end(), overloads.begin(), overloads.end());
+  }
+  // A Go type's method may be written once a system, each in a file built for it alone.
+  if (call.language == "go" && result.size() > 1) {
+    std::erase_if(result,
+                  [&](size_t index) { return !go_built_together(call.file_path, indexes.files[index]); });
   }
   return result;
 }

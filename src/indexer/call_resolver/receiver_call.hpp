@@ -53,8 +53,9 @@ std::optional<ReceiverResolution> resolve_chained_call(const ReceiverCall& call,
                                                        const CallResolverIndexes& indexes,
                                                        ReceiverTypeCache& cache);
 
-// Positions of the containers of that name: those in `preferred_file` (for Go, in its package's folder) when
-// there are any, else all of them when there are at most three, else none.
+// Positions of the containers of that name: those in `preferred_file` when there are any, else all of
+// them when there are at most three, else none. A Go type is its package's: only those in the file's
+// folder.
 parser::code_mask::Positions containers_named(const ContainerIndex& index, std::string_view name,
                                               std::string_view preferred_file);
 // Positions of the containers with that fqn, a line anchor ignored.
@@ -66,7 +67,7 @@ std::vector<size_t> methods_in_containers(const ReceiverCall& call,
                                           const CallResolverIndexes& indexes);
 
 // The type declared for `variable` in `first`, else in `second`: a constructor assigned to it, a type
-// annotation after it, or a type written before it.
+// annotation after it, or a type written before it. A Go type keeps its package qualifier (`pkg.T`).
 std::optional<std::string> infer_receiver_type(std::string_view variable, std::string_view first,
                                                std::string_view second, std::string_view language);
 // The last dotted part of the identifier the text begins with, unless that is a declaration keyword.

@@ -114,22 +114,29 @@ std::optional<std::string_view> declared_type(std::string_view prefix) {
   return type;
 }
 
+// A Go type as written, its package qualifier kept: `T` or `pkg.T`.
+std::optional<std::string_view> go_type_name(std::string_view text) {
+  const std::string_view token = leading_identifier(text);
+  if (!leading_type_name(token) || std::ranges::count(token, '.') > 1) return std::nullopt;
+  return token;
+}
+
 // Go: `x := &T{`, `x := T{`, `x := new(T)` (also with "=") and `x T` or `x *T` (a receiver, parameter,
 // field or `var`).
 std::optional<std::string_view> go_type(std::string_view rest, bool spaced) {
   if (rest.starts_with(":=") || (rest.starts_with('=') && !rest.starts_with("=="))) {
     std::string_view value = after_whitespace(rest.substr(rest.starts_with(":=") ? 2 : 1));
     if (value.starts_with('&')) value = after_whitespace(value.substr(1));
-    if (value.starts_with("new(")) return leading_type_name(after_whitespace(value.substr(4)));
+    if (value.starts_with("new(")) return go_type_name(after_whitespace(value.substr(4)));
     const std::string_view token = leading_identifier(value);
     if (token.empty() || token.size() >= value.size() || value[token.size()] != '{') return std::nullopt;
-    return leading_type_name(token);
+    return go_type_name(token);
   }
   if (!spaced) return std::nullopt;
   if (rest.starts_with('*')) rest = rest.substr(1);
   const std::string_view token = leading_identifier(rest);
   if (token.empty() || (token.size() < rest.size() && rest[token.size()] == '(')) return std::nullopt;
-  return leading_type_name(token);
+  return go_type_name(token);
 }
 
 bool whitespace_before(std::string_view text, size_t at) {
