@@ -23,10 +23,32 @@ std::optional<ReceiverResolution> answer(std::vector<size_t> callables, float co
   return ReceiverResolution{std::move(callables), confidence};
 }
 
+// The fields a Go struct embeds, whose methods it has too: the lines of its body that hold a type name
+// alone (`common`, `*Reader`), a tag aside. Only those of its own package: the qualified ones (`io.Reader`)
+// are left out.
+std::vector<std::string_view> go_embedded_names(const ContainerEntry& entry) {
+  const std::string_view body = entry.masked_body;
+  const size_t open = body.find('{');
+  if (open == std::string_view::npos || body.substr(0, open).find("struct") == std::string_view::npos)
+    return {};
+  std::vector<std::string_view> names;
+  for (std::string_view line : text::split(body.substr(open + 1), '\n')) {
+    line = text::trim(line);
+    if (line.starts_with('*')) line = text::trim(line.substr(1));
+    const std::string_view name = leading_identifier(line);
+    if (name.empty() || name.find('.') != std::string_view::npos || !leading_type_name(name)) continue;
+    const std::string_view rest = text::trim(line.substr(name.size()));
+    // A tag may follow the type; anything else makes it a named field.
+    if (rest.empty() || rest.front() == '`' || rest.front() == '"') names.push_back(name);
+  }
+  return names;
+}
+
 // The parents a container's head names after its own name and generic parameters: a Python class's
 // parenthesised bases (keyword arguments left out), else the first name of an "extends" or ":" clause, past
-// constructor parameters.
+// constructor parameters; a Go struct's embedded fields.
 std::vector<std::string_view> parent_names(const ContainerEntry& entry) {
+  if (entry.language == "go") return go_embedded_names(entry);
   const std::string_view head = entry.head;
   const size_t at = find_whole_word(head, entry.name);
   if (at == std::string_view::npos) return {};
