@@ -76,7 +76,10 @@ void BodyScan::receiver_calls() {
   for (const Regex::Match& m : patterns().receiver_call.find_all(masked_)) {
     const std::string_view receiver = m.groups[0]->in(masked_);
     const std::string_view method = m.groups[1]->in(masked_);
-    if (receiver == "self" || receiver == "this" || is_non_target_call_name(method)) continue;
+    if (receiver == "self" || receiver == "this") continue;
+    // A module's function is no builtin whatever its name (`testing.Short()`).
+    const ModuleBinding* module = indexes_.import_bindings.find(node_.file_path, receiver);
+    if (!module && is_non_target_call_name(method)) continue;
     const uint32_t line = lines.at(m.groups[0]->start);
     if (receiver == "super" && has_classes(node_.language) && !has_typed_receivers(node_.language)) {
       add_resolved(inherited_call(receiver_call(receiver, method, m), indexes_), line);
@@ -84,7 +87,7 @@ void BodyScan::receiver_calls() {
     }
     const auto found = indexes_.callables_by_name.find(method);
     if (found == indexes_.callables_by_name.end()) continue;
-    if (const ModuleBinding* module = indexes_.import_bindings.find(node_.file_path, receiver)) {
+    if (module) {
       module_calls(*module, found->second, line);
     } else if (found->second.size() == 1 && !typed_only) {
       if (reaches_by_name(method, found->second.front()))
