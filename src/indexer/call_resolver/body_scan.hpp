@@ -110,8 +110,10 @@ private:
   // The id of the class of that name declared in the caller's file: a call of it constructs one.
   std::optional<std::string_view> class_in_file(std::string_view name) const;
   std::optional<ImportTargetRef> imported_target(std::string_view name) const;
-  // The repository-wide rung of a bare call: the callables of that name anywhere.
-  void namesakes(std::string_view name, uint32_t line);
+  // The repository-wide rung of a bare call: the callables of that name anywhere, or only in `within`.
+  void namesakes(std::string_view name, uint32_t line, const std::vector<ModuleBinding>* within = nullptr);
+  // Python's rungs past the file: what the file's imports bind the name to.
+  void python_imported(std::string_view name, uint32_t line);
   // Go's last rung: the functions of that name in the caller's package.
   void package_functions(std::string_view name, uint32_t line);
 

@@ -80,8 +80,10 @@ TEST_F(CallIndexTest, GoCallsThroughPackagesReachOnlyThatPackage) {
 
 TEST_F(CallIndexTest, PythonLocalsNestedHeadsAndOutsideModulesAreNoCalls) {
   repo.write("pkg/sub.py", "");
+  repo.write("lib.py", "");
   repo.write("app.py",
-             "import pytz\nfrom pkg import sub\nfrom collections import (\n    OrderedDict as OD,\n)\n");
+             "import pytz\nfrom pkg import sub\nfrom collections import (\n    OrderedDict as OD,\n)\n"
+             "from lib import get_template\n");
   add({make_node(
            "app.py::outer", "python", 7,
            "def outer(callback, *items, key=None):\n    def inner(x):\n        return x\n"
@@ -102,15 +104,15 @@ TEST_F(CallIndexTest, PythonLocalsNestedHeadsAndOutsideModulesAreNoCalls) {
        make_node("lib.py::Registry::setdefault", "python", 10, "def setdefault(self, k, v): pass", "method"),
        make_node("lib.py::Registry::register", "python", 11, "def register(self): pass", "method"),
        make_node("app.py::Widget::render", "python", 30, "def render(self): pass", "method"),
-       // A method calling the function of its own name: the call reaches the function, not a method.
+       // A method calling the function of its own name, which the file imports: the call reaches the
+       // function, not a method.
        make_node("app.py::Renderer::get_template", "python", 40,
                  "def get_template(self, name):\n    return get_template(name)", "method"),
        make_node("app.py::Other::get_template", "python", 45, "def get_template(self, name): pass", "method"),
        make_node("lib.py::get_template", "python", 12, "def get_template(name): pass")});
 
   CallResolver(db, repo.path()).run();
-  EXPECT_EQ(targets_of(edges(), "app.py::outer"),
-            (std::vector<std::string>{"lib.py::build", "pkg/sub.py::go"}));
+  EXPECT_EQ(targets_of(edges(), "app.py::outer"), std::vector<std::string>{"pkg/sub.py::go"});
   EXPECT_EQ(targets_of(edges(), "app.py::Renderer::get_template"),
             std::vector<std::string>{"lib.py::get_template"});
 }
