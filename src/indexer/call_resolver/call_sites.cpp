@@ -104,11 +104,9 @@ void BodyScan::module_calls(const ModuleBinding& module, const std::vector<std::
   std::ranges::copy_if(namesakes, std::back_inserter(fqns),
                        [&](std::string_view fqn) { return lies_in(fqn, module) && callable_from_here(fqn); });
   // A package's files for different systems may each define the function; more are no one function.
-  if (node_.language == "go" && fqns.size() > 1) {
-    std::erase_if(fqns, [&](std::string_view fqn) {
-      return !go_built_together(node_.file_path, fqn.substr(0, fqn.find("::")));
-    });
-  }
+  if (node_.language == "go")
+    keep_built_with(node_.file_path, fqns,
+                    [](std::string_view fqn) { return fqn.substr(0, fqn.find("::")); });
   if (fqns.empty() || fqns.size() > kMaxModuleNamesakes) return;
   const float confidence = namesakes.size() == 1 ? Confidence::unique_method : Confidence::imported;
   for (std::string_view fqn : fqns) add_fqn(fqn, confidence, line);

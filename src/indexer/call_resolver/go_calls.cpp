@@ -34,11 +34,7 @@ void BodyScan::package_functions(std::string_view name, uint32_t line) {
   }
   // Files of one package may each define the function for another system: a file built for one system
   // calls none built only for another.
-  if (fqns.size() > 1) {
-    std::erase_if(fqns, [&](std::string_view fqn) {
-      return !go_built_together(node_.file_path, fqn.substr(0, fqn.find("::")));
-    });
-  }
+  keep_built_with(node_.file_path, fqns, [](std::string_view fqn) { return fqn.substr(0, fqn.find("::")); });
   if (fqns.size() > kMaxPackageNamesakes) return;
   const float confidence = fqns.size() == 1 ? Confidence::unique_name : Confidence::several_in_file;
   for (std::string_view fqn : fqns) add_fqn(fqn, confidence, line);

@@ -18,6 +18,23 @@ constexpr std::array<std::string_view, 21> kArchitectures{
     "mips64le", "mipsle", "ppc64",   "ppc64le", "riscv64", "s390x", "wasm",
     "amd64p32", "armbe",  "arm64be", "ppc",     "riscv",   "sparc", "sparc64"};
 
+#if defined(__APPLE__)
+constexpr std::string_view kHostSystem = "darwin";
+#elif defined(__FreeBSD__)
+constexpr std::string_view kHostSystem = "freebsd";
+#elif defined(_WIN32)
+constexpr std::string_view kHostSystem = "windows";
+#else
+constexpr std::string_view kHostSystem = "linux";
+#endif
+#if defined(__aarch64__)
+constexpr std::string_view kHostArchitecture = "arm64";
+#elif defined(__i386__)
+constexpr std::string_view kHostArchitecture = "386";
+#else
+constexpr std::string_view kHostArchitecture = "amd64";
+#endif
+
 bool is_unix(std::string_view system) {
   return system == "unix" || std::ranges::find(kUnixSystems, system) != kUnixSystems.end();
 }
@@ -66,6 +83,12 @@ bool go_built_together(std::string_view file, std::string_view other) {
   const Constraint b = constraint_of(other);
   return systems_agree(a.system, b.system) &&
          (a.architecture.empty() || b.architecture.empty() || a.architecture == b.architecture);
+}
+
+bool go_built_for_host(std::string_view file) {
+  const Constraint c = constraint_of(file);
+  return systems_agree(c.system, kHostSystem) &&
+         (c.architecture.empty() || c.architecture == kHostArchitecture);
 }
 
 }  // namespace zarn::indexer::call_resolver

@@ -272,10 +272,8 @@ std::vector<size_t> methods_in_containers(const ReceiverCall& call, const Positi
     result.insert(result.end(), overloads.begin(), overloads.end());
   }
   // A Go type's method may be written once a system, each in a file built for it alone.
-  if (call.language == "go" && result.size() > 1) {
-    std::erase_if(result,
-                  [&](size_t index) { return !go_built_together(call.file_path, indexes.files[index]); });
-  }
+  if (call.language == "go")
+    keep_built_with(call.file_path, result, [&](size_t index) { return indexes.files[index]; });
   return result;
 }
 

@@ -36,7 +36,8 @@ TEST_F(CallIndexTest, GoBuiltinsConversionsAndOtherPackagesAreNoCalls) {
   EXPECT_EQ(targets_of(edges(), "app/run.go::Run"), std::vector<std::string>{"app/help.go::helper"});
 }
 
-// A file built for one system calls the package's function for that system or for every system.
+// A file built for one system calls the package's function for that system or for every system; a file
+// of every system calls the one built here.
 TEST_F(CallIndexTest, GoBareCallsKeepToTheCallersSystem) {
   const std::string body = "func Open() {\n\terrnoErr(e)\n}";
   add({make_node("sys/zsys_freebsd_arm64.go::Open", "go", 5, body),
@@ -51,7 +52,8 @@ TEST_F(CallIndexTest, GoBareCallsKeepToTheCallersSystem) {
             std::vector<std::string>{"sys/sys_unix.go::errnoErr"});
   EXPECT_EQ(targets_of(rows, "sys/zsys_windows.go::Open"),
             std::vector<std::string>{"sys/sys_windows.go::errnoErr"});
-  EXPECT_EQ(targets_of(rows, "sys/open.go::Open").size(), 3u);
+  // A file of every system reaches the variant built on this machine, a unix one.
+  EXPECT_EQ(targets_of(rows, "sys/open.go::Open"), std::vector<std::string>{"sys/sys_unix.go::errnoErr"});
 }
 
 // The caller's file is on disk, so that its imports tell package qualifiers from receivers.
