@@ -1,5 +1,7 @@
 #include "indexer/call_resolver/indexes.hpp"
 
+#include "indexer/call_resolver/receiver_call.hpp"
+
 namespace zarn::indexer::call_resolver {
 
 std::string package_type_key(std::string_view file_path, std::string_view type_name) {
@@ -30,6 +32,9 @@ CallResolverIndexes build_indexes(const std::vector<db::Node>& callables, Import
       }
     }
     indexes.files.push_back(node.file_path);
+    indexes.go_results.push_back(node.language == "go" && node.raw_body && !container_fqn(node.fqn)
+                                     ? go_result_type(*node.raw_body).value_or(std::string_view())
+                                     : std::string_view());
     indexes.param_counts.push_back(
         node.raw_body ? declared_param_count(node.name, *node.raw_body, node.language) : std::nullopt);
   }

@@ -112,8 +112,42 @@ std::vector<size_t> methods_up_from(const ReceiverCall& call, Positions frontier
 
 // A Go type is declared in the caller's package, or in the package its qualifier imports; a package the
 // index does not hold declares none.
+Positions go_types_named(const ReceiverCall& call, std::string_view type, const CallResolverIndexes& indexes);
+
+// The type a Go function of the package returns, `f(` or `pkg.F(`, looked up where the function is.
+Positions go_result_types(const ReceiverCall& call, std::string_view function,
+                          const CallResolverIndexes& indexes) {
+  const size_t dot = function.find('.');
+  std::string_view package = go_package_of(call.file_path);
+  if (dot != std::string_view::npos) {
+    const ModuleBinding* module = indexes.import_bindings.find(call.file_path, function.substr(0, dot));
+    if (!module || !module->target) return {};
+    package = *module->target;
+    function = function.substr(dot + 1);
+  }
+  const auto found = indexes.callables_by_name.find(function);
+  if (found == indexes.callables_by_name.end()) return {};
+  for (std::string_view fqn : found->second) {
+    const std::string_view file = fqn.substr(0, fqn.find("::"));
+    if (go_package_of(file) != package || container_fqn(fqn)) continue;
+    const auto in_file = indexes.same_file_callables.find(file);
+    if (in_file == indexes.same_file_callables.end()) continue;
+    const auto named = in_file->second.find(function);
+    if (named == in_file->second.end()) continue;
+    for (const CallableEntry& entry : named->second) {
+      const std::string_view result = indexes.go_results[entry.index];
+      if (entry.fqn != fqn || result.empty()) continue;
+      ReceiverCall there = call;
+      there.file_path = file;
+      return go_types_named(there, result, indexes);
+    }
+  }
+  return {};
+}
+
 Positions go_types_named(const ReceiverCall& call, std::string_view type,
                          const CallResolverIndexes& indexes) {
+  if (type.ends_with('(')) return go_result_types(call, type.substr(0, type.size() - 1), indexes);
   const size_t dot = type.find('.');
   std::string_view package = go_package_of(call.file_path);
   if (dot != std::string_view::npos) {

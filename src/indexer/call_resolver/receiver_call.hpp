@@ -67,9 +67,12 @@ std::vector<size_t> methods_in_containers(const ReceiverCall& call,
                                           const CallResolverIndexes& indexes);
 
 // The type declared for `variable` in `first`, else in `second`: a constructor assigned to it, a type
-// annotation after it, or a type written before it. A Go type keeps its package qualifier (`pkg.T`).
+// annotation after it, or a type written before it. A Go type keeps its package qualifier (`pkg.T`); a Go
+// local assigned a call's result is the function called, with its "(" (`pkg.New(`).
 std::optional<std::string> infer_receiver_type(std::string_view variable, std::string_view first,
                                                std::string_view second, std::string_view language);
+// The type a Go function's declaration gives as its (first) result, its qualifier kept.
+std::optional<std::string_view> go_result_type(std::string_view body);
 // The last dotted part of the identifier the text begins with, unless that is a declaration keyword.
 std::optional<std::string_view> leading_type_name(std::string_view text);
 // Modifiers and keywords that may stand before a name without being its type.

@@ -156,7 +156,8 @@ TEST_F(TypedReceiverTest, GoReceiversParamsLocalsAndFieldsAcrossThePackage) {
 }
 
 // A Go type named alone is its own package's, and a qualified one the imported package's, whatever other
-// packages define of that name; a struct has its embedded fields' methods; a method written once a system
+// packages define of that name, and a local holds the type its constructor declares; a struct has its
+// embedded fields' methods; a method written once a system
 // is reached only from the files built for that system.
 TEST_F(TypedReceiverTest, GoTypesAreTheirPackagesAndTheCallersSystems) {
   constexpr std::string_view kBase =
@@ -164,10 +165,13 @@ TEST_F(TypedReceiverTest, GoTypesAreTheirPackagesAndTheCallersSystems) {
       "func (c *Checker) Check() {}\n";
   constexpr std::string_view kServer =
       "package web\n\nimport \"example.com/m/lib\"\n\ntype Server struct {\n\tBase\n\tbuf lib.Buffer\n}\n\n"
-      "func (s *Server) Serve(t *Checker) {\n\ts.Log()\n\ts.buf.Write()\n\tt.Check()\n\ts.regs()\n}\n";
+      "func (s *Server) Serve(t *Checker) {\n\ts.Log()\n\ts.buf.Write()\n\tt.Check()\n\ts.regs()\n\tb, _ := "
+      "lib.NewBuffer()\n\tb.Reset()\n}\n";
   constexpr std::string_view kRegs = "package web\n\nfunc (s *Server) regs() {}\n";
   const auto buffer = [](std::string_view package) {
-    return "package " + std::string(package) + "\n\ntype Buffer struct{}\n\nfunc (b *Buffer) Write() {}\n";
+    return "package " + std::string(package) +
+           "\n\ntype Buffer struct{}\n\nfunc (b *Buffer) Write() {}\n\n"
+           "func (b *Buffer) Reset() {}\n\nfunc NewBuffer() (*Buffer, error) {}\n";
   };
   const std::string lib = buffer("lib");
   const std::string other = buffer("other");
@@ -183,6 +187,8 @@ TEST_F(TypedReceiverTest, GoTypesAreTheirPackagesAndTheCallersSystems) {
   const std::string serve = "web/server_linux.go::Server::Serve";
   EXPECT_EQ(calls, (std::set<Call>{{serve, "web/base.go::Base::Log", stored(0.7f)},
                                    {serve, "lib/buffer.go::Buffer::Write", stored(0.7f)},
+                                   {serve, "lib/buffer.go::Buffer::Reset", stored(0.7f)},
+                                   {serve, "lib/buffer.go::NewBuffer", stored(0.9f)},
                                    {serve, "web/base.go::Checker::Check", stored(0.7f)},
                                    {serve, "web/regs_linux.go::Server::regs", stored(0.7f)}}));
 }
