@@ -103,8 +103,9 @@ private:
   bool reaches_by_name(std::string_view method, std::string_view fqn) const;
   // A call qualified by an imported module reaches the namesakes that lie in it, whatever lies elsewhere;
   // a module the index does not hold gives none.
-  void module_calls(const ModuleBinding& module, const std::vector<std::string_view>& namesakes,
-                    uint32_t line);
+  void module_calls(const ModuleBinding& module, std::string_view name, uint32_t line);
+  // `module.Widget(...)` constructs the one class of that name in the module.
+  void module_class(const ModuleBinding& module, std::string_view name, uint32_t line);
   // Same-class preference, then arity, among the same-file candidates of a bare call.
   void narrow(std::vector<const CallableEntry*>& candidates, const Regex::Match& m) const;
   // The id of the class of that name declared in the caller's file: a call of it constructs one.

@@ -85,11 +85,13 @@ void BodyScan::receiver_calls() {
       add_resolved(inherited_call(receiver_call(receiver, method, m), indexes_), line);
       continue;
     }
+    if (module) {
+      module_calls(*module, method, line);
+      continue;
+    }
     const auto found = indexes_.callables_by_name.find(method);
     if (found == indexes_.callables_by_name.end()) continue;
-    if (module) {
-      module_calls(*module, found->second, line);
-    } else if (found->second.size() == 1 && !typed_only) {
+    if (found->second.size() == 1 && !typed_only) {
       if (reaches_by_name(method, found->second.front()))
         add_fqn(found->second.front(), Confidence::unique_method, line);
     } else if (has_classes(node_.language)) {
@@ -98,8 +100,13 @@ void BodyScan::receiver_calls() {
   }
 }
 
-void BodyScan::module_calls(const ModuleBinding& module, const std::vector<std::string_view>& namesakes,
-                            uint32_t line) {
+void BodyScan::module_calls(const ModuleBinding& module, std::string_view name, uint32_t line) {
+  const auto found = indexes_.callables_by_name.find(name);
+  if (found == indexes_.callables_by_name.end()) {
+    module_class(module, name, line);
+    return;
+  }
+  const std::vector<std::string_view>& namesakes = found->second;
   std::vector<std::string_view> fqns;
   std::ranges::copy_if(namesakes, std::back_inserter(fqns),
                        [&](std::string_view fqn) { return lies_in(fqn, module) && callable_from_here(fqn); });
@@ -110,6 +117,21 @@ void BodyScan::module_calls(const ModuleBinding& module, const std::vector<std::
   if (fqns.empty() || fqns.size() > kMaxModuleNamesakes) return;
   const float confidence = namesakes.size() == 1 ? Confidence::unique_method : Confidence::imported;
   for (std::string_view fqn : fqns) add_fqn(fqn, confidence, line);
+}
+
+void BodyScan::module_class(const ModuleBinding& module, std::string_view name, uint32_t line) {
+  // In Go `pkg.T(x)` converts: it calls nothing.
+  if (node_.language == "go" || !has_classes(node_.language)) return;
+  const auto found = indexes_.containers.by_name.find(name);
+  if (found == indexes_.containers.by_name.end()) return;
+  std::optional<std::string_view> only;
+  for (size_t position : found->second) {
+    const ContainerEntry& entry = indexes_.containers.items[position];
+    if (!lies_in(entry.fqn, module) || !calls_across(node_.language, entry.language)) continue;
+    if (only) return;  // two classes of the name: no one of them
+    only = entry.id;
+  }
+  if (only) add(*only, Confidence::imported, line);
 }
 
 void BodyScan::chained_calls() {

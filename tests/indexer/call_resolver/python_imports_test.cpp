@@ -1,5 +1,6 @@
 // A Python name comes from its own file, its imports or the builtins: past the file a bare call reaches
-// only what the file imports, whatever else of that name the tree defines.
+// only what the file imports, whatever else of that name the tree defines, and a module's qualifier only
+// what the module holds, its classes too.
 
 #include <gtest/gtest.h>
 
@@ -9,20 +10,23 @@
 namespace zarn::indexer::call_resolver::testing {
 namespace {
 
-TEST_F(CallIndexTest, PythonBareCallsReachOnlyWhatTheFileImports) {
+TEST_F(CallIndexTest, PythonCallsReachOnlyWhatTheFileImports) {
   repo.write("app.py",
              "from pkg import helper as h, Thing\nfrom lib import direct as d\nfrom lib import *\n"
-             "from urllib.parse import unquote\n");
+             "from urllib.parse import unquote\nimport lib\n");
   repo.write("pkg/__init__.py", "from .impl import helper, Thing\n");
   repo.write("pkg/impl.py", "");
   repo.write("lib.py", "");
   add({make_node("app.py::run", "python", 6,
-                 "def run():\n    h()\n    Thing()\n    d()\n    starred()\n    unquote('x')\n    stray()\n"),
+                 "def run():\n    h()\n    Thing()\n    d()\n    starred()\n    unquote('x')\n    stray()\n  "
+                 "  lib.Model()\n"),
        make_node("pkg/__init__.py::VERSION", "python", 2, "VERSION = 1", "variable"),
        make_node("pkg/impl.py::helper", "python", 1, "def helper(): pass"),
        make_node("pkg/impl.py::Thing", "python", 2, "class Thing:\n    pass", "class"),
        make_node("lib.py::direct", "python", 1, "def direct(): pass"),
        make_node("lib.py::starred", "python", 2, "def starred(): pass"),
+       make_node("lib.py::Model", "python", 3, "class Model:\n    pass", "class"),
+       make_node("other.py::Model", "python", 5, "class Model:\n    pass", "class"),
        // Namesakes the file never imports: the one a module outside the tree shadows, and a stray one.
        make_node("admin/utils.py::unquote", "python", 1, "def unquote(s): pass"),
        make_node("other.py::stray", "python", 1, "def stray(): pass")});
@@ -37,7 +41,8 @@ TEST_F(CallIndexTest, PythonBareCallsReachOnlyWhatTheFileImports) {
     if (from == "app.py::run") found.emplace_back(to, confidence);
   }
   const double imported = stored(0.9f);
-  EXPECT_EQ(found, (std::vector<std::pair<std::string, double>>{{"lib.py::direct", imported},
+  EXPECT_EQ(found, (std::vector<std::pair<std::string, double>>{{"lib.py::Model", imported},
+                                                                {"lib.py::direct", imported},
                                                                 {"lib.py::starred", stored(0.6f)},
                                                                 {"pkg/impl.py::Thing", imported},
                                                                 {"pkg/impl.py::helper", imported}}));
