@@ -125,11 +125,13 @@ TEST_F(CallIndexTest, ScriptLocalsMethodShorthandsAndOwnMethodsAreNoCalls) {
   add({make_node(
            "src/app.ts::setup", "typescript", 3,
            "function setup(handler, { onDone }) {\n  const proxy = {\n    get(target, prop) {\n"
-           "      return target[prop];\n    },\n  };\n  const { check, [0]: x } = rules;\n"
+           "      return target[prop];\n    },\n    has(key: string): boolean {\n      return true;\n    "
+           "},\n  };\n  const { check, [0]: x } = rules;\n"
            "  function local(q) { return q; }\n  const run = (job) => job();\n  handler();\n  onDone();\n"
            "  check();\n  local(1);\n  cache.delete(key);\n  path.join('a');\n  Store.load();\n"
            "  widget.render();\n  start();\n}"),
        make_node("src/lib.ts::get", "typescript", 1, "function get(a, b) {}"),
+       make_node("src/lib.ts::has", "typescript", 11, "function has(k) {}"),
        make_node("src/lib.ts::handler", "typescript", 2, "function handler() {}"),
        make_node("src/lib.ts::onDone", "typescript", 3, "function onDone() {}"),
        make_node("src/lib.ts::check", "typescript", 4, "function check() {}"),
