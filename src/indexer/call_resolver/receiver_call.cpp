@@ -23,27 +23,6 @@ std::optional<ReceiverResolution> answer(std::vector<size_t> callables, float co
   return ReceiverResolution{std::move(callables), confidence};
 }
 
-// The fields a Go struct embeds, whose methods it has too: the lines of its body that hold a type name
-// alone (`common`, `*Reader`), a tag aside. Only those of its own package: the qualified ones (`io.Reader`)
-// are left out.
-std::vector<std::string_view> go_embedded_names(const ContainerEntry& entry) {
-  const std::string_view body = entry.masked_body;
-  const size_t open = body.find('{');
-  if (open == std::string_view::npos || body.substr(0, open).find("struct") == std::string_view::npos)
-    return {};
-  std::vector<std::string_view> names;
-  for (std::string_view line : text::split(body.substr(open + 1), '\n')) {
-    line = text::trim(line);
-    if (line.starts_with('*')) line = text::trim(line.substr(1));
-    const std::string_view name = leading_identifier(line);
-    if (name.empty() || name.find('.') != std::string_view::npos || !leading_type_name(name)) continue;
-    const std::string_view rest = text::trim(line.substr(name.size()));
-    // A tag may follow the type; anything else makes it a named field.
-    if (rest.empty() || rest.front() == '`' || rest.front() == '"') names.push_back(name);
-  }
-  return names;
-}
-
 // The parents a container's head names after its own name and generic parameters: a Python class's
 // parenthesised bases (keyword arguments left out), else the first name of an "extends" or ":" clause, past
 // constructor parameters; a Go struct's embedded fields.
@@ -108,61 +87,6 @@ std::vector<size_t> methods_up_from(const ReceiverCall& call, Positions frontier
     frontier = std::move(next);
   }
   return {};
-}
-
-// A Go type is declared in the caller's package, or in the package its qualifier imports; a package the
-// index does not hold declares none.
-Positions go_types_named(const ReceiverCall& call, std::string_view type, const CallResolverIndexes& indexes);
-
-// The type a Go function of the package returns, `f(` or `pkg.F(`, looked up where the function is.
-Positions go_result_types(const ReceiverCall& call, std::string_view function,
-                          const CallResolverIndexes& indexes) {
-  const size_t dot = function.find('.');
-  std::string_view package = go_package_of(call.file_path);
-  if (dot != std::string_view::npos) {
-    const ModuleBinding* module = indexes.import_bindings.find(call.file_path, function.substr(0, dot));
-    if (!module || !module->target) return {};
-    package = *module->target;
-    function = function.substr(dot + 1);
-  }
-  const auto found = indexes.callables_by_name.find(function);
-  if (found == indexes.callables_by_name.end()) return {};
-  for (std::string_view fqn : found->second) {
-    const std::string_view file = fqn.substr(0, fqn.find("::"));
-    if (go_package_of(file) != package || container_fqn(fqn)) continue;
-    const auto in_file = indexes.same_file_callables.find(file);
-    if (in_file == indexes.same_file_callables.end()) continue;
-    const auto named = in_file->second.find(function);
-    if (named == in_file->second.end()) continue;
-    for (const CallableEntry& entry : named->second) {
-      const std::string_view result = indexes.go_results[entry.index];
-      if (entry.fqn != fqn || result.empty()) continue;
-      ReceiverCall there = call;
-      there.file_path = file;
-      return go_types_named(there, result, indexes);
-    }
-  }
-  return {};
-}
-
-Positions go_types_named(const ReceiverCall& call, std::string_view type,
-                         const CallResolverIndexes& indexes) {
-  if (type.ends_with('(')) return go_result_types(call, type.substr(0, type.size() - 1), indexes);
-  const size_t dot = type.find('.');
-  std::string_view package = go_package_of(call.file_path);
-  if (dot != std::string_view::npos) {
-    const ModuleBinding* module = indexes.import_bindings.find(call.file_path, type.substr(0, dot));
-    if (!module || !module->target) return {};
-    package = *module->target;
-    type = type.substr(dot + 1);
-  }
-  const auto found = indexes.containers.by_name.find(type);
-  if (found == indexes.containers.by_name.end()) return {};
-  Positions in_package;
-  std::ranges::copy_if(found->second, std::back_inserter(in_package), [&](size_t position) {
-    return go_package_of(indexes.containers.items[position].file_path) == package;
-  });
-  return in_package;
 }
 
 Positions types_named(const ReceiverCall& call, std::string_view type, const CallResolverIndexes& indexes) {

@@ -71,6 +71,13 @@ std::vector<size_t> methods_in_containers(const ReceiverCall& call,
 // local assigned a call's result is the function called, with its "(" (`pkg.New(`).
 std::optional<std::string> infer_receiver_type(std::string_view variable, std::string_view first,
                                                std::string_view second, std::string_view language);
+// Positions of the Go types a type name (`T`, `pkg.T`) or a function's result (`f(`, `pkg.F(`) stands for
+// in the caller's file: its package's or the one its qualifier imports; none for a package the index does
+// not hold.
+parser::code_mask::Positions go_types_named(const ReceiverCall& call, std::string_view type,
+                                            const CallResolverIndexes& indexes);
+// The names of the fields a Go struct embeds from its own package, whose methods it has too.
+std::vector<std::string_view> go_embedded_names(const ContainerEntry& entry);
 // The type a Go function's declaration gives as its (first) result, its qualifier kept.
 std::optional<std::string_view> go_result_type(std::string_view body);
 // The last dotted part of the identifier the text begins with, unless that is a declaration keyword.
