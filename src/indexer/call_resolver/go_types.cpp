@@ -69,6 +69,22 @@ Positions go_types_named(const ReceiverCall& call, std::string_view type,
   return in_package;
 }
 
+std::vector<size_t> go_methods_of(const ReceiverCall& call, std::string_view type,
+                                  const CallResolverIndexes& indexes) {
+  const auto place = go_place_of(call, type, indexes);
+  if (!place) return {};
+  std::string_view package = place->first;
+  if (package.ends_with('/')) package.remove_suffix(1);
+  const auto members =
+      indexes.members_by_package_type.find(std::string(package).append("::").append(place->second));
+  if (members == indexes.members_by_package_type.end()) return {};
+  const auto named = members->second.find(call.method);
+  if (named == members->second.end()) return {};
+  std::vector<size_t> methods = named->second;
+  keep_built_with(call.file_path, methods, [&](size_t index) { return indexes.files[index]; });
+  return methods;
+}
+
 // The fields a Go struct embeds, whose methods it has too: the lines of its body that hold a type name
 // alone (`common`, `*Reader`), a tag aside. Only those of its own package: the qualified ones (`io.Reader`)
 // are left out.

@@ -79,7 +79,14 @@ std::vector<size_t> methods_up_from(const ReceiverCall& call, Positions frontier
     for (size_t position : frontier) {
       const ContainerEntry& entry = index.items[position];
       for (std::string_view parent : parent_names(entry)) {
-        for (size_t found : containers_named(index, parent, entry.file_path)) {
+        const Positions parents = containers_named(index, parent, entry.file_path);
+        // A Go struct may embed a type that is no struct (`flag` in `type flag uintptr`).
+        if (parents.empty() && entry.language == "go") {
+          ReceiverCall there = call;
+          there.file_path = entry.file_path;
+          if (auto found = go_methods_of(there, parent, indexes); !found.empty()) return found;
+        }
+        for (size_t found : parents) {
           if (visited.insert(found).second) next.push_back(found);
         }
       }
@@ -96,8 +103,10 @@ Positions types_named(const ReceiverCall& call, std::string_view type, const Cal
 
 std::optional<ReceiverResolution> methods_of_type(const ReceiverCall& call, std::string_view type,
                                                   const CallResolverIndexes& indexes) {
-  return answer(methods_up_from(call, types_named(call, type, indexes), indexes, false),
-                kTypedCallConfidence);
+  std::vector<size_t> methods = methods_up_from(call, types_named(call, type, indexes), indexes, false);
+  if (methods.empty() && call.language == "go" && !type.ends_with('('))
+    methods = go_methods_of(call, type, indexes);
+  return answer(std::move(methods), kTypedCallConfidence);
 }
 
 // The type of the field of that name in the class with that fqn, read from the class's body.

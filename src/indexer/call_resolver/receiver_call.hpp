@@ -76,6 +76,10 @@ std::optional<std::string> infer_receiver_type(std::string_view variable, std::s
 // not hold.
 parser::code_mask::Positions go_types_named(const ReceiverCall& call, std::string_view type,
                                             const CallResolverIndexes& indexes);
+// The methods named `call.method` of a Go type (`T`, `pkg.T`) as its package declares them, whether or not
+// the type is a struct or interface the index holds (`type flag uintptr`); embedded fields not followed.
+std::vector<size_t> go_methods_of(const ReceiverCall& call, std::string_view type,
+                                  const CallResolverIndexes& indexes);
 // The names of the fields a Go struct embeds from its own package, whose methods it has too.
 std::vector<std::string_view> go_embedded_names(const ContainerEntry& entry);
 // The type a Go function's declaration gives as its (first) result, its qualifier kept.

@@ -157,15 +157,17 @@ TEST_F(TypedReceiverTest, GoReceiversParamsLocalsAndFieldsAcrossThePackage) {
 
 // A Go type named alone is its own package's, and a qualified one the imported package's, whatever other
 // packages define of that name, and a local holds the type its constructor declares; a struct has its
-// embedded fields' methods; a method written once a system
+// embedded fields' methods, a struct's or not; a method written once a system
 // is reached only from the files built for that system.
 TEST_F(TypedReceiverTest, GoTypesAreTheirPackagesAndTheCallersSystems) {
   constexpr std::string_view kBase =
       "package web\n\ntype Base struct{}\n\nfunc (b *Base) Log() {}\n\ntype Checker struct{}\n\n"
-      "func (c *Checker) Check() {}\n";
+      "func (c *Checker) Check() {}\n\ntype flag uintptr\n\nfunc (f flag) mustBe() {}\n";
   constexpr std::string_view kServer =
-      "package web\n\nimport \"example.com/m/lib\"\n\ntype Server struct {\n\tBase\n\tbuf lib.Buffer\n}\n\n"
-      "func (s *Server) Serve(t *Checker) {\n\ts.Log()\n\ts.buf.Write()\n\tt.Check()\n\ts.regs()\n\tb, _ := "
+      "package web\n\nimport \"example.com/m/lib\"\n\ntype Server struct {\n\tBase\n\tflag\n\tbuf "
+      "lib.Buffer\n}\n\n"
+      "func (s *Server) Serve(t *Checker) "
+      "{\n\ts.Log()\n\ts.buf.Write()\n\tt.Check()\n\ts.regs()\n\ts.mustBe()\n\tb, _ := "
       "lib.NewBuffer()\n\tb.Reset()\n}\n";
   constexpr std::string_view kRegs = "package web\n\nfunc (s *Server) regs() {}\n";
   const auto buffer = [](std::string_view package) {
@@ -190,6 +192,7 @@ TEST_F(TypedReceiverTest, GoTypesAreTheirPackagesAndTheCallersSystems) {
                                    {serve, "lib/buffer.go::Buffer::Reset", stored(0.7f)},
                                    {serve, "lib/buffer.go::NewBuffer", stored(0.9f)},
                                    {serve, "web/base.go::Checker::Check", stored(0.7f)},
+                                   {serve, "web/base.go::flag::mustBe", stored(0.7f)},
                                    {serve, "web/regs_linux.go::Server::regs", stored(0.7f)}}));
 }
 
