@@ -101,15 +101,17 @@ void BodyScan::receiver_calls() {
 }
 
 void BodyScan::module_calls(const ModuleBinding& module, std::string_view name, uint32_t line) {
+  static const std::vector<std::string_view> kNone;
   const auto found = indexes_.callables_by_name.find(name);
-  if (found == indexes_.callables_by_name.end()) {
-    module_class(module, name, line);
-    return;
-  }
-  const std::vector<std::string_view>& namesakes = found->second;
+  const std::vector<std::string_view>& namesakes =
+      found == indexes_.callables_by_name.end() ? kNone : found->second;
   std::vector<std::string_view> fqns;
   std::ranges::copy_if(namesakes, std::back_inserter(fqns),
                        [&](std::string_view fqn) { return lies_in(fqn, module) && callable_from_here(fqn); });
+  if (fqns.empty()) {
+    module_class(module, name, line);
+    return;
+  }
   // A package's files for different systems may each define the function; more are no one function.
   if (node_.language == "go")
     keep_built_with(node_.file_path, fqns,

@@ -27,6 +27,7 @@ TEST_F(CallIndexTest, PythonCallsReachOnlyWhatTheFileImports) {
        make_node("lib.py::starred", "python", 2, "def starred(): pass"),
        make_node("lib.py::Model", "python", 3, "class Model:\n    pass", "class"),
        make_node("other.py::Model", "python", 5, "class Model:\n    pass", "class"),
+       make_node("util.py::Model", "python", 1, "def Model(): pass"),
        // Namesakes the file never imports: the one a module outside the tree shadows, and a stray one.
        make_node("admin/utils.py::unquote", "python", 1, "def unquote(s): pass"),
        make_node("other.py::stray", "python", 1, "def stray(): pass")});
