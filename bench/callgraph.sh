@@ -47,6 +47,16 @@ typescript_source() {
   echo "$unpacked"
 }
 
+# The Python tree: Django in a folder of its own, as its checkouts lay it out, so that the server resolves
+# `django.*` imports to the copy rather than to the installed package.
+python_source() {
+  local tree=$work/django-tree
+  rm -rf "$tree"
+  mkdir -p "$tree"
+  cp -r /usr/lib/python3/dist-packages/django "$tree/django"
+  echo "$tree"
+}
+
 # The C tree: the library's C sources, with the compile commands clangd reads.
 c_source() {
   local tree=$work/blake3-c
@@ -66,7 +76,7 @@ printf '%-22s %9s %8s %8s %9s %6s %9s %6s\n' tree functions server ours confirme
 for language in $languages; do
   aliases=() settle=0
   case $language in
-    python) source_dir=/usr/lib/python3/dist-packages/django ;;
+    python) source_dir=$(python_source) ;;
     go) source_dir=/usr/share/go-1.19/src aliases=("$(realpath /usr/lib/go-1.19/src)") ;;
     typescript) source_dir=$(typescript_source) ;;
     c) source_dir=$(c_source) settle=5 ;;

@@ -6,7 +6,7 @@
 //       hold the same files as ROOT, under the same relative paths, for a server that names those instead.
 //   zarn-callgraph-bench score ROOT ANSWERS_JSON LABEL EXAMPLES_FILE
 //       prints one row of the table for the index as it stands, precision by confidence band below it, and
-//       writes every miss and false edge to EXAMPLES_FILE.
+//       writes every miss and false edge to EXAMPLES_FILE. Functions the server knew nothing of are left out.
 
 #include <fmt/core.h>
 
@@ -49,7 +49,11 @@ int ask(const std::vector<std::string>& args) {
   for (const cg::FunctionCalls& f : cg::ask_server(options, nodes, nodes.sample(sample_size, seed))) {
     Json calls = Json::array();
     for (const cg::ServerCall& call : f.calls) calls.push_back(call.names);
-    answers.push_back({{"fqn", f.fqn}, {"method", f.method}, {"calls", calls}, {"unmapped", f.unmapped}});
+    answers.push_back({{"fqn", f.fqn},
+                       {"method", f.method},
+                       {"calls", calls},
+                       {"unmapped", f.unmapped},
+                       {"answered", f.answered}});
   }
   std::ofstream(args[2]) << answers.dump(1) << '\n';
   return 0;
@@ -59,6 +63,7 @@ int score(const std::vector<std::string>& args) {
   std::vector<cg::FunctionCalls> truth;
   size_t unmapped = 0;
   for (const Json& f : Json::parse(zarn::utils::read_utf8_file(args[1]))) {
+    if (!f.value("answered", true)) continue;  // the server knew nothing of it
     cg::FunctionCalls& function =
         truth.emplace_back(cg::FunctionCalls{.fqn = f["fqn"], .method = f["method"]});
     for (const Json& names : f["calls"]) function.calls.push_back({names.get<std::vector<std::string>>()});

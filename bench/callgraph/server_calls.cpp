@@ -124,6 +124,7 @@ private:
         lsp::request_or_null(session_.client, "callHierarchy/outgoingCalls", Json{{"item", items.front()}});
     if (!calls.is_array()) return false;
     out.method = "outgoingCalls";
+    out.answered = true;
     for (const Json& call : calls) {
       if (!call.is_object() || !call.contains("to")) continue;
       const Json& to = call["to"];
@@ -140,6 +141,7 @@ private:
       Json found = lsp::request_or_null(session_.client, "textDocument/definition", at(file.uri, call));
       if (found.is_object()) found = Json::array({found});
       if (!found.is_array() || found.empty()) continue;
+      out.answered = true;
       const Json& target = found.front();
       const std::string_view called = word_at(file.lines[static_cast<size_t>(call.line)], call.character);
       if (target.contains("targetUri")) {

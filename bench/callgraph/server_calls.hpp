@@ -25,6 +25,9 @@ struct FunctionCalls {
   std::string method;  // "outgoingCalls" or "definition"
   std::vector<ServerCall> calls;
   std::vector<std::string> unmapped;  // "file:line" of in-repository targets that are no callable node
+  // Whether the server said anything of the function: a server that has not loaded its file (one built
+  // for another system) names no definition at all, which is no answer that it calls nothing.
+  bool answered = false;
 };
 
 struct AskOptions {

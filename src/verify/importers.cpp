@@ -204,7 +204,7 @@ private:
       if (!bound && record.names.empty()) reach.qualifiers.push_back(record.module);
     }
     for (const auto& statement : statements) {
-      if (statement.member && leads_to(statement.member_module, file, r, false))
+      if (statement.member && !statement.star && leads_to(statement.member_module, file, r, false))
         reach.qualifiers.push_back(statement.name);
     }
     return reach;

@@ -1,5 +1,7 @@
 // The ladder of a bare call: same-file callables (narrowed by class and arity), a class of the file being
-// constructed (`Widget()`, `new Widget()`), the file's imports, then the callables of that name anywhere. A
+// constructed (`Widget()`, `new Widget()`), the file's imports, then the callables of that name anywhere.
+// A Python name comes from its file, its imports or the builtins: past the file it reaches only what an
+// import brings, under its own name or another, through a package that re-exports it, or by a star. A
 // name the body binds itself, or one that opens a nested declaration, calls nothing of the repository. In
 // Go a bare call reaches only a function of its own package, which is its folder: never a method, an
 // import or a namesake elsewhere.
@@ -32,6 +34,7 @@ void BodyScan::bare_calls() {
   std::optional<size_t> declaration_end;
   std::optional<std::vector<std::string_view>> bound;
   const bool go = node_.language == "go";
+  const bool python_imports = node_.language == "python" && indexes_.import_bindings.loaded();
   const bool members = bare_calls_reach_members(node_.language);
   const auto same_file = indexes_.same_file_callables.find(node_.file_path);
   for (const Regex::Match& m : patterns().bare_call.find_all(masked_)) {
@@ -68,6 +71,10 @@ void BodyScan::bare_calls() {
     }
     if (go) {
       package_functions(name, line);
+      continue;
+    }
+    if (python_imports) {
+      python_imported(name, line);
       continue;
     }
     if (const auto imported = imported_target(name)) {
@@ -107,7 +114,32 @@ std::optional<ImportTargetRef> BodyScan::imported_target(std::string_view name) 
   return indexes_.import_targets.find(node_.file_path, name);
 }
 
-void BodyScan::namesakes(std::string_view name, uint32_t line) {
+void BodyScan::python_imported(std::string_view name, uint32_t line) {
+  if (const auto imported = imported_target(name)) {
+    add(imported->id, Confidence::imported, line);
+    return;
+  }
+  const ImportBindings& bindings = indexes_.import_bindings;
+  if (const ImportedSymbol* symbol = bindings.symbol(node_.file_path, name)) {
+    // Imported under another name, defined in the module, or imported there in turn (a package's
+    // `__init__.py` re-exporting it).
+    std::optional<ImportTargetRef> target = indexes_.import_targets.find(node_.file_path, symbol->name);
+    if (!target) target = indexes_.import_targets.find(symbol->module_file, symbol->name);
+    if (target) {
+      add(target->id, Confidence::imported, line);
+    } else {
+      add_fqn(std::string(symbol->module_file).append("::").append(symbol->name), Confidence::imported, line);
+    }
+    return;
+  }
+  // A name the file imports from a module the index does not hold, or a module itself, calls nothing
+  // of the tree; any other name is the file's own, a builtin, or one a star import brings.
+  if (bindings.find(node_.file_path, name)) return;
+  if (const std::vector<ModuleBinding>* stars = bindings.star_modules(node_.file_path))
+    namesakes(name, line, stars);
+}
+
+void BodyScan::namesakes(std::string_view name, uint32_t line, const std::vector<ModuleBinding>* within) {
   const auto found = indexes_.callables_by_name.find(name);
   if (found == indexes_.callables_by_name.end()) return;
   std::vector<std::string_view> fqns;
@@ -115,7 +147,8 @@ void BodyScan::namesakes(std::string_view name, uint32_t line) {
   for (std::string_view fqn : found->second) {
     const auto language = indexes_.language_by_fqn.find(fqn);
     if ((language == indexes_.language_by_fqn.end() || calls_across(node_.language, language->second)) &&
-        (members || !container_fqn(fqn)))
+        (members || !container_fqn(fqn)) &&
+        (!within || std::ranges::any_of(*within, [&](const ModuleBinding& m) { return lies_in(fqn, m); })))
       fqns.push_back(fqn);
   }
   if (fqns.empty()) return;

@@ -96,16 +96,25 @@ private:
             .container_fqn = container_,
             .caller_body = masked_};
   }
-  // Whether a qualified call may reach the one callable of its method's name: one the caller's language
-  // can call, in the module a module qualifier names, and no method of the language's own types.
-  bool reaches_by_name(std::string_view receiver, std::string_view method, std::string_view fqn) const;
+  // Whether the callable is in a language the caller's can call.
+  bool callable_from_here(std::string_view fqn) const;
+  // Whether a qualified call whose receiver is no module may reach the one callable of its method's name:
+  // one the caller's language can call, and no method of the language's own types.
+  bool reaches_by_name(std::string_view method, std::string_view fqn) const;
+  // A call qualified by an imported module reaches the namesakes that lie in it, whatever lies elsewhere;
+  // a module the index does not hold gives none.
+  void module_calls(const ModuleBinding& module, std::string_view name, uint32_t line);
+  // `module.Widget(...)` constructs the one class of that name in the module.
+  void module_class(const ModuleBinding& module, std::string_view name, uint32_t line);
   // Same-class preference, then arity, among the same-file candidates of a bare call.
   void narrow(std::vector<const CallableEntry*>& candidates, const Regex::Match& m) const;
   // The id of the class of that name declared in the caller's file: a call of it constructs one.
   std::optional<std::string_view> class_in_file(std::string_view name) const;
   std::optional<ImportTargetRef> imported_target(std::string_view name) const;
-  // The repository-wide rung of a bare call: the callables of that name anywhere.
-  void namesakes(std::string_view name, uint32_t line);
+  // The repository-wide rung of a bare call: the callables of that name anywhere, or only in `within`.
+  void namesakes(std::string_view name, uint32_t line, const std::vector<ModuleBinding>* within = nullptr);
+  // Python's rungs past the file: what the file's imports bind the name to.
+  void python_imported(std::string_view name, uint32_t line);
   // Go's last rung: the functions of that name in the caller's package.
   void package_functions(std::string_view name, uint32_t line);
 

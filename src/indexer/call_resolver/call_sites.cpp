@@ -1,9 +1,16 @@
 #include "indexer/call_resolver/call_sites.hpp"
 
 #include "indexer/call_resolver/body_scan.hpp"
+#include "indexer/call_resolver/go_files.hpp"
 
 namespace zarn::indexer::call_resolver {
 namespace detail {
+namespace {
+
+// Two or three functions of one name in a module are a package's files for different systems.
+constexpr size_t kMaxModuleNamesakes = 3;
+
+}  // namespace
 
 // The name before a call stands after no word character or "."; the patterns look behind for that instead
 // of consuming it, so that the "(" of one call can stand before the name of the next: `if (isValid(x))`.
@@ -63,24 +70,70 @@ void BodyScan::self_calls() {
 
 void BodyScan::receiver_calls() {
   LineCounter lines(masked_, node_.start_line);
+  // Where a file's imports tell modules from receivers, a receiver that is no module is an object whose
+  // type decides the method: a namesake elsewhere in the tree is no target.
+  const bool typed_only = binds_modules(node_.language) && indexes_.import_bindings.loaded();
   for (const Regex::Match& m : patterns().receiver_call.find_all(masked_)) {
     const std::string_view receiver = m.groups[0]->in(masked_);
     const std::string_view method = m.groups[1]->in(masked_);
-    if (receiver == "self" || receiver == "this" || is_non_target_call_name(method)) continue;
+    if (receiver == "self" || receiver == "this") continue;
+    // A module's function is no builtin whatever its name (`testing.Short()`).
+    const ModuleBinding* module = indexes_.import_bindings.find(node_.file_path, receiver);
+    if (!module && is_non_target_call_name(method)) continue;
     const uint32_t line = lines.at(m.groups[0]->start);
     if (receiver == "super" && has_classes(node_.language) && !has_typed_receivers(node_.language)) {
       add_resolved(inherited_call(receiver_call(receiver, method, m), indexes_), line);
       continue;
     }
+    if (module) {
+      module_calls(*module, method, line);
+      continue;
+    }
     const auto found = indexes_.callables_by_name.find(method);
     if (found == indexes_.callables_by_name.end()) continue;
-    if (found->second.size() == 1) {
-      if (reaches_by_name(receiver, method, found->second.front()))
+    if (found->second.size() == 1 && !typed_only) {
+      if (reaches_by_name(method, found->second.front()))
         add_fqn(found->second.front(), Confidence::unique_method, line);
     } else if (has_classes(node_.language)) {
       add_resolved(resolve_receiver_call(receiver_call(receiver, method, m), indexes_, cache_), line);
     }
   }
+}
+
+void BodyScan::module_calls(const ModuleBinding& module, std::string_view name, uint32_t line) {
+  static const std::vector<std::string_view> kNone;
+  const auto found = indexes_.callables_by_name.find(name);
+  const std::vector<std::string_view>& namesakes =
+      found == indexes_.callables_by_name.end() ? kNone : found->second;
+  std::vector<std::string_view> fqns;
+  std::ranges::copy_if(namesakes, std::back_inserter(fqns),
+                       [&](std::string_view fqn) { return lies_in(fqn, module) && callable_from_here(fqn); });
+  if (fqns.empty()) {
+    module_class(module, name, line);
+    return;
+  }
+  // A package's files for different systems may each define the function; more are no one function.
+  if (node_.language == "go")
+    keep_built_with(node_.file_path, fqns,
+                    [](std::string_view fqn) { return fqn.substr(0, fqn.find("::")); });
+  if (fqns.empty() || fqns.size() > kMaxModuleNamesakes) return;
+  const float confidence = namesakes.size() == 1 ? Confidence::unique_method : Confidence::imported;
+  for (std::string_view fqn : fqns) add_fqn(fqn, confidence, line);
+}
+
+void BodyScan::module_class(const ModuleBinding& module, std::string_view name, uint32_t line) {
+  // In Go `pkg.T(x)` converts: it calls nothing.
+  if (node_.language == "go" || !has_classes(node_.language)) return;
+  const auto found = indexes_.containers.by_name.find(name);
+  if (found == indexes_.containers.by_name.end()) return;
+  std::optional<std::string_view> only;
+  for (size_t position : found->second) {
+    const ContainerEntry& entry = indexes_.containers.items[position];
+    if (!lies_in(entry.fqn, module) || !calls_across(node_.language, entry.language)) continue;
+    if (only) return;  // two classes of the name: no one of them
+    only = entry.id;
+  }
+  if (only) add(*only, Confidence::imported, line);
 }
 
 void BodyScan::chained_calls() {
@@ -100,16 +153,14 @@ void BodyScan::chained_calls() {
   }
 }
 
-bool BodyScan::reaches_by_name(std::string_view receiver, std::string_view method,
-                               std::string_view fqn) const {
-  if (const auto language = indexes_.language_by_fqn.find(fqn);
-      language != indexes_.language_by_fqn.end() && !calls_across(node_.language, language->second))
-    return false;
-  // A module's qualifier reaches only that module, and nothing of a module the index does not hold.
-  if (const ModuleBinding* module = indexes_.import_bindings.find(node_.file_path, receiver))
-    return lies_in(fqn, *module);
+bool BodyScan::callable_from_here(std::string_view fqn) const {
+  const auto language = indexes_.language_by_fqn.find(fqn);
+  return language == indexes_.language_by_fqn.end() || calls_across(node_.language, language->second);
+}
+
+bool BodyScan::reaches_by_name(std::string_view method, std::string_view fqn) const {
   // A receiver of unknown kind calling a method of the language's own containers or strings.
-  return !is_builtin_method(node_.language, method);
+  return callable_from_here(fqn) && !is_builtin_method(node_.language, method);
 }
 
 }  // namespace detail

@@ -13,10 +13,6 @@ namespace {
 // A file larger than this is generated, and its imports are not worth reading.
 constexpr size_t kMaxFileBytes = 8u << 20;
 
-bool binds_modules(std::string_view language) {
-  return language == "go" || language == "python" || language == "javascript" || language == "typescript";
-}
-
 // A package's index file stands for its whole folder: it re-exports what the folder defines.
 bool is_package_index(std::string_view file) {
   const std::string_view name = file.substr(file.rfind('/') + 1);
@@ -38,10 +34,15 @@ ModuleBinding bound_to(const symbol_resolver::SymbolResolver& resolver, const fs
 
 }  // namespace
 
+bool binds_modules(std::string_view language) {
+  return language == "go" || language == "python" || language == "javascript" || language == "typescript";
+}
+
 ImportBindings ImportBindings::load(const fs::path& root, const db::GraphDb& db,
                                     const std::vector<db::Node>& callables,
                                     const std::vector<size_t>& callers) {
   ImportBindings bindings;
+  bindings.loaded_ = true;
   const symbol_resolver::SymbolResolver resolver(root, db);
   const fs::path normal_root = root.lexically_normal();
   std::set<std::pair<std::string_view, std::string_view>> files;  // (file, language)
@@ -62,10 +63,21 @@ ImportBindings ImportBindings::load(const fs::path& root, const db::GraphDb& db,
       if (statement.member) {
         // `from pkg import sub` binds a module when `pkg.sub` is one; a symbol of a module the index holds
         // is no qualifier; anything else comes from outside.
-        if (auto sub = resolver.module_path(statement.member_module, file)) {
+        const auto module = resolver.module_path(statement.module, file);
+        if (statement.star) {
+          if (module) bindings.stars_[std::string(file)].push_back(bound_to(resolver, *module, normal_root));
+        } else if (auto sub = resolver.module_path(statement.member_module, file)) {
           names.insert_or_assign(statement.name, bound_to(resolver, *sub, normal_root));
-        } else if (!resolver.module_path(statement.module, file)) {
+        } else if (!module) {
           names.insert_or_assign(statement.name, ModuleBinding{});
+        } else if (!resolver.is_folder(*module)) {
+          std::string module_file = parser::relative_path(*module, normal_root);
+          if (!fs::path(module_file).is_absolute()) {
+            const std::string_view member = statement.member_module;
+            bindings.symbols_[std::string(file)].insert_or_assign(
+                statement.name,
+                ImportedSymbol{std::move(module_file), std::string(member.substr(member.rfind('.') + 1))});
+          }
         }
         continue;
       }
@@ -82,6 +94,18 @@ const ModuleBinding* ImportBindings::find(std::string_view file, std::string_vie
   if (names == by_file_.end()) return nullptr;
   const auto found = names->second.find(std::string(name));
   return found == names->second.end() ? nullptr : &found->second;
+}
+
+const ImportedSymbol* ImportBindings::symbol(std::string_view file, std::string_view name) const {
+  const auto names = symbols_.find(std::string(file));
+  if (names == symbols_.end()) return nullptr;
+  const auto found = names->second.find(std::string(name));
+  return found == names->second.end() ? nullptr : &found->second;
+}
+
+const std::vector<ModuleBinding>* ImportBindings::star_modules(std::string_view file) const {
+  const auto found = stars_.find(std::string(file));
+  return found == stars_.end() ? nullptr : &found->second;
 }
 
 bool lies_in(std::string_view fqn, const ModuleBinding& binding) {

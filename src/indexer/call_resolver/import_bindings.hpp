@@ -20,6 +20,9 @@ namespace zarn::indexer::call_resolver {
 
 namespace fs = std::filesystem;
 
+// The languages whose imports are read: Go, Python, JavaScript and TypeScript.
+bool binds_modules(std::string_view language);
+
 // One name an import statement binds, as written.
 struct ImportStatement {
   std::string name;    // the local name: the alias, or the module's last element
@@ -27,6 +30,7 @@ struct ImportStatement {
   // `from pkg import name` and `import {name} from 'm'`: the name may be a module or a symbol of it.
   bool member = false;
   std::string member_module;  // for a member: the module text of the name itself (`pkg.name`)
+  bool star = false;          // `from pkg import *`: every public name of the module
 };
 
 // The import statements of a file's text, in order. Only the languages above; others give none.
@@ -43,6 +47,13 @@ struct ModuleBinding {
   Reach reach = Reach::file;
 };
 
+// A symbol a Python file imports by name (`from pkg.mod import name as alias`): the file of the module
+// it comes from and its name there.
+struct ImportedSymbol {
+  std::string module_file;
+  std::string name;
+};
+
 class ImportBindings {
 public:
   // The bindings of the files of the callers (positions in `callables`), their modules resolved under
@@ -53,9 +64,18 @@ public:
   // The module that `name` stands for in `file`; none when it is no module the file imports (a local, a
   // symbol imported by name, or a module-level variable).
   const ModuleBinding* find(std::string_view file, std::string_view name) const;
+  // The symbol that `name` stands for in a Python `file`, when its module is a file the index holds.
+  const ImportedSymbol* symbol(std::string_view file, std::string_view name) const;
+  // The modules a Python `file` imports every name of (`from pkg import *`).
+  const std::vector<ModuleBinding>* star_modules(std::string_view file) const;
+  // Whether the files' imports were read: without them no qualifier is known to be a module.
+  bool loaded() const { return loaded_; }
 
 private:
+  bool loaded_ = false;
   std::unordered_map<std::string, std::unordered_map<std::string, ModuleBinding>> by_file_;
+  std::unordered_map<std::string, std::unordered_map<std::string, ImportedSymbol>> symbols_;
+  std::unordered_map<std::string, std::vector<ModuleBinding>> stars_;
 };
 
 // Whether the callable `fqn` lies in the bound module: in its file, or at the top of a file directly in

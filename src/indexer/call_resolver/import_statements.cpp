@@ -127,7 +127,11 @@ void read_python(std::string_view text, std::vector<ImportStatement>& out) {
     const std::string_view from = text::trim(s.substr(5, import - 5));
     for (std::string_view item : text::split(s.substr(import + 8), ',')) {
       const auto [local, name] = python_alias(item);
-      if (name.empty() || name == "*") continue;
+      if (name.empty()) continue;
+      if (name == "*") {
+        out.push_back({.name = "*", .module = std::string(from), .member = true, .star = true});
+        continue;
+      }
       std::string member_module(from);
       if (!member_module.ends_with('.')) member_module.push_back('.');
       member_module.append(name);

@@ -1,5 +1,7 @@
 #include "indexer/call_resolver/indexes.hpp"
 
+#include "indexer/call_resolver/receiver_call.hpp"
+
 namespace zarn::indexer::call_resolver {
 
 std::string package_type_key(std::string_view file_path, std::string_view type_name) {
@@ -12,6 +14,7 @@ CallResolverIndexes build_indexes(const std::vector<db::Node>& callables, Import
                                   ContainerIndex containers) {
   CallResolverIndexes indexes;
   indexes.param_counts.reserve(callables.size());
+  indexes.files.reserve(callables.size());
   indexes.id_by_fqn.reserve(callables.size());
   indexes.language_by_fqn.reserve(callables.size());
   for (size_t index = 0; index < callables.size(); ++index) {
@@ -28,6 +31,10 @@ CallResolverIndexes build_indexes(const std::vector<db::Node>& callables, Import
             index);
       }
     }
+    indexes.files.push_back(node.file_path);
+    indexes.go_results.push_back(node.language == "go" && node.raw_body && !container_fqn(node.fqn)
+                                     ? go_result_type(*node.raw_body).value_or(std::string_view())
+                                     : std::string_view());
     indexes.param_counts.push_back(
         node.raw_body ? declared_param_count(node.name, *node.raw_body, node.language) : std::nullopt);
   }

@@ -51,6 +51,9 @@ struct CallResolverIndexes {
   MembersByContainer members_by_container;
   MembersByPackageType members_by_package_type;
   ParamCounts param_counts;
+  std::vector<std::string_view> files;  // callable index to its file
+  // Callable index to the result type a Go function declares (`pkg.T` or `T`), empty for none.
+  std::vector<std::string_view> go_results;
   ImportTargets import_targets;
   ImportBindings import_bindings;
   ContainerIndex containers;

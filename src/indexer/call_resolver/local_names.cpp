@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/regex.hpp"
+#include "base/text.hpp"
 
 namespace zarn::indexer::call_resolver {
 namespace {
@@ -149,7 +150,13 @@ bool is_declaration_head(std::string_view masked, size_t name_start, size_t open
   const auto close = closing_paren(masked, open);
   if (!close) return false;
   const size_t next = masked.find_first_not_of(" \t\r\n", *close + 1);
-  return next != std::string_view::npos && masked[next] == '{';
+  if (next == std::string_view::npos) return false;
+  if (masked[next] == '{') return true;
+  // A TypeScript method's declared result, `get(key: K): V {`: a type, then the body on that line.
+  if (masked[next] != ':') return false;
+  const size_t end = masked.find_first_of("{;\n=()", next + 1);
+  return end != std::string_view::npos && masked[end] == '{' &&
+         !text::trim(masked.substr(next + 1, end - next - 1)).empty();
 }
 
 }  // namespace zarn::indexer::call_resolver

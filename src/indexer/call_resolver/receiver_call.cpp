@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/text.hpp"
+#include "indexer/call_resolver/go_files.hpp"
 #include "indexer/call_resolver/text_scan.hpp"
 #include "parser/line_anchor.hpp"
 
@@ -24,8 +25,9 @@ std::optional<ReceiverResolution> answer(std::vector<size_t> callables, float co
 
 // The parents a container's head names after its own name and generic parameters: a Python class's
 // parenthesised bases (keyword arguments left out), else the first name of an "extends" or ":" clause, past
-// constructor parameters.
+// constructor parameters; a Go struct's embedded fields.
 std::vector<std::string_view> parent_names(const ContainerEntry& entry) {
+  if (entry.language == "go") return go_embedded_names(entry);
   const std::string_view head = entry.head;
   const size_t at = find_whole_word(head, entry.name);
   if (at == std::string_view::npos) return {};
@@ -77,7 +79,14 @@ std::vector<size_t> methods_up_from(const ReceiverCall& call, Positions frontier
     for (size_t position : frontier) {
       const ContainerEntry& entry = index.items[position];
       for (std::string_view parent : parent_names(entry)) {
-        for (size_t found : containers_named(index, parent, entry.file_path)) {
+        const Positions parents = containers_named(index, parent, entry.file_path);
+        // A Go struct may embed a type that is no struct (`flag` in `type flag uintptr`).
+        if (parents.empty() && entry.language == "go") {
+          ReceiverCall there = call;
+          there.file_path = entry.file_path;
+          if (auto found = go_methods_of(there, parent, indexes); !found.empty()) return found;
+        }
+        for (size_t found : parents) {
           if (visited.insert(found).second) next.push_back(found);
         }
       }
@@ -87,11 +96,17 @@ std::vector<size_t> methods_up_from(const ReceiverCall& call, Positions frontier
   return {};
 }
 
+Positions types_named(const ReceiverCall& call, std::string_view type, const CallResolverIndexes& indexes) {
+  return call.language == "go" ? go_types_named(call, type, indexes)
+                               : containers_named(indexes.containers, type, call.file_path);
+}
+
 std::optional<ReceiverResolution> methods_of_type(const ReceiverCall& call, std::string_view type,
                                                   const CallResolverIndexes& indexes) {
-  return answer(
-      methods_up_from(call, containers_named(indexes.containers, type, call.file_path), indexes, false),
-      kTypedCallConfidence);
+  std::vector<size_t> methods = methods_up_from(call, types_named(call, type, indexes), indexes, false);
+  if (methods.empty() && call.language == "go" && !type.ends_with('('))
+    methods = go_methods_of(call, type, indexes);
+  return answer(std::move(methods), kTypedCallConfidence);
 }
 
 // The type of the field of that name in the class with that fqn, read from the class's body.
@@ -163,9 +178,8 @@ std::optional<ReceiverResolution> resolve_chained_call(const ReceiverCall& call,
                                                        ReceiverTypeCache& cache) {
   const auto owner = receiver_class(call, indexes, cache);
   if (!owner) return std::nullopt;
-  Positions classes = owner->is_fqn
-                          ? containers_with_fqn(indexes.containers, owner->name_or_fqn)
-                          : containers_named(indexes.containers, owner->name_or_fqn, call.file_path);
+  Positions classes = owner->is_fqn ? containers_with_fqn(indexes.containers, owner->name_or_fqn)
+                                    : types_named(call, owner->name_or_fqn, indexes);
   for (size_t position : classes) {
     const std::string& class_fqn = indexes.containers.items[position].fqn;
     if (const auto& type = field_type(class_fqn, field, call, indexes, cache)) {
@@ -180,10 +194,15 @@ Positions containers_named(const ContainerIndex& index, std::string_view name,
   const auto found = index.by_name.find(name);
   if (found == index.by_name.end()) return {};
   const Positions& all = found->second;
+  // A Go type is its package's, which is the folder of its files.
+  const bool go = preferred_file.ends_with(".go");
+  const std::string_view preferred_place = go ? go_package_of(preferred_file) : preferred_file;
   Positions preferred;
-  std::ranges::copy_if(all, std::back_inserter(preferred),
-                       [&](size_t position) { return index.items[position].file_path == preferred_file; });
-  if (!preferred.empty()) return preferred;
+  std::ranges::copy_if(all, std::back_inserter(preferred), [&](size_t position) {
+    const std::string_view file = index.items[position].file_path;
+    return (go ? go_package_of(file) : file) == preferred_place;
+  });
+  if (!preferred.empty() || go) return preferred;
   if (all.size() < kTooManyContainers) return all;
   return {};
 }
@@ -219,6 +238,9 @@ std::vector<size_t> methods_in_containers(const ReceiverCall& call, const Positi
     }
     result.insert(result.end(), overloads.begin(), overloads.end());
   }
+  // A Go type's method may be written once a system, each in a file built for it alone.
+  if (call.language == "go")
+    keep_built_with(call.file_path, result, [&](size_t index) { return indexes.files[index]; });
   return result;
 }
 

@@ -54,7 +54,8 @@ std::optional<ReceiverResolution> resolve_chained_call(const ReceiverCall& call,
                                                        ReceiverTypeCache& cache);
 
 // Positions of the containers of that name: those in `preferred_file` when there are any, else all of
-// them when there are at most three, else none.
+// them when there are at most three, else none. A Go type is its package's: only those in the file's
+// folder.
 parser::code_mask::Positions containers_named(const ContainerIndex& index, std::string_view name,
                                               std::string_view preferred_file);
 // Positions of the containers with that fqn, a line anchor ignored.
@@ -66,9 +67,23 @@ std::vector<size_t> methods_in_containers(const ReceiverCall& call,
                                           const CallResolverIndexes& indexes);
 
 // The type declared for `variable` in `first`, else in `second`: a constructor assigned to it, a type
-// annotation after it, or a type written before it.
+// annotation after it, or a type written before it. A Go type keeps its package qualifier (`pkg.T`); a Go
+// local assigned a call's result is the function called, with its "(" (`pkg.New(`).
 std::optional<std::string> infer_receiver_type(std::string_view variable, std::string_view first,
                                                std::string_view second, std::string_view language);
+// Positions of the Go types a type name (`T`, `pkg.T`) or a function's result (`f(`, `pkg.F(`) stands for
+// in the caller's file: its package's or the one its qualifier imports; none for a package the index does
+// not hold.
+parser::code_mask::Positions go_types_named(const ReceiverCall& call, std::string_view type,
+                                            const CallResolverIndexes& indexes);
+// The methods named `call.method` of a Go type (`T`, `pkg.T`) as its package declares them, whether or not
+// the type is a struct or interface the index holds (`type flag uintptr`); embedded fields not followed.
+std::vector<size_t> go_methods_of(const ReceiverCall& call, std::string_view type,
+                                  const CallResolverIndexes& indexes);
+// The names of the fields a Go struct embeds from its own package, whose methods it has too.
+std::vector<std::string_view> go_embedded_names(const ContainerEntry& entry);
+// The type a Go function's declaration gives as its (first) result, its qualifier kept.
+std::optional<std::string_view> go_result_type(std::string_view body);
 // The last dotted part of the identifier the text begins with, unless that is a declaration keyword.
 std::optional<std::string_view> leading_type_name(std::string_view text);
 // Modifiers and keywords that may stand before a name without being its type.

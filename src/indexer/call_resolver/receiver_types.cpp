@@ -114,22 +114,38 @@ std::optional<std::string_view> declared_type(std::string_view prefix) {
   return type;
 }
 
+// A Go type as written, its package qualifier kept: `T` or `pkg.T`.
+std::optional<std::string_view> go_type_name(std::string_view text) {
+  const std::string_view token = leading_identifier(text);
+  if (!leading_type_name(token) || std::ranges::count(token, '.') > 1) return std::nullopt;
+  return token;
+}
+
 // Go: `x := &T{`, `x := T{`, `x := new(T)` (also with "=") and `x T` or `x *T` (a receiver, parameter,
 // field or `var`).
 std::optional<std::string_view> go_type(std::string_view rest, bool spaced) {
+  // `x, err := f()`: the first of the results.
+  while (rest.starts_with(',')) {
+    const std::string_view next = after_whitespace(rest.substr(1));
+    rest = after_whitespace(next.substr(leading_identifier(next).size()));
+  }
   if (rest.starts_with(":=") || (rest.starts_with('=') && !rest.starts_with("=="))) {
     std::string_view value = after_whitespace(rest.substr(rest.starts_with(":=") ? 2 : 1));
     if (value.starts_with('&')) value = after_whitespace(value.substr(1));
-    if (value.starts_with("new(")) return leading_type_name(after_whitespace(value.substr(4)));
+    if (value.starts_with("new(")) return go_type_name(after_whitespace(value.substr(4)));
     const std::string_view token = leading_identifier(value);
-    if (token.empty() || token.size() >= value.size() || value[token.size()] != '{') return std::nullopt;
-    return leading_type_name(token);
+    if (token.empty() || token.size() >= value.size()) return std::nullopt;
+    // `f(` or `pkg.F(`: the function's declared result, which the caller looks up.
+    if (value[token.size()] == '(' && std::ranges::count(token, '.') <= 1)
+      return value.substr(0, token.size() + 1);
+    if (value[token.size()] != '{') return std::nullopt;
+    return go_type_name(token);
   }
   if (!spaced) return std::nullopt;
   if (rest.starts_with('*')) rest = rest.substr(1);
   const std::string_view token = leading_identifier(rest);
   if (token.empty() || (token.size() < rest.size() && rest[token.size()] == '(')) return std::nullopt;
-  return leading_type_name(token);
+  return go_type_name(token);
 }
 
 bool whitespace_before(std::string_view text, size_t at) {
@@ -161,6 +177,22 @@ std::optional<std::string_view> type_in(std::string_view variable, std::string_v
 }
 
 }  // namespace
+
+std::optional<std::string_view> go_result_type(std::string_view body) {
+  size_t pos = body.find('(');
+  if (pos == std::string_view::npos || !body.starts_with("func ")) return std::nullopt;
+  if (const size_t bracket = body.find('['); bracket < pos) {
+    const auto past = skip_balanced(body, bracket, '[', ']');
+    if (!past) return std::nullopt;
+    pos = skip_whitespace(body, *past);
+  }
+  const auto past = skip_balanced(body, pos, '(', ')');
+  if (!past) return std::nullopt;
+  std::string_view result = after_whitespace(body.substr(*past));
+  if (result.starts_with('(')) result = after_whitespace(result.substr(1));
+  if (result.starts_with('*')) result = after_whitespace(result.substr(1));
+  return go_type_name(result);
+}
 
 bool is_declaration_keyword(std::string_view word) {
   return std::ranges::binary_search(kDeclarationKeywords, word);

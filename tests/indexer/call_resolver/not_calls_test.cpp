@@ -36,7 +36,8 @@ TEST_F(CallIndexTest, GoBuiltinsConversionsAndOtherPackagesAreNoCalls) {
   EXPECT_EQ(targets_of(edges(), "app/run.go::Run"), std::vector<std::string>{"app/help.go::helper"});
 }
 
-// A file built for one system calls the package's function for that system or for every system.
+// A file built for one system calls the package's function for that system or for every system; a file
+// of every system calls the one built here.
 TEST_F(CallIndexTest, GoBareCallsKeepToTheCallersSystem) {
   const std::string body = "func Open() {\n\terrnoErr(e)\n}";
   add({make_node("sys/zsys_freebsd_arm64.go::Open", "go", 5, body),
@@ -51,7 +52,8 @@ TEST_F(CallIndexTest, GoBareCallsKeepToTheCallersSystem) {
             std::vector<std::string>{"sys/sys_unix.go::errnoErr"});
   EXPECT_EQ(targets_of(rows, "sys/zsys_windows.go::Open"),
             std::vector<std::string>{"sys/sys_windows.go::errnoErr"});
-  EXPECT_EQ(targets_of(rows, "sys/open.go::Open").size(), 3u);
+  // A file of every system reaches the variant built on this machine, a unix one.
+  EXPECT_EQ(targets_of(rows, "sys/open.go::Open"), std::vector<std::string>{"sys/sys_unix.go::errnoErr"});
 }
 
 // The caller's file is on disk, so that its imports tell package qualifiers from receivers.
@@ -68,19 +70,22 @@ TEST_F(CallIndexTest, GoCallsThroughPackagesReachOnlyThatPackage) {
        make_node("lib/errs.go::New", "go", 1, "func New(s string) error {}"),
        make_node("reflect/v.go::Value::Pointer", "go", 1, "func (v Value) Pointer() uintptr {}", "method"),
        make_node("util/u.go::Do", "go", 2, "func Do() {}"),
+       make_node("lib/do.go::Do", "go", 1, "func Do() {}"),
        make_node("lib/stray.go::Stray", "go", 1, "func Stray() {}"),
        make_node("lib/missing.go::Missing", "go", 1, "func Missing() {}")});
 
   CallResolver(db, repo.path()).run();
-  // `v` is no package: its method goes by name as before.
-  EXPECT_EQ(targets_of(edges(), "app/main.go::main"),
-            (std::vector<std::string>{"reflect/v.go::Value::Pointer", "util/u.go::Do"}));
+  // `u.Do` is the imported package's although another package has a `Do` too; `v` is no package, and
+  // nothing says which type's `Pointer` it calls.
+  EXPECT_EQ(targets_of(edges(), "app/main.go::main"), std::vector<std::string>{"util/u.go::Do"});
 }
 
 TEST_F(CallIndexTest, PythonLocalsNestedHeadsAndOutsideModulesAreNoCalls) {
   repo.write("pkg/sub.py", "");
+  repo.write("lib.py", "");
   repo.write("app.py",
-             "import pytz\nfrom pkg import sub\nfrom collections import (\n    OrderedDict as OD,\n)\n");
+             "import pytz\nfrom pkg import sub\nfrom collections import (\n    OrderedDict as OD,\n)\n"
+             "from lib import get_template\n");
   add({make_node(
            "app.py::outer", "python", 7,
            "def outer(callback, *items, key=None):\n    def inner(x):\n        return x\n"
@@ -101,15 +106,15 @@ TEST_F(CallIndexTest, PythonLocalsNestedHeadsAndOutsideModulesAreNoCalls) {
        make_node("lib.py::Registry::setdefault", "python", 10, "def setdefault(self, k, v): pass", "method"),
        make_node("lib.py::Registry::register", "python", 11, "def register(self): pass", "method"),
        make_node("app.py::Widget::render", "python", 30, "def render(self): pass", "method"),
-       // A method calling the function of its own name: the call reaches the function, not a method.
+       // A method calling the function of its own name, which the file imports: the call reaches the
+       // function, not a method.
        make_node("app.py::Renderer::get_template", "python", 40,
                  "def get_template(self, name):\n    return get_template(name)", "method"),
        make_node("app.py::Other::get_template", "python", 45, "def get_template(self, name): pass", "method"),
        make_node("lib.py::get_template", "python", 12, "def get_template(name): pass")});
 
   CallResolver(db, repo.path()).run();
-  EXPECT_EQ(targets_of(edges(), "app.py::outer"),
-            (std::vector<std::string>{"lib.py::Registry::register", "lib.py::build", "pkg/sub.py::go"}));
+  EXPECT_EQ(targets_of(edges(), "app.py::outer"), std::vector<std::string>{"pkg/sub.py::go"});
   EXPECT_EQ(targets_of(edges(), "app.py::Renderer::get_template"),
             std::vector<std::string>{"lib.py::get_template"});
 }
@@ -120,11 +125,13 @@ TEST_F(CallIndexTest, ScriptLocalsMethodShorthandsAndOwnMethodsAreNoCalls) {
   add({make_node(
            "src/app.ts::setup", "typescript", 3,
            "function setup(handler, { onDone }) {\n  const proxy = {\n    get(target, prop) {\n"
-           "      return target[prop];\n    },\n  };\n  const { check, [0]: x } = rules;\n"
+           "      return target[prop];\n    },\n    has(key: string): boolean {\n      return true;\n    "
+           "},\n  };\n  const { check, [0]: x } = rules;\n"
            "  function local(q) { return q; }\n  const run = (job) => job();\n  handler();\n  onDone();\n"
            "  check();\n  local(1);\n  cache.delete(key);\n  path.join('a');\n  Store.load();\n"
-           "  start();\n}"),
+           "  widget.render();\n  start();\n}"),
        make_node("src/lib.ts::get", "typescript", 1, "function get(a, b) {}"),
+       make_node("src/lib.ts::has", "typescript", 11, "function has(k) {}"),
        make_node("src/lib.ts::handler", "typescript", 2, "function handler() {}"),
        make_node("src/lib.ts::onDone", "typescript", 3, "function onDone() {}"),
        make_node("src/lib.ts::check", "typescript", 4, "function check() {}"),
@@ -133,6 +140,8 @@ TEST_F(CallIndexTest, ScriptLocalsMethodShorthandsAndOwnMethodsAreNoCalls) {
        make_node("src/lib.ts::Cache::delete", "typescript", 7, "delete(k) {}", "method"),
        make_node("src/lib.ts::Paths::join", "typescript", 8, "join(a) {}", "method"),
        make_node("src/store.ts::Store::load", "typescript", 1, "load() {}", "method"),
+       // The one `render` of the tree, but nothing says `widget` is one of its class.
+       make_node("src/lib.ts::Widget::render", "typescript", 10, "render() {}", "method"),
        make_node("src/lib.ts::start", "typescript", 9, "function start() {}")});
 
   CallResolver(db, repo.path()).run();

@@ -21,14 +21,16 @@ using Call = std::tuple<std::string, std::string, double>;
 class TypedReceiverTest : public CallIndexTest {
 protected:
   // The CALLS edges out of the fixture's files once parsed, indexed and scanned.
-  std::set<Call> calls_of(std::initializer_list<File> files) {
+  // With `on_disk`, the files are written out too, so that their imports are read.
+  std::set<Call> calls_of(std::initializer_list<File> files, bool on_disk = false) {
     std::vector<db::Node> nodes;
     for (auto [path, source] : files) {
+      if (on_disk) repo.write(std::string(path), std::string(source));
       auto parsed = parser::parse_source(source, repo.path() / path, repo.path());
       std::ranges::move(parsed.nodes, std::back_inserter(nodes));
     }
     add(nodes);
-    CallResolver(db).run();
+    CallResolver(db, on_disk ? repo.path() : fs::path()).run();
     std::set<Call> calls;
     for (const auto& [source, target, type, line, confidence] : edges())
       calls.emplace(source, target, confidence);
@@ -151,6 +153,47 @@ TEST_F(TypedReceiverTest, GoReceiversParamsLocalsAndFieldsAcrossThePackage) {
                        {"web/context.go::Context::Local", "web/context.go::Engine::handle", stored(0.7f)},
                        {"web/context.go::Context::Param", "web/other.go::Other::handle", stored(0.7f)},
                        {"web/context.go::Context::Own", "web/other.go::Context::Reset", stored(0.7f)}}));
+}
+
+// A Go type named alone is its own package's, and a qualified one the imported package's, whatever other
+// packages define of that name, and a local holds the type its constructor declares; a struct has its
+// embedded fields' methods, a struct's or not; a method written once a system
+// is reached only from the files built for that system.
+TEST_F(TypedReceiverTest, GoTypesAreTheirPackagesAndTheCallersSystems) {
+  constexpr std::string_view kBase =
+      "package web\n\ntype Base struct{}\n\nfunc (b *Base) Log() {}\n\ntype Checker struct{}\n\n"
+      "func (c *Checker) Check() {}\n\ntype flag uintptr\n\nfunc (f flag) mustBe() {}\n";
+  constexpr std::string_view kServer =
+      "package web\n\nimport \"example.com/m/lib\"\n\ntype Server struct {\n\tBase\n\tflag\n\tbuf "
+      "lib.Buffer\n}\n\n"
+      "func (s *Server) Serve(t *Checker) "
+      "{\n\ts.Log()\n\ts.buf.Write()\n\tt.Check()\n\ts.regs()\n\ts.mustBe()\n\tb, _ := "
+      "lib.NewBuffer()\n\tb.Reset()\n}\n";
+  constexpr std::string_view kRegs = "package web\n\nfunc (s *Server) regs() {}\n";
+  const auto buffer = [](std::string_view package) {
+    return "package " + std::string(package) +
+           "\n\ntype Buffer struct{}\n\nfunc (b *Buffer) Write() {}\n\n"
+           "func (b *Buffer) Reset() {}\n\nfunc NewBuffer() (*Buffer, error) {}\n";
+  };
+  const std::string lib = buffer("lib");
+  const std::string other = buffer("other");
+  repo.write("go.mod", "module example.com/m\n");
+  const auto calls = calls_of({{"web/base.go", kBase},
+                               {"web/server_linux.go", kServer},
+                               {"web/regs_linux.go", kRegs},
+                               {"web/regs_windows.go", kRegs},
+                               {"lib/buffer.go", lib},
+                               {"other/buffer.go", other},
+                               {"other/check.go", kBase}},
+                              true);
+  const std::string serve = "web/server_linux.go::Server::Serve";
+  EXPECT_EQ(calls, (std::set<Call>{{serve, "web/base.go::Base::Log", stored(0.7f)},
+                                   {serve, "lib/buffer.go::Buffer::Write", stored(0.7f)},
+                                   {serve, "lib/buffer.go::Buffer::Reset", stored(0.7f)},
+                                   {serve, "lib/buffer.go::NewBuffer", stored(0.9f)},
+                                   {serve, "web/base.go::Checker::Check", stored(0.7f)},
+                                   {serve, "web/base.go::flag::mustBe", stored(0.7f)},
+                                   {serve, "web/regs_linux.go::Server::regs", stored(0.7f)}}));
 }
 
 }  // namespace
