@@ -104,7 +104,11 @@ CallResolverIndexes CallResolver::indexes(const fs::path& root, const std::vecto
   CallResolverIndexes tables =
       build_indexes(nodes, import_targets_or_none(db_),
                     parser::code_mask::mask_node_bodies(containers_or_none(db_, nodes)));
-  if (!root.empty()) tables.import_bindings = ImportBindings::load(root, db_, nodes, callers);
+  if (!root.empty()) {
+    tables.import_bindings = ImportBindings::load(root, db_, nodes, callers);
+    // Every Go file, not only the callers': the definitions a caller may reach are anywhere.
+    tables.go_builds = GoBuilds::load(root, nodes);
+  }
   return tables;
 }
 

@@ -34,8 +34,9 @@ struct CallerScope {
 
 class CallResolver {
 public:
-  // `root` is the repository's folder, whose files' imports tell package qualifiers from receivers; with
-  // none, qualified calls go by name alone.
+  // `root` is the repository's folder, whose files' imports tell package qualifiers from receivers and
+  // whose Go files' build lines tell the systems they are built for; with none, qualified calls go by name
+  // alone and Go files by their names.
   explicit CallResolver(const db::GraphDb& db, fs::path root = {}) : db_(db), root_(std::move(root)) {}
 
   // Copies the language-server edges in, then scans every callable body. Returns the number of CALLS edge

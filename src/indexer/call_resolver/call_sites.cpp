@@ -1,7 +1,7 @@
 #include "indexer/call_resolver/call_sites.hpp"
 
 #include "indexer/call_resolver/body_scan.hpp"
-#include "indexer/call_resolver/go_files.hpp"
+#include "indexer/call_resolver/go_build.hpp"
 
 namespace zarn::indexer::call_resolver {
 namespace detail {
@@ -114,7 +114,7 @@ void BodyScan::module_calls(const ModuleBinding& module, std::string_view name, 
   }
   // A package's files for different systems may each define the function; more are no one function.
   if (node_.language == "go")
-    keep_built_with(node_.file_path, fqns,
+    keep_built_with(indexes_.go_builds, node_.file_path, fqns,
                     [](std::string_view fqn) { return fqn.substr(0, fqn.find("::")); });
   if (fqns.empty() || fqns.size() > kMaxModuleNamesakes) return;
   const float confidence = namesakes.size() == 1 ? Confidence::unique_method : Confidence::imported;

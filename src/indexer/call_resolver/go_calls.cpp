@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "indexer/call_resolver/body_scan.hpp"
+#include "indexer/call_resolver/go_build.hpp"
 #include "indexer/call_resolver/go_files.hpp"
 
 namespace zarn::indexer::call_resolver::detail {
@@ -34,7 +35,8 @@ void BodyScan::package_functions(std::string_view name, uint32_t line) {
   }
   // Files of one package may each define the function for another system: a file built for one system
   // calls none built only for another.
-  keep_built_with(node_.file_path, fqns, [](std::string_view fqn) { return fqn.substr(0, fqn.find("::")); });
+  keep_built_with(indexes_.go_builds, node_.file_path, fqns,
+                  [](std::string_view fqn) { return fqn.substr(0, fqn.find("::")); });
   if (fqns.size() > kMaxPackageNamesakes) return;
   const float confidence = fqns.size() == 1 ? Confidence::unique_name : Confidence::several_in_file;
   for (std::string_view fqn : fqns) add_fqn(fqn, confidence, line);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/text.hpp"
+#include "indexer/call_resolver/go_build.hpp"
 #include "indexer/call_resolver/go_files.hpp"
 #include "indexer/call_resolver/receiver_call.hpp"
 #include "indexer/call_resolver/text_scan.hpp"
@@ -81,7 +82,8 @@ std::vector<size_t> go_methods_of(const ReceiverCall& call, std::string_view typ
   const auto named = members->second.find(call.method);
   if (named == members->second.end()) return {};
   std::vector<size_t> methods = named->second;
-  keep_built_with(call.file_path, methods, [&](size_t index) { return indexes.files[index]; });
+  keep_built_with(indexes.go_builds, call.file_path, methods,
+                  [&](size_t index) { return indexes.files[index]; });
   return methods;
 }
 

@@ -13,6 +13,7 @@
 #include "db/graph_db/edges.hpp"
 #include "db/records.hpp"
 #include "indexer/call_resolver/call_text.hpp"
+#include "indexer/call_resolver/go_build.hpp"
 #include "indexer/call_resolver/import_bindings.hpp"
 #include "indexer/call_resolver/import_targets.hpp"
 #include "parser/code_mask.hpp"
@@ -56,6 +57,7 @@ struct CallResolverIndexes {
   std::vector<std::string_view> go_results;
   ImportTargets import_targets;
   ImportBindings import_bindings;
+  GoBuilds go_builds;  // by file names alone until loaded
   ContainerIndex containers;
 };
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/text.hpp"
+#include "indexer/call_resolver/go_build.hpp"
 #include "indexer/call_resolver/go_files.hpp"
 #include "indexer/call_resolver/text_scan.hpp"
 #include "parser/line_anchor.hpp"
@@ -240,7 +241,8 @@ std::vector<size_t> methods_in_containers(const ReceiverCall& call, const Positi
   }
   // A Go type's method may be written once a system, each in a file built for it alone.
   if (call.language == "go")
-    keep_built_with(call.file_path, result, [&](size_t index) { return indexes.files[index]; });
+    keep_built_with(indexes.go_builds, call.file_path, result,
+                    [&](size_t index) { return indexes.files[index]; });
   return result;
 }
 

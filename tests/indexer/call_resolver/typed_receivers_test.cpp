@@ -196,5 +196,47 @@ TEST_F(TypedReceiverTest, GoTypesAreTheirPackagesAndTheCallersSystems) {
                                    {serve, "web/regs_linux.go::Server::regs", stored(0.7f)}}));
 }
 
+// Variants of a function and a method chosen by build lines rather than file names: a caller reaches the
+// one built with it, and a caller built everywhere the one built for this machine; a tag that no
+// platform decides keeps both of its variants.
+TEST_F(TypedReceiverTest, GoBuildLinesChooseTheVariantsACallReaches) {
+  constexpr std::string_view kCaller =
+      "package rt\n\nfunc lock(m *mutex) {\n\tlock2(m)\n\tm.wake()\n\tcrypt()\n}\n";
+  constexpr std::string_view kWindowsCaller =
+      "// Copyright\n\n//go:build windows\n\npackage rt\n\nfunc osinit(m *mutex) {\n\tlock2(m)\n}\n";
+  constexpr std::string_view kMutex = "package rt\n\ntype mutex struct{}\n";
+  constexpr std::string_view kVariant =
+      "\n\npackage rt\n\nfunc lock2(m *mutex) {}\n\nfunc (m *mutex) wake() {}\n";
+  const auto variant = [&](std::string_view expression) {
+    return "//go:build " + std::string(expression) + std::string(kVariant);
+  };
+  const std::string sema = variant("aix || darwin || netbsd || openbsd || plan9 || solaris || windows");
+  const std::string futex = variant("dragonfly || freebsd || linux");
+  const std::string js = variant("js && wasm");
+  const std::string cgo = "//go:build cgo && unix\n\npackage rt\n\nfunc crypt() {}\n";
+  const std::string no_cgo = "//go:build !cgo\n\npackage rt\n\nfunc crypt() {}\n";
+  const auto calls = calls_of({{"rt/lock.go", kCaller},
+                               {"rt/os.go", kWindowsCaller},
+                               {"rt/mutex.go", kMutex},
+                               {"rt/lock_sema.go", sema},
+                               {"rt/lock_futex.go", futex},
+                               {"rt/lock_js.go", js},
+                               {"rt/crypt_cgo.go", cgo},
+                               {"rt/crypt_nocgo.go", no_cgo}},
+                              true);
+  const auto targets_of = [&](std::string_view caller) {
+    std::set<std::string> targets;
+    for (const auto& [source, target, confidence] : calls)
+      if (source == caller) targets.insert(target);
+    return targets;
+  };
+  EXPECT_EQ(targets_of("rt/os.go::osinit"), (std::set<std::string>{"rt/lock_sema.go::lock2"}));
+#if defined(__linux__)
+  EXPECT_EQ(targets_of("rt/lock.go::lock"),
+            (std::set<std::string>{"rt/lock_futex.go::lock2", "rt/lock_futex.go::mutex::wake",
+                                   "rt/crypt_cgo.go::crypt", "rt/crypt_nocgo.go::crypt"}));
+#endif
+}
+
 }  // namespace
 }  // namespace zarn::indexer::call_resolver::testing

@@ -1,0 +1,151 @@
+#include "indexer/call_resolver/go_build.hpp"
+
+#include "base/text.hpp"
+#include "platform/fs.hpp"
+
+namespace zarn::indexer::call_resolver {
+namespace {
+
+// A file larger than this is generated; its name alone decides.
+constexpr size_t kMaxFileBytes = 8u << 20;
+
+// A constraint's truth on each platform, in three values: it surely holds where `must` is set, may hold
+// where `may` is, and fails elsewhere. `must` lies within `may`; an unknown tag is open everywhere.
+struct Truth {
+  GoPlatforms may;
+  GoPlatforms must;
+};
+
+// `or := and {"||" and}`, `and := unary {"&&" unary}`, `unary := "!" unary | "(" or ")" | tag`.
+class ExpressionParser {
+public:
+  explicit ExpressionParser(std::string_view text) : rest_(text) {}
+
+  std::optional<GoPlatforms> parse() {
+    const Truth truth = parse_or();
+    skip_space();
+    if (failed_ || !rest_.empty()) return std::nullopt;
+    return truth.may;
+  }
+
+private:
+  void skip_space() { rest_ = text::trim(rest_); }
+
+  bool take(std::string_view token) {
+    skip_space();
+    if (!rest_.starts_with(token)) return false;
+    rest_.remove_prefix(token.size());
+    return true;
+  }
+
+  Truth parse_or() {
+    Truth truth = parse_and();
+    while (!failed_ && take("||")) {
+      const Truth right = parse_and();
+      truth = {truth.may | right.may, truth.must | right.must};
+    }
+    return truth;
+  }
+
+  Truth parse_and() {
+    Truth truth = parse_unary();
+    while (!failed_ && take("&&")) {
+      const Truth right = parse_unary();
+      truth = {truth.may & right.may, truth.must & right.must};
+    }
+    return truth;
+  }
+
+  Truth parse_unary() {
+    if (take("!")) {
+      const Truth inner = parse_unary();
+      return {~inner.must, ~inner.may};
+    }
+    if (take("(")) {
+      const Truth inner = parse_or();
+      if (!take(")")) failed_ = true;
+      return inner;
+    }
+    const size_t end =
+        rest_.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.");
+    const std::string_view tag = rest_.substr(0, end);
+    if (tag.empty()) {
+      failed_ = true;
+      return {};
+    }
+    rest_.remove_prefix(tag.size());
+    if (const auto platforms = go_tag_platforms(tag)) return {*platforms, *platforms};
+    return {GoPlatforms().set(), GoPlatforms()};
+  }
+
+  std::string_view rest_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string_view> go_build_expression(std::string_view text) {
+  bool in_block_comment = false;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text::trim(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (in_block_comment) {
+      const size_t close = line.find("*/");
+      if (close == std::string_view::npos) continue;
+      in_block_comment = false;
+      line = text::trim(line.substr(close + 2));
+    }
+    if (line.empty()) continue;
+    if (line.starts_with("/*")) {
+      const size_t close = line.find("*/", 2);
+      if (close == std::string_view::npos) {
+        in_block_comment = true;
+        continue;
+      }
+      if (text::trim(line.substr(close + 2)).empty()) continue;
+      return std::nullopt;
+    }
+    if (!line.starts_with("//")) return std::nullopt;  // the package clause: the head is over
+    const std::string_view comment = line.substr(2);
+    if (comment.starts_with("go:build") && (comment.size() == 8 || comment[8] == ' ' || comment[8] == '\t'))
+      return text::trim(comment.substr(8));
+  }
+  return std::nullopt;
+}
+
+GoPlatforms go_expression_platforms(std::string_view expression) {
+  return ExpressionParser(expression).parse().value_or(GoPlatforms().set());
+}
+
+GoBuilds GoBuilds::load(const fs::path& root, const std::vector<db::Node>& callables) {
+  GoBuilds builds;
+  for (const db::Node& node : callables) {
+    if (node.language != "go" || builds.by_file_.contains(node.file_path)) continue;
+    GoPlatforms platforms = go_name_platforms(node.file_path);
+    try {
+      if (const auto text = platform::read_regular_file(root / node.file_path, kMaxFileBytes))
+        if (const auto expression = go_build_expression(*text))
+          platforms &= go_expression_platforms(*expression);
+    } catch (const std::exception&) {
+      // unreadable or too large: its name decides
+    }
+    builds.by_file_.emplace(node.file_path, platforms);
+  }
+  return builds;
+}
+
+GoPlatforms GoBuilds::of(std::string_view file) const {
+  const auto found = by_file_.find(file);
+  return found == by_file_.end() ? go_name_platforms(file) : found->second;
+}
+
+bool go_built_together(const GoBuilds& builds, std::string_view file, std::string_view other) {
+  return (builds.of(file) & builds.of(other)).any();
+}
+
+bool go_built_for_host(const GoBuilds& builds, std::string_view file) {
+  return go_is_host(builds.of(file));
+}
+
+}  // namespace zarn::indexer::call_resolver
