@@ -11,6 +11,7 @@
 #include "indexer/context_lineage.hpp"
 #include "indexer/import_reconcile.hpp"
 #include "indexer/term_statistics.hpp"
+#include "platform/system.hpp"
 
 namespace zarn::indexer::incremental {
 namespace {
@@ -60,6 +61,9 @@ SyncStats run_full_index_passes(const IncrementalIndexer& indexer, const std::ve
                                 ImportSource imports) {
   const db::GraphDb& db = indexer.db();
   SyncStats rows;
+  // Each pass starts from the pages the one before it gave back: the allocator would keep the parses of the
+  // store and the callables of the call scan in their threads' arenas, under all that follows.
+  platform::return_freed_memory();
   {
     // The import and call passes write nearly all the edges: one transaction for all of them.
     db::Transaction tx(db.pool());
@@ -81,6 +85,7 @@ SyncStats run_full_index_passes(const IncrementalIndexer& indexer, const std::ve
                       [&] { return resolver.resolve_razor_bindings(indexer.root()); });
     run_pass("Failed to commit the edges: ", [&] { tx.commit(); });
   }
+  platform::return_freed_memory();
   run_pass("Context lineage analysis failed: ", [&] { lineage(indexer); });
   run_pass("Change coupling analysis failed: ", [&] { coupling(indexer); });
   run_pass("TF-IDF embedding generation failed: ", [&] {

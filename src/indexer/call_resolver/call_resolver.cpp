@@ -84,8 +84,15 @@ std::vector<db::Edge> scan_callables(const ScanContext& context, const std::vect
     work();
   }
   if (error) std::rethrow_exception(error);
+  // Sized once, and each list let go as it is moved: growing by doubling, or keeping every list to the end,
+  // would hold a whole tree's edges twice at the peak of the pass.
   std::vector<db::Edge> edges;
-  for (auto& list : found) std::ranges::move(list, std::back_inserter(edges));
+  edges.reserve(std::transform_reduce(found.begin(), found.end(), size_t{0}, std::plus<>(),
+                                      [](const std::vector<db::Edge>& list) { return list.size(); }));
+  for (auto& list : found) {
+    std::ranges::move(list, std::back_inserter(edges));
+    list = {};
+  }
   return edges;
 }
 
