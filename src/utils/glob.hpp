@@ -57,6 +57,7 @@ private:
   std::vector<Step> steps_;
   std::vector<CharClass> classes_;
   std::vector<std::vector<uint32_t>> splits_;  // the states a split step goes on to, without input
+  std::string required_;                       // bytes that every matching text contains, in this order
 };
 
 // Matches when any of its globs does.

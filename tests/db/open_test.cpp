@@ -1,5 +1,6 @@
 // Opening an index, its upkeep, maintenance and health, and readers beside a writer of another process.
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,10 +9,12 @@
 #include <random>
 
 #include "db/graph_db/bookkeeping.hpp"
+#include "db/graph_db/edges.hpp"
 #include "db/graph_db/maintenance.hpp"
 #include "db/graph_db/nodes.hpp"
 #include "db/graph_db/schema.hpp"
 #include "fixture.hpp"
+#include "support/damaged_file.hpp"
 
 namespace zarn::db::testing {
 namespace {
@@ -111,6 +114,30 @@ TEST_F(IndexTest, ProbeTellsACorruptFileFromAClosedOne) {
   db.close();
   EXPECT_EQ(probe_health(db, ProbeDepth::Pages), DbHealth::Unavailable);
   EXPECT_THROW(db.connection(), Error);
+}
+
+// Each table is checked on a reader of its own: damage deep inside any of them decides the verdict, though
+// the first and last rows read well.
+TEST_F(IndexTest, ProbeFindsDamagedPagesDeepInsideEachTable) {
+  for (std::string_view table : {"nodes", "edges", "file_cache"}) {
+    SCOPED_TRACE(table);
+    const fs::path damaged = dir.path() / fmt::format("{}.db", table);
+    GraphDb index = GraphDb::open(damaged);
+    std::vector<Node> nodes;
+    std::vector<Edge> edges;
+    for (int i = 0; i < 1000; ++i) {
+      const std::string file = fmt::format("src/module_{:04}/handlers.py", i);
+      nodes.push_back(make_node(fmt::format("n{}", i), fmt::format("handler_{}", i), file));
+      if (i > 0) edges.push_back(make_edge(fmt::format("n{}", i), fmt::format("n{}", i - 1)));
+      upsert_file_cache(index, file, std::string(64, static_cast<char>('a' + i % 26)), 1);
+    }
+    add_nodes(index, nodes);
+    insert_edges(index, edges);
+    ASSERT_EQ(probe_health(index, ProbeDepth::Pages), DbHealth::Healthy);
+    zarn::testing::overwrite_middle_pages(damaged, table, 2);
+    EXPECT_EQ(probe_health(index, ProbeDepth::Rows), DbHealth::Healthy);
+    EXPECT_EQ(probe_health(index, ProbeDepth::Pages), DbHealth::Corrupt);
+  }
 }
 
 TEST_F(IndexTest, AReaderWorksBesideAWriterOfAnotherProcess) {

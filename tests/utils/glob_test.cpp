@@ -61,6 +61,12 @@ TEST(Glob, MatchesWholeTextsByTheRulesOfEachFlavour) {
       {"\\*x", true, "*x", true},
       {"\\*x", true, "ax", false},
       {"[abc", true, "[abc", true},  // unclosed class: ordinary "["
+      // Literals that a match need not contain together: split by a class, inside alternatives, or an
+      // invalid byte that only decodes to the character written.
+      {"x[yz", true, "x[yz", true},
+      {"ab{cd,ef}gh", false, "abefgh", true},
+      {"ab{cd,ef}gh", false, "abgh", false},
+      {"\xEF\xBF\xBD.key", false, "\xFF.key", true},
       // Case and Unicode.
       {"README.md", true, "readme.md", false},
       {"?.txt", false, "é.txt", true},

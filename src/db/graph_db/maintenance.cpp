@@ -2,6 +2,11 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <array>
+#include <thread>
+#include <vector>
+
 #include "db/graph_db/schema_internal.hpp"
 
 namespace zarn::db {
@@ -16,8 +21,43 @@ constexpr int kSqliteNotADb = 26;
 constexpr std::string_view kBulkIndexes[] = {"idx_edges_source", "idx_edges_target",
                                              "idx_edges_source_target"};
 
+// Pages cached by a connection that checks a table: enough for the deepest path from root to leaf.
+constexpr int kCheckCachePages = 64;
+
 // The tables every tool reads.
 constexpr std::string_view kCheckedTables[] = {"nodes", "edges", "file_cache"};
+
+// Checks every page of one table and of its indexes on a connection of its own. Never throws.
+DbHealth check_table_pages(const ConnectionOptions& options, std::string_view table) {
+  try {
+    Connection connection(options);
+    // The check reads each page once: a cache of a few pages spares it filling a connection's usual one.
+    connection.execute(fmt::format("PRAGMA cache_size={}", kCheckCachePages));
+    Statement check = connection.prepare_once(fmt::format("PRAGMA quick_check({})", table));
+    return check.step() && check.text(0) == "ok" ? DbHealth::Healthy : DbHealth::Corrupt;
+  } catch (const std::exception& e) {
+    return health_from_error(e);
+  }
+}
+
+// Every page of the tables the tools read, and of their indexes: a damaged page deep inside answers the
+// first and last rows as well as a whole file does. The tables are checked at once, one reader each, and
+// the worst verdict wins: Corrupt over Unavailable over Healthy.
+DbHealth check_pages(const ConnectionOptions& options) {
+  constexpr size_t kTables = std::size(kCheckedTables);
+  std::array<DbHealth, kTables> verdicts{};
+  {
+    std::vector<std::jthread> readers;
+    for (size_t i = 1; i < kTables; ++i) {
+      readers.emplace_back([&, i] { verdicts[i] = check_table_pages(options, kCheckedTables[i]); });
+    }
+    verdicts[0] = check_table_pages(options, kCheckedTables[0]);
+  }
+  for (DbHealth worst : {DbHealth::Corrupt, DbHealth::Unavailable}) {
+    if (std::find(verdicts.begin(), verdicts.end(), worst) != verdicts.end()) return worst;
+  }
+  return DbHealth::Healthy;
+}
 
 }  // namespace
 
@@ -84,13 +124,7 @@ DbHealth probe_health(const GraphDb& db, ProbeDepth depth) {
       }
     }
     if (depth == ProbeDepth::Rows) return DbHealth::Healthy;
-    // Every page of the tables the tools read, and of their indexes: a damaged page deep inside answers
-    // the first and last rows as well as a whole file does.
-    for (std::string_view table : kCheckedTables) {
-      Statement check = connection.prepare_once(fmt::format("PRAGMA quick_check({})", table));
-      if (!check.step() || check.text(0) != "ok") return DbHealth::Corrupt;
-    }
-    return DbHealth::Healthy;
+    return check_pages(options);
   } catch (const std::exception& e) {
     return health_from_error(e);
   }

@@ -36,7 +36,7 @@ void optimize(const GraphDb& db);
 // bypassing every index: microseconds, and it finds a file that is gone, cut short or no database, and
 // damage at either end of the tables. `Pages` also checks every page of those tables and their indexes
 // ("PRAGMA quick_check"), which reads the whole file, a fraction of a second for a large index: it finds
-// damage anywhere.
+// damage anywhere. The three tables are checked at once, each on a reader of its own.
 enum class ProbeDepth { Rows, Pages };
 
 // Reads the index on a fresh connection that never creates the file. Corrupt when SQLite says the file is

@@ -84,11 +84,24 @@ private:
         char_class();
       } else if (c == '\\' && options_.backslash_escape) {
         if (i_ + 1 >= chars_.size()) throw error("dangling '\\'");
-        emit(Kind::literal, peek(1)), i_ += 2;
+        literal(peek(1), in_alternatives), i_ += 2;
       } else {
-        emit(Kind::literal, c), ++i_;
+        literal(c, in_alternatives), ++i_;
       }
     }
+  }
+
+  // A literal outside alternatives is met by every match, and so is a run of them with no other step
+  // between: the longest such run is the text every match contains. Only ASCII counts unless the glob is
+  // bytewise, because decoding maps an ASCII character to its own byte and to nothing else.
+  void literal(char32_t c, bool in_alternatives) {
+    const bool joins = run_end_ == here();
+    emit(Kind::literal, c);
+    if (in_alternatives || (!options_.bytewise && c >= 0x80)) return;
+    if (!joins) run_.clear();
+    run_.push_back(static_cast<char>(c));
+    run_end_ = here();
+    if (run_.size() > glob_.required_.size()) glob_.required_ = run_;
   }
 
   void alternatives() {
@@ -200,6 +213,8 @@ private:
   std::vector<char32_t> chars_;
   std::vector<size_t> offsets_;  // byte offset of each character, and the length at the end
   size_t i_ = 0;
+  std::string run_;  // the literals that end at `run_end_`, with no other step among them
+  uint32_t run_end_ = UINT32_MAX;
   Glob glob_;
 };
 

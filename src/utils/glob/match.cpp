@@ -20,6 +20,8 @@ bool in_class(const Glob::CharClass& chars, char32_t c) {
 }  // namespace
 
 bool Glob::matches(std::string_view text) const {
+  // Most texts lack the literal run that every match contains: a substring search settles them.
+  if (text.find(required_) == std::string_view::npos) return false;
   const size_t accept = steps_.size();
   std::vector<char> live(accept + 1, 0);
   std::vector<char> next(accept + 1, 0);
