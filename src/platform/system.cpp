@@ -47,8 +47,18 @@ ProcessorShare::~ProcessorShare() {
   share = previous_;
 }
 
+// A sanitizer build allocates with the sanitizer's own allocator, so glibc's
+// arenas are never set up and trimming them reads through a null arena.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZARN_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZARN_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+
 void return_freed_memory() {
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(ZARN_SANITIZER_ALLOCATOR)
   malloc_trim(0);
 #endif
 }
