@@ -139,20 +139,47 @@ private:
     return true;
   }
 
+  // Every symbol of a hierarchical documentSymbol answer, of whatever kind: a closure held by a constant
+  // is one the index's callables leave out.
+  static void nested_symbols(const Json& answer, std::vector<lsp::DocSymbol>& out) {
+    if (!answer.is_array()) return;
+    for (const Json& element : answer) {
+      if (!element.is_object()) continue;
+      const auto at = [](const Json& object, const char* key) {
+        return object.is_object() && object.contains(key) ? object[key] : Json();
+      };
+      const Json selection = at(at(element, "selectionRange"), "start");
+      const Json range = at(element, "range");
+      const auto line = lsp::integer_member(selection, "line");
+      const auto character = lsp::integer_member(selection, "character");
+      const auto start = lsp::integer_member(at(range, "start"), "line");
+      const auto end = lsp::integer_member(at(range, "end"), "line");
+      if (line && character && start && end) {
+        out.push_back({.name = element.value("name", std::string()),
+                       .line = *line,
+                       .character = *character,
+                       .start_line = *start,
+                       .end_line = *end});
+      }
+      if (element.contains("children")) nested_symbols(element["children"], out);
+    }
+  }
+
   // The server gives a call inside a nested function, class or closure to that, where the index has a
   // node only for the function around it: there, the narrowest node that holds the call is its caller.
   void nested_calls(const OpenFile& file, const IndexNode& node, TextPosition name, FunctionCalls& out) {
     auto [symbols, fresh] = symbols_.try_emplace(file.uri);
     if (fresh) {
-      lsp::collect_document_symbols(
+      nested_symbols(
           lsp::request_or_null(session_.client, "textDocument/documentSymbol", lsp::text_document(file.uri)),
-          {}, symbols->second);
+          symbols->second);
     }
     const std::vector<lsp::DocSymbol>& listed = symbols->second;
     for (const lsp::DocSymbol& symbol : listed) {
       if (symbol.line == name.line || symbol.line + 1 <= node.start_line || symbol.line + 1 > node.end_line)
         continue;
       if (nodes_.innermost(node.file, symbol.line + 1) != &node) continue;
+      outgoing_calls(file, {symbol.line, symbol.character}, out);
       // An overloaded function's symbol stands at its first signature, which has no body: its name on
       // the lines below is asked too.
       const int64_t last = std::min({symbol.end_line, symbol.line + kHeaderLines, node.end_line - 1,
@@ -207,7 +234,9 @@ private:
     const std::optional<int64_t> line0 = lsp::integer_member(item[range_key].value("start", Json()), "line");
     if (!line0) return;
     const IndexNode* target = nodes_.innermost(*rel, *line0 + 1);
-    if (!target || !is_call_target(target->type, options_.language))
+    // An overload signature of a method is no node: the class around it is no call of the method.
+    if (!target || !is_call_target(target->type, options_.language) ||
+        (target->type == "class" && target->name != name))
       target = nodes_.named_callable(*rel, name, *line0 + 1, options_.language);
     if (!target || !is_call_target(target->type, options_.language)) {
       out.unmapped.push_back(fmt::format("{}:{}", *rel, *line0 + 1));
