@@ -38,7 +38,8 @@ void BodyScan::bare_calls() {
   const bool python_imports = node_.language == "python" && indexes_.import_bindings.loaded();
   const bool members = bare_calls_reach_members(node_.language);
   const auto same_file = indexes_.same_file_callables.find(node_.file_path);
-  for (const Regex::Match& m : patterns().bare_call.find_all(masked_)) {
+  const Regex& pattern = node_.language == "typescript" ? patterns().generic_bare_call : patterns().bare_call;
+  for (const Regex::Match& m : pattern.find_all(masked_)) {
     const std::string_view name = m.groups[0]->in(masked_);
     if (is_non_target_call_name(node_.language, name)) continue;
     if (name == node_.name) {

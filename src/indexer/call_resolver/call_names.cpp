@@ -101,7 +101,7 @@ static_assert(std::ranges::is_sorted(kGoPredeclared));
 // What JavaScript and TypeScript themselves give the name of a call: keywords that read like one and the
 // global objects and functions, sorted. The other languages' builtins (`set`, `map`, `format`) are names
 // that a script's own functions may well take.
-constexpr std::array<std::string_view, 82> kScriptNonTargetCallNames{"AbortController",
+constexpr std::array<std::string_view, 81> kScriptNonTargetCallNames{"AbortController",
                                                                      "AggregateError",
                                                                      "Array",
                                                                      "ArrayBuffer",
@@ -166,7 +166,7 @@ constexpr std::array<std::string_view, 82> kScriptNonTargetCallNames{"AbortContr
                                                                      "isFinite",
                                                                      "isNaN",
                                                                      "new",
-                                                                     "of",
+
                                                                      "parseFloat",
                                                                      "parseInt",
                                                                      "queueMicrotask",
