@@ -38,7 +38,9 @@ void BodyScan::bare_calls() {
   const bool python_imports = node_.language == "python" && indexes_.import_bindings.loaded();
   const bool members = bare_calls_reach_members(node_.language);
   const auto same_file = indexes_.same_file_callables.find(node_.file_path);
-  const Regex& pattern = node_.language == "typescript" ? patterns().generic_bare_call : patterns().bare_call;
+  const Regex& pattern = node_.language == "typescript" || node_.language == "javascript"
+                             ? patterns().script_bare_call
+                             : patterns().bare_call;
   for (const Regex::Match& m : pattern.find_all(masked_)) {
     const std::string_view name = m.groups[0]->in(masked_);
     if (is_non_target_call_name(node_.language, name)) continue;

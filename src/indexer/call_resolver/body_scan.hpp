@@ -131,7 +131,7 @@ private:
 struct CallPatterns {
   Regex self_call;
   Regex bare_call;
-  Regex generic_bare_call;  // TypeScript's, with type arguments
+  Regex script_bare_call;  // JavaScript's and TypeScript's, with spreads and type arguments
   Regex receiver_call;
   Regex super_call;    // Python's `super().m(` and `super(C, self).m(`
   Regex chained_call;  // `a.b.m(`
