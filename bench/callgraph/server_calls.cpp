@@ -11,6 +11,7 @@
 #include "call_expressions.hpp"
 #include "lsp/driver.hpp"
 #include "lsp/session.hpp"
+#include "lsp/symbols.hpp"
 #include "lsp/uri.hpp"
 #include "utils/path_components.hpp"
 #include "utils/read_file.hpp"
@@ -101,7 +102,12 @@ public:
     const OpenFile& file = open(node.file);
     const std::optional<TextPosition> name = name_position(file, node);
     if (!name) return out;
-    if (!outgoing_calls(file, *name, out)) definitions(file, node, *name, out);
+    asking_ = {&node, name->line};
+    if (outgoing_calls(file, *name, out)) {
+      nested_calls(file, node, *name, out);
+    } else {
+      definitions(file, node, *name, out);
+    }
     std::ranges::sort(out.calls);
     out.calls.erase(std::ranges::unique(out.calls).begin(), out.calls.end());
     std::ranges::sort(out.unmapped);
@@ -131,6 +137,64 @@ private:
       add(to, "selectionRange", short_name(to.value("name", std::string())), out);
     }
     return true;
+  }
+
+  // Every symbol of a hierarchical documentSymbol answer, of whatever kind: a closure held by a constant
+  // is one the index's callables leave out.
+  static void nested_symbols(const Json& answer, std::vector<lsp::DocSymbol>& out) {
+    if (!answer.is_array()) return;
+    for (const Json& element : answer) {
+      if (!element.is_object()) continue;
+      const auto at = [](const Json& object, const char* key) {
+        return object.is_object() && object.contains(key) ? object[key] : Json();
+      };
+      const Json selection = at(at(element, "selectionRange"), "start");
+      const Json range = at(element, "range");
+      const auto line = lsp::integer_member(selection, "line");
+      const auto character = lsp::integer_member(selection, "character");
+      const auto start = lsp::integer_member(at(range, "start"), "line");
+      const auto end = lsp::integer_member(at(range, "end"), "line");
+      if (line && character && start && end) {
+        out.push_back({.name = element.value("name", std::string()),
+                       .line = *line,
+                       .character = *character,
+                       .start_line = *start,
+                       .end_line = *end});
+      }
+      if (element.contains("children")) nested_symbols(element["children"], out);
+    }
+  }
+
+  // The server gives a call inside a nested function, class or closure to that, where the index has a
+  // node only for the function around it: there, the narrowest node that holds the call is its caller.
+  void nested_calls(const OpenFile& file, const IndexNode& node, TextPosition name, FunctionCalls& out) {
+    auto [symbols, fresh] = symbols_.try_emplace(file.uri);
+    if (fresh) {
+      nested_symbols(
+          lsp::request_or_null(session_.client, "textDocument/documentSymbol", lsp::text_document(file.uri)),
+          symbols->second);
+    }
+    const std::vector<lsp::DocSymbol>& listed = symbols->second;
+    for (const lsp::DocSymbol& symbol : listed) {
+      if (symbol.line == name.line || symbol.line + 1 <= node.start_line || symbol.line + 1 > node.end_line)
+        continue;
+      if (nodes_.innermost(node.file, symbol.line + 1) != &node) continue;
+      outgoing_calls(file, {symbol.line, symbol.character}, out);
+      // An overloaded function's symbol stands at its first signature, which has no body: its name on
+      // the lines below is asked too.
+      const int64_t last = std::min({symbol.end_line, symbol.line + kHeaderLines, node.end_line - 1,
+                                     static_cast<int64_t>(file.lines.size()) - 1});
+      for (int64_t l = symbol.line; l <= last; ++l) {
+        const std::string_view line = file.lines[static_cast<size_t>(l)];
+        for (size_t at = line.find(symbol.name); at != std::string_view::npos;
+             at = line.find(symbol.name, at + 1)) {
+          const size_t end = at + symbol.name.size();
+          if ((at > 0 && is_word_byte(line[at - 1])) || (end < line.size() && is_word_byte(line[end])))
+            continue;
+          outgoing_calls(file, {l, static_cast<int64_t>(at)}, out);
+        }
+      }
+    }
   }
 
   void definitions(const OpenFile& file, const IndexNode& node, TextPosition name, FunctionCalls& out) {
@@ -170,12 +234,17 @@ private:
     const std::optional<int64_t> line0 = lsp::integer_member(item[range_key].value("start", Json()), "line");
     if (!line0) return;
     const IndexNode* target = nodes_.innermost(*rel, *line0 + 1);
-    if (!target || !is_call_target(target->type, options_.language))
+    // An overload signature of a method is no node: the class around it is no call of the method.
+    if (!target || !is_call_target(target->type, options_.language) ||
+        (target->type == "class" && target->name != name))
       target = nodes_.named_callable(*rel, name, *line0 + 1, options_.language);
     if (!target || !is_call_target(target->type, options_.language)) {
       out.unmapped.push_back(fmt::format("{}:{}", *rel, *line0 + 1));
       return;
     }
+    // A call of something nested in the function itself maps to the function: no edge can say it. A
+    // call of the function's own name is its recursion.
+    if (asking_.node == target && *line0 > asking_.name_line) return;
     ServerCall call{{target->fqn}};
     if (target->name == "__init__" || target->name == "constructor") {
       if (const IndexNode* owner = nodes_.innermost(*rel, target->start_line - 1);
@@ -190,6 +259,11 @@ private:
   lsp::Session& session_;
   std::vector<fs::path> roots_;
   std::map<std::string, OpenFile> files_;
+  std::map<std::string, std::vector<lsp::DocSymbol>> symbols_;  // by URI
+  struct {
+    const IndexNode* node = nullptr;
+    int64_t name_line = 0;  // zero-based
+  } asking_;                // the function being asked about
 };
 
 }  // namespace

@@ -19,9 +19,10 @@ bool prefers_own_class(std::string_view language) {
   return has_typed_receivers(language) || language == "ruby" || language == "cpp";
 }
 
-// Languages in which a bare call never reaches a method: a method is reached only through a receiver.
+// Languages in which a bare call never reaches a method: a method is reached only through a receiver
+// (in a script, `this.m()`; a bare `m()` inside the class is whatever the scope outside binds).
 bool bare_calls_reach_members(std::string_view language) {
-  return language != "go" && language != "python";
+  return language != "go" && language != "python" && language != "javascript" && language != "typescript";
 }
 
 // Two or three callables of a name may still be told apart; four or more are too common.
@@ -37,7 +38,10 @@ void BodyScan::bare_calls() {
   const bool python_imports = node_.language == "python" && indexes_.import_bindings.loaded();
   const bool members = bare_calls_reach_members(node_.language);
   const auto same_file = indexes_.same_file_callables.find(node_.file_path);
-  for (const Regex::Match& m : patterns().bare_call.find_all(masked_)) {
+  const Regex& pattern = node_.language == "typescript" || node_.language == "javascript"
+                             ? patterns().script_bare_call
+                             : patterns().bare_call;
+  for (const Regex::Match& m : pattern.find_all(masked_)) {
     const std::string_view name = m.groups[0]->in(masked_);
     if (is_non_target_call_name(node_.language, name)) continue;
     if (name == node_.name) {

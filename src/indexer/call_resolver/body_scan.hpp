@@ -1,6 +1,7 @@
 #pragma once
 // Internal to the call scan: the state of one body's scan and its three passes, split over the files
-// call_sites.cpp (self/this, receiver and chained calls) and bare_calls.cpp (the ladder of bare calls).
+// call_sites.cpp (self/this, receiver and chained calls), bare_calls.cpp (the ladder of bare calls) and
+// result_calls.cpp (methods of what a call returns).
 
 #include <optional>
 #include <string>
@@ -43,6 +44,7 @@ public:
     bare_calls();
     receiver_calls();
     chained_calls();
+    result_calls();
     return std::move(edges_);
   }
 
@@ -82,6 +84,10 @@ private:
   void bare_calls();
   void receiver_calls();
   void chained_calls();
+  // `f(...).m(` in TypeScript: `m` of the class that `f` declares it returns.
+  void result_calls();
+  // The one top-level function of that name that the caller's file defines, else imports.
+  std::optional<size_t> called_function(std::string_view name) const;
   void add_resolved(const std::optional<ReceiverResolution>& resolved, uint32_t line) {
     if (!resolved) return;
     for (size_t index : resolved->callables) add(context_.callables[index].id, resolved->confidence, line);
@@ -131,6 +137,7 @@ private:
 struct CallPatterns {
   Regex self_call;
   Regex bare_call;
+  Regex script_bare_call;  // JavaScript's and TypeScript's, with spreads and type arguments
   Regex receiver_call;
   Regex super_call;    // Python's `super().m(` and `super(C, self).m(`
   Regex chained_call;  // `a.b.m(`

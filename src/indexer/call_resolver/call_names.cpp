@@ -98,6 +98,93 @@ constexpr std::array<std::string_view, 40> kGoPredeclared{
     "rune",    "string",     "uint",      "uint16", "uint32", "uint64",  "uint8",   "uintptr"};
 static_assert(std::ranges::is_sorted(kGoPredeclared));
 
+// What JavaScript and TypeScript themselves give the name of a call: keywords that read like one and the
+// global objects and functions, sorted. The other languages' builtins (`set`, `map`, `format`) are names
+// that a script's own functions may well take.
+constexpr std::array<std::string_view, 81> kScriptNonTargetCallNames{"AbortController",
+                                                                     "AggregateError",
+                                                                     "Array",
+                                                                     "ArrayBuffer",
+                                                                     "BigInt",
+                                                                     "Boolean",
+                                                                     "Buffer",
+                                                                     "DataView",
+                                                                     "Date",
+                                                                     "Error",
+                                                                     "EvalError",
+                                                                     "Float32Array",
+                                                                     "Float64Array",
+                                                                     "Function",
+                                                                     "Int32Array",
+                                                                     "Intl",
+                                                                     "JSON",
+                                                                     "Map",
+                                                                     "Math",
+                                                                     "Number",
+                                                                     "Object",
+                                                                     "Promise",
+                                                                     "Proxy",
+                                                                     "RangeError",
+                                                                     "ReferenceError",
+                                                                     "Reflect",
+                                                                     "RegExp",
+                                                                     "Set",
+                                                                     "String",
+                                                                     "Symbol",
+                                                                     "SyntaxError",
+                                                                     "TextDecoder",
+                                                                     "TextEncoder",
+                                                                     "TypeError",
+                                                                     "URL",
+                                                                     "URLSearchParams",
+                                                                     "Uint8Array",
+                                                                     "WeakMap",
+                                                                     "WeakRef",
+                                                                     "WeakSet",
+                                                                     "async",
+                                                                     "await",
+                                                                     "case",
+                                                                     "catch",
+                                                                     "clearInterval",
+                                                                     "clearTimeout",
+                                                                     "console",
+                                                                     "decodeURI",
+                                                                     "decodeURIComponent",
+                                                                     "delete",
+                                                                     "do",
+                                                                     "else",
+                                                                     "encodeURI",
+                                                                     "encodeURIComponent",
+                                                                     "eval",
+                                                                     "export",
+                                                                     "for",
+                                                                     "function",
+                                                                     "if",
+                                                                     "import",
+                                                                     "in",
+                                                                     "instanceof",
+                                                                     "isFinite",
+                                                                     "isNaN",
+                                                                     "new",
+
+                                                                     "parseFloat",
+                                                                     "parseInt",
+                                                                     "queueMicrotask",
+                                                                     "require",
+                                                                     "return",
+                                                                     "setInterval",
+                                                                     "setTimeout",
+                                                                     "structuredClone",
+                                                                     "super",
+                                                                     "switch",
+                                                                     "throw",
+                                                                     "typeof",
+                                                                     "void",
+                                                                     "while",
+                                                                     "with",
+                                                                     "yield"};
+static_assert(std::ranges::is_sorted(kScriptNonTargetCallNames));
+
 // The methods of the languages' own containers, strings and promises, sorted.
 constexpr std::array<std::string_view, 67> kPythonBuiltinMethods{
     "add",          "append",       "capitalize", "casefold",   "center",       "clear",
@@ -167,6 +254,8 @@ bool is_non_target_call_name(std::string_view name) {
 }
 
 bool is_non_target_call_name(std::string_view language, std::string_view name) {
+  if (language == "javascript" || language == "typescript")
+    return std::ranges::binary_search(kScriptNonTargetCallNames, name);
   if (is_non_target_call_name(name)) return true;
   return language == "go" && std::ranges::binary_search(kGoPredeclared, name);
 }

@@ -19,6 +19,11 @@ const CallPatterns& patterns() {
   static const CallPatterns compiled{
       .self_call = Regex(R"((?:self|this)\.(#?\w+)\s*\()"),
       .bare_call = Regex(R"((?<![.\w#])([A-Za-z_]\w*)\s*\()"),
+      // A script's: a spread `...f(x)` calls `f`; TypeScript's type arguments, two levels deep, may
+      // stand between the name and "(" (`new Map<K, V>()`, `of<A | B>(x)`), written tight against the
+      // name, which a comparison `a < b` or a logical `a<b || c>(d)` is not.
+      .script_bare_call = Regex(
+          R"((?:(?<=\.\.\.)|(?<![.\w#]))([A-Za-z_]\w*)(?:<(?![\s=])(?:(?:[^<>()=;{}&|]|\|(?!\|)|&(?!&))|<(?:(?:[^<>()=;{}&|]|\|(?!\|)|&(?!&))|<(?:[^<>()=;{}&|]|\|(?!\|)|&(?!&))*>)*>)*>)?\s*\()"),
       .receiver_call = Regex(R"((?<![.\w])(\w+)\.([A-Za-z_]\w*)\s*\()"),
       .super_call = Regex(R"((?<![.\w])super\s*\([^()]*\)\s*\.([A-Za-z_]\w*)\s*\()"),
       .chained_call = Regex(R"((?<![.\w])(\w+)\.(\w+)\.(#?[A-Za-z_]\w*)\s*\()")};

@@ -63,6 +63,24 @@ TEST_F(CallIndexTest, NestedCallsAreAllSeen) {
                                            {"v.ts::check", "v.ts::wrap", "CALLS", 3, stored(0.75f)}}));
 }
 
+// A spread calls what it spreads, and TypeScript's type arguments may stand between a call's name and its
+// "("; a comparison is no call.
+TEST_F(CallIndexTest, ScriptCallsThroughSpreadsAndTypeArguments) {
+  add({make_node("v.ts::build", "typescript", 1,
+                 "function build<T>(x: T): Box<T> {\n  const b = new Box<Map<string, T[]>>(x);\n"
+                 "  if (lo<hi && hi>(x)) {}\n  return of<T | null>(...wrap(x));\n}"),
+       make_node("v.ts::Box", "typescript", 7, "class Box<T> {}", "class"),
+       make_node("v.ts::of", "typescript", 8, "function of<T>(x: T) { return x; }"),
+       make_node("v.ts::lo", "typescript", 9, "function lo() {}"),
+       make_node("v.ts::hi", "typescript", 10, "function hi() {}"),
+       make_node("v.ts::wrap", "typescript", 11, "function wrap(x) { return [x]; }")});
+
+  run_pass(db);
+  EXPECT_EQ(edges(), (std::vector<EdgeRow>{{"v.ts::build", "v.ts::Box", "CALLS", 2, stored(0.75f)},
+                                           {"v.ts::build", "v.ts::of", "CALLS", 4, stored(0.75f)},
+                                           {"v.ts::build", "v.ts::wrap", "CALLS", 4, stored(0.75f)}}));
+}
+
 TEST_F(CallIndexTest, FirstEdgeOfAPairWins) {
   add({make_node("f.py::C::run", "python", 10,
                  "def run(self):\n        load()\n        self.load()\n        load()", "method"),

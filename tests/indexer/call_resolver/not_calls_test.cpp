@@ -149,5 +149,24 @@ TEST_F(CallIndexTest, ScriptLocalsMethodShorthandsAndOwnMethodsAreNoCalls) {
             (std::vector<std::string>{"src/lib.ts::start", "src/store.ts::Store::load"}));
 }
 
+// A script's bare call is a keyword, a global of the language, or a function the scope binds: never a
+// method, which only `this.` reaches. Other languages' builtin names are ordinary function names here.
+TEST_F(CallIndexTest, ScriptBareCallsReachFunctionsAndNoGlobalsOrMethods) {
+  add({make_node("src/app.ts::Panel::draw", "typescript", 3,
+                 "draw(copy, key) {\n  set(copy, key, 1);\n  format(key);\n  parseInt(key);\n"
+                 "  const seen = new Set();\n  save();\n  paint();\n}",
+                 "method"),
+       make_node("src/app.ts::Panel::paint", "typescript", 12, "paint() {}", "method"),
+       make_node("src/common.ts::set", "typescript", 1, "function set(t, k, v) {}"),
+       make_node("src/common.ts::format", "typescript", 5, "function format(s) {}"),
+       make_node("src/common.ts::parseInt", "typescript", 9, "function parseInt(s) {}"),
+       make_node("src/common.ts::Set", "typescript", 12, "function Set() {}"),
+       make_node("src/store.ts::Store::save", "typescript", 1, "save() {}", "method")});
+
+  CallResolver(db).run();
+  EXPECT_EQ(targets_of(edges(), "src/app.ts::Panel::draw"),
+            (std::vector<std::string>{"src/common.ts::format", "src/common.ts::set"}));
+}
+
 }  // namespace
 }  // namespace zarn::indexer::call_resolver::testing

@@ -113,6 +113,32 @@ TEST_F(TypedReceiverTest, TypeScriptReceiversByBasesFieldsAndPrivateMembers) {
                                    {"w.ts::Widget::hidden", "w.ts::Widget::#m", stored(0.95f)}}));
 }
 
+constexpr std::string_view kTypeScriptResults = R"(class Stream {
+  subscribe(o) {}
+}
+class Other {
+  subscribe(o) {}
+}
+function from<T>(x: T): Stream<T> { return new Stream(); }
+function loose(x) { return x; }
+function later(): Promise<void> { return null; }
+function use(o) {
+  from<number>(loose(1)).subscribe(o);
+  loose(1).subscribe(o);
+  later().then(o);
+}
+)";
+
+// A method called on what a function returns is the method of the class the function declares it returns.
+TEST_F(TypedReceiverTest, TypeScriptMethodsOfWhatAFunctionReturns) {
+  const auto calls = calls_of({{"s.ts", kTypeScriptResults}});
+  EXPECT_EQ(calls, (std::set<Call>{{"s.ts::from", "s.ts::Stream", stored(0.75f)},
+                                   {"s.ts::use", "s.ts::from", stored(0.75f)},
+                                   {"s.ts::use", "s.ts::loose", stored(0.75f)},
+                                   {"s.ts::use", "s.ts::later", stored(0.75f)},
+                                   {"s.ts::use", "s.ts::Stream::subscribe", stored(0.7f)}}));
+}
+
 constexpr std::string_view kGo = R"(package web
 
 type Engine struct{}
