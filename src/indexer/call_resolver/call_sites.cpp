@@ -84,7 +84,10 @@ void BodyScan::receiver_calls() {
     if (receiver == "self" || receiver == "this") continue;
     // A module's function is no builtin whatever its name (`testing.Short()`).
     const ModuleBinding* module = indexes_.import_bindings.find(node_.file_path, receiver);
-    if (!module && is_non_target_call_name(method)) continue;
+    // A Python receiver of a known class reaches its method, whatever builtin shares the name
+    // (`df.format(...)`); by name alone it reaches nothing.
+    const bool builtin_name = !module && is_non_target_call_name(method);
+    if (builtin_name && node_.language != "python") continue;
     const uint32_t line = lines.at(m.groups[0]->start);
     if (receiver == "super" && has_classes(node_.language) && !has_typed_receivers(node_.language)) {
       add_resolved(inherited_call(receiver_call(receiver, method, m), indexes_), line);
@@ -96,7 +99,7 @@ void BodyScan::receiver_calls() {
     }
     const auto found = indexes_.callables_by_name.find(method);
     if (found == indexes_.callables_by_name.end()) continue;
-    if (found->second.size() == 1 && !typed_only) {
+    if (found->second.size() == 1 && !typed_only && !builtin_name) {
       if (reaches_by_name(method, found->second.front()))
         add_fqn(found->second.front(), Confidence::unique_method, line);
     } else if (has_classes(node_.language)) {

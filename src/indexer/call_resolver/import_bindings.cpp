@@ -32,6 +32,68 @@ ModuleBinding bound_to(const symbol_resolver::SymbolResolver& resolver, const fs
   return {std::move(relative), ModuleBinding::Reach::file};
 }
 
+std::optional<std::string> read_source(const fs::path& path) {
+  try {
+    return platform::read_regular_file(path, kMaxFileBytes);
+  } catch (const std::exception&) {
+    return std::nullopt;  // unreadable or too large: the file binds nothing
+  }
+}
+
+// The top-level instances of the Python modules that callers import names from, each file read once.
+class InstanceReader {
+public:
+  InstanceReader(const symbol_resolver::SymbolResolver& resolver, const fs::path& root)
+      : resolver_(resolver), root_(root) {}
+
+  // The instance `name` is in the module at `path`: assigned there, else imported there by name from the
+  // module that assigns it (a package's `__init__.py` re-exporting it).
+  std::optional<ModuleInstance> find(const fs::path& path, const std::string& name) {
+    fs::path file = path;
+    if (resolver_.is_folder(file)) file /= "__init__.py";
+    const std::string relative = parser::relative_path(file, root_);
+    if (fs::path(relative).is_absolute()) return std::nullopt;
+    const Module& module = read(relative);
+    if (const auto found = module.types.find(name); found != module.types.end())
+      return ModuleInstance{found->second, relative};
+    for (const ImportStatement& statement : module.imports) {
+      if (!statement.member || statement.star || statement.name != name) continue;
+      const auto from = resolver_.module_path(statement.module, relative);
+      if (!from) return std::nullopt;
+      fs::path there = *from;
+      if (resolver_.is_folder(there)) there /= "__init__.py";
+      const std::string there_relative = parser::relative_path(there, root_);
+      if (fs::path(there_relative).is_absolute()) return std::nullopt;
+      const Module& origin = read(there_relative);
+      const std::string_view member = statement.member_module;
+      const auto found = origin.types.find(std::string(member.substr(member.rfind('.') + 1)));
+      if (found == origin.types.end()) return std::nullopt;
+      return ModuleInstance{found->second, there_relative};
+    }
+    return std::nullopt;
+  }
+
+private:
+  struct Module {
+    std::unordered_map<std::string, std::string> types;
+    std::vector<ImportStatement> imports;
+  };
+
+  const Module& read(const std::string& relative) {
+    if (const auto found = modules_.find(relative); found != modules_.end()) return found->second;
+    Module module;
+    if (const auto text = read_source(root_ / relative)) {
+      module.types = module_instance_types(*text);
+      module.imports = read_import_statements(*text, "python");
+    }
+    return modules_.emplace(relative, std::move(module)).first->second;
+  }
+
+  const symbol_resolver::SymbolResolver& resolver_;
+  const fs::path& root_;
+  std::unordered_map<std::string, Module> modules_;
+};
+
 }  // namespace
 
 bool binds_modules(std::string_view language) {
@@ -45,20 +107,21 @@ ImportBindings ImportBindings::load(const fs::path& root, const db::GraphDb& db,
   bindings.loaded_ = true;
   const symbol_resolver::SymbolResolver resolver(root, db);
   const fs::path normal_root = root.lexically_normal();
+  InstanceReader instances(resolver, normal_root);
   std::set<std::pair<std::string_view, std::string_view>> files;  // (file, language)
   for (size_t caller : callers) {
     const db::Node& node = callables[caller];
     if (binds_modules(node.language)) files.emplace(node.file_path, node.language);
   }
   for (const auto& [file, language] : files) {
-    std::optional<std::string> text;
-    try {
-      text = platform::read_regular_file(root / file, kMaxFileBytes);
-    } catch (const std::exception&) {
-      continue;  // unreadable or too large: the file binds nothing
-    }
+    const std::optional<std::string> text = read_source(root / file);
     if (!text) continue;
     auto& names = bindings.by_file_[std::string(file)];
+    if (language == "python") {
+      auto& own = bindings.instances_[std::string(file)];
+      for (auto& [name, type] : module_instance_types(*text))
+        own.insert_or_assign(name, ModuleInstance{std::move(type), std::string(file)});
+    }
     for (const ImportStatement& statement : read_import_statements(*text, language)) {
       if (statement.member) {
         // `from pkg import sub` binds a module when `pkg.sub` is one; a symbol of a module the index holds
@@ -70,6 +133,11 @@ ImportBindings ImportBindings::load(const fs::path& root, const db::GraphDb& db,
           names.insert_or_assign(statement.name, bound_to(resolver, *sub, normal_root));
         } else if (!module) {
           names.insert_or_assign(statement.name, ModuleBinding{});
+        } else if (auto instance = language == "python"
+                                       ? instances.find(*module, statement.member_module.substr(
+                                                                     statement.member_module.rfind('.') + 1))
+                                       : std::nullopt) {
+          bindings.instances_[std::string(file)].insert_or_assign(statement.name, std::move(*instance));
         } else if (!resolver.is_folder(*module)) {
           std::string module_file = parser::relative_path(*module, normal_root);
           if (!fs::path(module_file).is_absolute()) {
@@ -99,6 +167,13 @@ const ModuleBinding* ImportBindings::find(std::string_view file, std::string_vie
 const ImportedSymbol* ImportBindings::symbol(std::string_view file, std::string_view name) const {
   const auto names = symbols_.find(std::string(file));
   if (names == symbols_.end()) return nullptr;
+  const auto found = names->second.find(std::string(name));
+  return found == names->second.end() ? nullptr : &found->second;
+}
+
+const ModuleInstance* ImportBindings::instance(std::string_view file, std::string_view name) const {
+  const auto names = instances_.find(std::string(file));
+  if (names == instances_.end()) return nullptr;
   const auto found = names->second.find(std::string(name));
   return found == names->second.end() ? nullptr : &found->second;
 }

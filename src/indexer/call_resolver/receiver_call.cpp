@@ -6,6 +6,7 @@
 #include "base/text.hpp"
 #include "indexer/call_resolver/go_build.hpp"
 #include "indexer/call_resolver/go_files.hpp"
+#include "indexer/call_resolver/local_names.hpp"
 #include "indexer/call_resolver/text_scan.hpp"
 #include "parser/line_anchor.hpp"
 
@@ -97,6 +98,19 @@ std::vector<size_t> methods_up_from(const ReceiverCall& call, Positions frontier
   return {};
 }
 
+// `register.filter(...)` where the module assigns or imports `register = Library()`, unless the body binds
+// the name itself.
+std::optional<ReceiverResolution> module_instance_call(const ReceiverCall& call,
+                                                       const CallResolverIndexes& indexes) {
+  if (call.language != "python") return std::nullopt;
+  const ModuleInstance* instance = indexes.import_bindings.instance(call.file_path, call.receiver);
+  if (!instance) return std::nullopt;
+  if (std::ranges::binary_search(bound_names(call.caller_body, call.language, 0), call.receiver))
+    return std::nullopt;
+  const Positions classes = containers_named(indexes.containers, instance->type, instance->file);
+  return answer(methods_up_from(call, classes, indexes, false), kTypedCallConfidence);
+}
+
 Positions types_named(const ReceiverCall& call, std::string_view type, const CallResolverIndexes& indexes) {
   return call.language == "go" ? go_types_named(call, type, indexes)
                                : containers_named(indexes.containers, type, call.file_path);
@@ -159,11 +173,12 @@ std::optional<ReceiverResolution> resolve_receiver_call(const ReceiverCall& call
   if (const auto local = infer_receiver_type(call.receiver, call.caller_body, "", call.language)) {
     return methods_of_type(call, *local, indexes);
   }
-  if (!call.container_fqn) return std::nullopt;
-  const std::optional<std::string>& field =
-      field_type(*call.container_fqn, call.receiver, call, indexes, cache);
-  if (!field) return std::nullopt;
-  return methods_of_type(call, *field, indexes);
+  if (call.container_fqn) {
+    const std::optional<std::string>& field =
+        field_type(*call.container_fqn, call.receiver, call, indexes, cache);
+    if (field) return methods_of_type(call, *field, indexes);
+  }
+  return module_instance_call(call, indexes);
 }
 
 std::optional<ReceiverResolution> inherited_call(const ReceiverCall& call,

@@ -85,7 +85,8 @@ TEST_F(CallIndexTest, FirstEdgeOfAPairWins) {
   add({make_node("f.py::C::run", "python", 10,
                  "def run(self):\n        load()\n        self.load()\n        load()", "method"),
        make_node("f.py::C::load", "python", 20, "def load(self):\n        pass", "method"),
-       // Its own declaration and a recursive call give nothing; names in strings and comments neither.
+       // Its own declaration and a method's bare call of its own name give nothing; names in strings and
+       // comments neither.
        make_node("f.py::C::handle", "python", 30,
                  "def handle(self, event):\n        handle(event)\n        # load()\n        x = 'load()'",
                  "method")});

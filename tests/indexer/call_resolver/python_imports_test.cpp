@@ -49,5 +49,60 @@ TEST_F(CallIndexTest, PythonCallsReachOnlyWhatTheFileImports) {
                                                                 {"pkg/impl.py::helper", imported}}));
 }
 
+// A module-level instance types its receiver: assigned in the file, imported from the module that assigns
+// it, or through a package's `__init__.py` that re-exports it; a parameter of that name shadows it, and a
+// typed receiver reaches its method even where a builtin shares the name.
+TEST_F(CallIndexTest, PythonModuleInstancesTypeTheirCalls) {
+  repo.write("tags.py",
+             "from reg import apps\nfrom pkg import signal\nregister = Library()\n"
+             "def run():\n    register.tag()\n    apps.get_model()\n    signal.send()\n"
+             "def shadowed(register):\n    register.tag()\n");
+  repo.write("reg.py", "apps = Apps(installed=None)\n");
+  repo.write("pkg/__init__.py", "from .signals import signal\n");
+  repo.write("pkg/signals.py", "signal = Signal()\n");
+  repo.write("lib.py", "");
+  add({make_node("tags.py::run", "python", 4,
+                 "def run():\n    register.tag()\n    apps.get_model()\n    signal.send()"),
+       make_node("tags.py::shadowed", "python", 8, "def shadowed(register):\n    register.tag()"),
+       make_node("lib.py::Library", "python", 1, "class Library:\n    def tag(self): pass", "class"),
+       make_node("lib.py::Library::tag", "python", 2, "def tag(self): pass", "method"),
+       make_node("lib.py::Other", "python", 3, "class Other:\n    def tag(self): pass", "class"),
+       make_node("lib.py::Other::tag", "python", 4, "def tag(self): pass", "method"),
+       make_node("reg.py::Apps", "python", 2, "class Apps:\n    def get_model(self): pass", "class"),
+       make_node("reg.py::Apps::get_model", "python", 3, "def get_model(self): pass", "method"),
+       make_node("x.py::Other::get_model", "python", 3, "def get_model(self): pass", "method"),
+       make_node("pkg/signals.py::Signal", "python", 2, "class Signal:\n    def send(self): pass", "class"),
+       make_node("pkg/signals.py::Signal::send", "python", 3, "def send(self): pass", "method"),
+       make_node("x.py::Mail::send", "python", 5, "def send(self): pass", "method"),
+       make_node("fmt.py::Formatter", "python", 1, "class Formatter:\n    def format(self, f): pass",
+                 "class"),
+       make_node("fmt.py::Formatter::format", "python", 2, "def format(self, f): pass", "method"),
+       make_node("fmt.py::time_format", "python", 5,
+                 "def time_format(value, f):\n    df = Formatter(value)\n    return df.format(f)"),
+       make_node("x.py::Mail::format", "python", 6, "def format(self, f): pass", "method")});
+
+  CallResolver(db, repo.path()).run();
+  std::vector<std::string> found;
+  for (const auto& [from, to, type, line, confidence] : edges()) found.push_back(from + " -> " + to);
+  EXPECT_EQ(found,
+            (std::vector<std::string>{
+                "fmt.py::time_format -> fmt.py::Formatter",
+                "fmt.py::time_format -> fmt.py::Formatter::format", "tags.py::run -> lib.py::Library::tag",
+                "tags.py::run -> pkg/signals.py::Signal::send", "tags.py::run -> reg.py::Apps::get_model"}));
+}
+
+// Python scoping makes a call of a callable's own name from its body recursion: `self.m()` in `m` and a
+// module function's bare call of itself; a method's bare call of its own name reaches no method.
+TEST_F(CallIndexTest, PythonRecursionIsAnEdge) {
+  add({make_node("r.py::walk", "python", 1, "def walk(node):\n    for c in node:\n        walk(c)"),
+       make_node("r.py::C", "python", 4, "class C:\n    pass", "class"),
+       make_node("r.py::C::clear", "python", 5,
+                 "def clear(self, d):\n        self.clear(d)\n        clear(d)", "method")});
+
+  CallResolver(db, repo.path()).run();
+  EXPECT_EQ(edges(), (std::vector<EdgeRow>{{"r.py::C::clear", "r.py::C::clear", "CALLS", 6, stored(0.95f)},
+                                           {"r.py::walk", "r.py::walk", "CALLS", 3, stored(0.75f)}}));
+}
+
 }  // namespace
 }  // namespace zarn::indexer::call_resolver::testing
