@@ -41,6 +41,7 @@ public:
 
   std::vector<db::Edge> run() {
     self_calls();
+    property_reads();
     bare_calls();
     receiver_calls();
     chained_calls();
@@ -83,7 +84,10 @@ private:
   }
 
   void self_calls();
+  void self_calls_of(const Regex& pattern);
   void object_self_calls();
+  // Python's `self.name` and `cls.name` reads of a property, whose getter they run.
+  void property_reads();
   void bare_calls();
   void receiver_calls();
   void chained_calls();
@@ -139,11 +143,13 @@ private:
 // The three call-site patterns, compiled on first use.
 struct CallPatterns {
   Regex self_call;
+  Regex class_call;  // Python's `cls.m(`
   Regex bare_call;
   Regex script_bare_call;  // JavaScript's and TypeScript's, with spreads and type arguments
   Regex receiver_call;
   Regex super_call;    // Python's `super().m(` and `super(C, self).m(`
   Regex chained_call;  // `a.b.m(`
+  Regex self_read;     // `self.name` neither called nor assigned
 };
 const CallPatterns& patterns();
 

@@ -43,9 +43,9 @@ std::vector<std::string_view> parent_names(const ContainerEntry& entry) {
     while (!list.empty()) {
       const size_t comma = list.find(',');
       const std::string_view base = text::trim(list.substr(0, comma));
-      if (base.find('=') == std::string_view::npos) {
-        if (const auto name = leading_type_name(base)) bases.push_back(*name);
-      }
+      // Kept with its qualifier (`tree.Node`), which names the module it comes from.
+      if (base.find('=') == std::string_view::npos && leading_type_name(base))
+        bases.push_back(leading_identifier(base));
       list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     }
     return bases;
@@ -68,6 +68,61 @@ std::vector<std::string_view> parent_names(const ContainerEntry& entry) {
   return parent ? std::vector{*parent} : std::vector<std::string_view>{};
 }
 
+// Whether the first `def name(` of a Python class body stands under `@property`. A cached property's
+// function runs at the first read alone, and later reads call nothing.
+bool defines_property(std::string_view body, std::string_view name) {
+  for (size_t at = find_whole_word(body, name); at != std::string_view::npos;
+       at = find_whole_word(body, name, at + 1)) {
+    const std::string_view before = text::trim_end(body.substr(0, at));
+    if (!before.ends_with("def") || (before.size() > 3 && !text::is_whitespace(before[before.size() - 4])))
+      continue;
+    // The decorator lines directly above the definition.
+    size_t line_end = body.rfind('\n', at);
+    while (line_end != std::string_view::npos && line_end > 0) {
+      const size_t line_start = body.rfind('\n', line_end - 1);
+      const size_t from = line_start == std::string_view::npos ? 0 : line_start + 1;
+      const std::string_view line = text::trim(body.substr(from, line_end - from));
+      if (!line.starts_with('@')) return false;
+      const std::string_view decorator = text::trim(line.substr(1, line.find('(') - 1));
+      if (decorator == "property" || decorator == "builtins.property") return true;
+      if (line_start == std::string_view::npos) return false;
+      line_end = line_start;
+    }
+    return false;
+  }
+  return false;
+}
+
+// The classes a Python class's base stands for: the one the file imports by that name, or that the module
+// its qualifier names defines (`tree.Node`); else those of the name in the file, or a few elsewhere.
+Positions python_parents(const ContainerEntry& entry, std::string_view base,
+                         const CallResolverIndexes& indexes) {
+  const ContainerIndex& index = indexes.containers;
+  const size_t dot = base.rfind('.');
+  const std::string_view name = dot == std::string_view::npos ? base : base.substr(dot + 1);
+  const ImportBindings& bindings = indexes.import_bindings;
+  if (dot != std::string_view::npos) {
+    if (const ModuleBinding* module = bindings.find(entry.file_path, base.substr(0, dot))) {
+      Positions found;
+      if (const auto named = index.by_name.find(name); named != index.by_name.end()) {
+        std::ranges::copy_if(named->second, std::back_inserter(found),
+                             [&](size_t position) { return lies_in(index.items[position].fqn, *module); });
+      }
+      return found;
+    }
+  } else if (std::optional<ImportTargetRef> target = indexes.import_targets.find(entry.file_path, name)) {
+    if (Positions found = containers_with_fqn(index, target->fqn); !found.empty()) return found;
+  } else if (const ImportedSymbol* symbol = bindings.symbol(entry.file_path, name)) {
+    // Imported from a module that defines it, or imports it in turn.
+    if (const auto there = indexes.import_targets.find(symbol->module_file, symbol->name))
+      return containers_with_fqn(index, there->fqn);
+    return containers_with_fqn(index, symbol->module_file + "::" + symbol->name);
+  } else if (bindings.find(entry.file_path, name)) {
+    return {};  // a name imported from outside the tree
+  }
+  return containers_named(index, name, entry.file_path);
+}
+
 // The method in the classes, else level by level up their in-repository parents, nearest first.
 std::vector<size_t> methods_up_from(const ReceiverCall& call, Positions frontier,
                                     const CallResolverIndexes& indexes, bool skip_first_level) {
@@ -81,7 +136,9 @@ std::vector<size_t> methods_up_from(const ReceiverCall& call, Positions frontier
     for (size_t position : frontier) {
       const ContainerEntry& entry = index.items[position];
       for (std::string_view parent : parent_names(entry)) {
-        const Positions parents = containers_named(index, parent, entry.file_path);
+        const Positions parents = entry.language == "python"
+                                      ? python_parents(entry, parent, indexes)
+                                      : containers_named(index, parent, entry.file_path);
         // A Go struct may embed a type that is no struct (`flag` in `type flag uintptr`).
         if (parents.empty() && entry.language == "go") {
           ReceiverCall there = call;
@@ -187,6 +244,24 @@ std::optional<ReceiverResolution> inherited_call(const ReceiverCall& call,
   return answer(
       methods_up_from(call, containers_with_fqn(indexes.containers, *call.container_fqn), indexes, true),
       kAncestorCallConfidence);
+}
+
+std::optional<ReceiverResolution> property_read(const ReceiverCall& call, const CallResolverIndexes& indexes,
+                                                const std::vector<db::Node>& callables) {
+  if (!call.container_fqn) return std::nullopt;
+  std::vector<size_t> methods =
+      methods_up_from(call, containers_with_fqn(indexes.containers, *call.container_fqn), indexes, false);
+  if (methods.empty()) return std::nullopt;
+  // A property's setter and deleter share its name and come after the getter.
+  const size_t getter =
+      *std::ranges::min_element(methods, {}, [&](size_t index) { return callables[index].start_line; });
+  const std::optional<std::string_view> owner = container_fqn(callables[getter].fqn);
+  if (!owner) return std::nullopt;
+  for (size_t position : containers_with_fqn(indexes.containers, *owner)) {
+    if (defines_property(indexes.containers.items[position].masked_body, call.method))
+      return ReceiverResolution{{getter}, kPropertyReadConfidence};
+  }
+  return std::nullopt;
 }
 
 std::optional<ReceiverResolution> resolve_chained_call(const ReceiverCall& call, std::string_view field,

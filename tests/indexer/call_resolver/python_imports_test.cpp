@@ -91,17 +91,87 @@ TEST_F(CallIndexTest, PythonModuleInstancesTypeTheirCalls) {
                 "tags.py::run -> pkg/signals.py::Signal::send", "tags.py::run -> reg.py::Apps::get_model"}));
 }
 
-// Python scoping makes a call of a callable's own name from its body recursion: `self.m()` in `m` and a
-// module function's bare call of itself; a method's bare call of its own name reaches no method.
+// Python scoping makes a call of a callable's own name from its body recursion: `self.m()` and `cls.m()`
+// in `m` and a module function's bare call of itself; a method's bare call of its own name reaches no
+// method.
 TEST_F(CallIndexTest, PythonRecursionIsAnEdge) {
   add({make_node("r.py::walk", "python", 1, "def walk(node):\n    for c in node:\n        walk(c)"),
        make_node("r.py::C", "python", 4, "class C:\n    pass", "class"),
        make_node("r.py::C::clear", "python", 5,
-                 "def clear(self, d):\n        self.clear(d)\n        clear(d)", "method")});
+                 "def clear(self, d):\n        self.clear(d)\n        clear(d)", "method"),
+       make_node("r.py::C::count", "python", 9, "def count(cls, d):\n        return cls.count(d) + 1",
+                 "method")});
 
   CallResolver(db, repo.path()).run();
   EXPECT_EQ(edges(), (std::vector<EdgeRow>{{"r.py::C::clear", "r.py::C::clear", "CALLS", 6, stored(0.95f)},
+                                           {"r.py::C::count", "r.py::C::count", "CALLS", 10, stored(0.95f)},
                                            {"r.py::walk", "r.py::walk", "CALLS", 3, stored(0.75f)}}));
+}
+
+// Reading a property runs its getter: `self.name` reaches the property of the class or of a parent, the
+// getter rather than its setter; a cached property (whose function runs at the first read alone), a plain
+// attribute, a method passed uncalled and an assignment reach none.
+TEST_F(CallIndexTest, PythonPropertyReadsCallTheGetter) {
+  const std::string base =
+      "class Base:\n    @property\n    def size(self):\n        return 1\n\n    @size.setter\n"
+      "    def size(self, v):\n        pass\n\n    @functools.cached_property\n    def errors(self):\n"
+      "        return []\n\n    def handle(self):\n        pass\n";
+  add({make_node("p.py::Base", "python", 1, base, "class"),
+       make_node("p.py::Base::size", "python", 3, "def size(self):\n        return 1", "method"),
+       make_node("p.py::Base::size#L7", "python", 7, "def size(self, v):\n        pass", "method"),
+       make_node("p.py::Base::errors", "python", 11, "def errors(self):\n        return []", "method"),
+       make_node("p.py::Base::handle", "python", 14, "def handle(self):\n        pass", "method"),
+       make_node("p.py::Form", "python", 20, "class Form(Base):\n    def clean(self):\n        pass",
+                 "class"),
+       make_node("p.py::Form::clean", "python", 21,
+                 "def clean(self):\n        n = self.size + len(self.errors)\n        self.size = n\n"
+                 "        run(callback=self.handle, data=self.data)",
+                 "method")});
+
+  CallResolver(db, repo.path()).run();
+  std::vector<EdgeRow> from_clean;
+  for (const EdgeRow& edge : edges()) {
+    if (std::get<0>(edge) == "p.py::Form::clean") from_clean.push_back(edge);
+  }
+  EXPECT_EQ(from_clean,
+            (std::vector<EdgeRow>{{"p.py::Form::clean", "p.py::Base::size", "CALLS", 22, stored(0.8f)}}));
+}
+
+// A Python class's base is the class its file imports by that name, or that the module its qualifier
+// names defines, however many classes elsewhere share the name; a base from outside the tree is none.
+TEST_F(CallIndexTest, PythonBasesComeThroughImports) {
+  repo.write("sql/where.py",
+             "from utils import tree\nfrom backends.base import Introspection\nfrom abc import Spec\n");
+  repo.write("utils/tree.py", "");
+  repo.write("backends/base.py", "");
+  std::vector<db::Node> nodes{
+      make_node("sql/where.py::WhereNode", "python", 4, "class WhereNode(tree.Node):\n    pass", "class"),
+      make_node("sql/where.py::WhereNode::push", "python", 5, "def push(self):\n        self.add()",
+                "method"),
+      make_node("sql/where.py::MyIntro", "python", 8, "class MyIntro(Introspection, Spec):\n    pass",
+                "class"),
+      make_node("sql/where.py::MyIntro::run", "python", 9,
+                "def run(self):\n        self.engine()\n        self.check()", "method")};
+  for (std::string file : {"utils/tree.py", "a.py", "b.py", "c.py"}) {
+    nodes.push_back(make_node(file + "::Node", "python", 1, "class Node:\n    pass", "class"));
+    nodes.push_back(make_node(file + "::Node::add", "python", 2, "def add(self): pass", "method"));
+  }
+  for (std::string file : {"backends/base.py", "a.py", "b.py", "c.py"}) {
+    nodes.push_back(
+        make_node(file + "::Introspection", "python", 5, "class Introspection:\n    pass", "class"));
+    nodes.push_back(
+        make_node(file + "::Introspection::engine", "python", 6, "def engine(self): pass", "method"));
+  }
+  nodes.push_back(make_node("x.py::Spec", "python", 1, "class Spec:\n    pass", "class"));
+  nodes.push_back(make_node("x.py::Spec::check", "python", 2, "def check(self): pass", "method"));
+  add(nodes);
+
+  CallResolver(db, repo.path()).run();
+  std::vector<std::string> found;
+  for (const auto& [from, to, type, line, confidence] : edges()) found.push_back(from + " -> " + to);
+  EXPECT_EQ(found,
+            (std::vector<std::string>{"sql/where.py::MyIntro::run -> backends/base.py::Introspection::engine",
+                                      "sql/where.py::WhereNode::push -> utils/tree.py::Node::add"}));
 }
 
 }  // namespace
