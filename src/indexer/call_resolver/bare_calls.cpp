@@ -43,7 +43,10 @@ void BodyScan::bare_calls() {
                              : patterns().bare_call;
   for (const Regex::Match& m : pattern.find_all(masked_)) {
     const std::string_view name = m.groups[0]->in(masked_);
-    if (is_non_target_call_name(node_.language, name)) continue;
+    // A Python file that imports the name by itself calls what it imports, not the builtin (`Error(...)`).
+    if (is_non_target_call_name(node_.language, name) &&
+        !(python_imports && indexes_.import_bindings.symbol(node_.file_path, name)))
+      continue;
     if (name == node_.name) {
       if (!declaration_end) declaration_end = declaration_line_end(node_.name, masked_);
       if (m.groups[0]->start <= *declaration_end) continue;

@@ -1,5 +1,6 @@
 #include "indexer/call_resolver/import_bindings.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "indexer/call_resolver/call_text.hpp"
@@ -40,44 +41,58 @@ std::optional<std::string> read_source(const fs::path& path) {
   }
 }
 
-// The top-level instances of the Python modules that callers import names from, each file read once.
-class InstanceReader {
+// The Python modules that callers import names from, each file read once: where a name they export is
+// defined, and the instances they assign at their top level.
+class ModuleReader {
 public:
-  InstanceReader(const symbol_resolver::SymbolResolver& resolver, const fs::path& root)
+  ModuleReader(const symbol_resolver::SymbolResolver& resolver, const fs::path& root)
       : resolver_(resolver), root_(root) {}
 
-  // The instance `name` is in the module at `path`: assigned there, else imported there by name from the
-  // module that assigns it (a package's `__init__.py` re-exporting it).
-  std::optional<ModuleInstance> find(const fs::path& path, const std::string& name) {
-    fs::path file = path;
-    if (resolver_.is_folder(file)) file /= "__init__.py";
-    const std::string relative = parser::relative_path(file, root_);
-    if (fs::path(relative).is_absolute()) return std::nullopt;
-    const Module& module = read(relative);
-    if (const auto found = module.types.find(name); found != module.types.end())
-      return ModuleInstance{found->second, relative};
-    for (const ImportStatement& statement : module.imports) {
-      if (!statement.member || statement.star || statement.name != name) continue;
-      const auto from = resolver_.module_path(statement.module, relative);
-      if (!from) return std::nullopt;
-      fs::path there = *from;
-      if (resolver_.is_folder(there)) there /= "__init__.py";
-      const std::string there_relative = parser::relative_path(there, root_);
-      if (fs::path(there_relative).is_absolute()) return std::nullopt;
-      const Module& origin = read(there_relative);
-      const std::string_view member = statement.member_module;
-      const auto found = origin.types.find(std::string(member.substr(member.rfind('.') + 1)));
-      if (found == origin.types.end()) return std::nullopt;
-      return ModuleInstance{found->second, there_relative};
+  // Where the module at `path` (a file or a package folder) gets `name` from: its own file, or the module
+  // it imports the name from in turn (a package's `__init__.py` re-exporting it), a few modules deep, with
+  // the name it has there. None for a module outside the tree or a package with no `__init__.py`.
+  std::optional<ImportedSymbol> origin(const fs::path& path, std::string name) {
+    std::optional<std::string> file = relative_file(path);
+    for (size_t depth = 0; file && depth < kMaxReexports; ++depth) {
+      const Module& module = read(*file);
+      const auto from = std::ranges::find_if(module.imports, [&](const ImportStatement& statement) {
+        return statement.member && !statement.star && statement.name == name;
+      });
+      if (from == module.imports.end()) break;
+      const auto next = resolver_.module_path(from->module, *file);
+      if (!next) break;
+      const std::optional<std::string> next_file = relative_file(*next);
+      if (!next_file) break;
+      const std::string_view member = from->member_module;
+      name = std::string(member.substr(member.rfind('.') + 1));
+      file = next_file;
     }
-    return std::nullopt;
+    if (!file) return std::nullopt;
+    return ImportedSymbol{std::move(*file), std::move(name)};
+  }
+
+  // The instance that the module at `path` binds to `name`, wherever the module gets it from.
+  std::optional<ModuleInstance> instance(const ImportedSymbol& origin) {
+    const Module& module = read(origin.module_file);
+    const auto found = module.types.find(origin.name);
+    if (found == module.types.end()) return std::nullopt;
+    return ModuleInstance{found->second, origin.module_file};
   }
 
 private:
+  static constexpr size_t kMaxReexports = 4;
+
   struct Module {
     std::unordered_map<std::string, std::string> types;
     std::vector<ImportStatement> imports;
   };
+
+  std::optional<std::string> relative_file(fs::path path) const {
+    if (resolver_.is_folder(path)) path /= "__init__.py";
+    std::string relative = parser::relative_path(path, root_);
+    if (fs::path(relative).is_absolute()) return std::nullopt;
+    return relative;
+  }
 
   const Module& read(const std::string& relative) {
     if (const auto found = modules_.find(relative); found != modules_.end()) return found->second;
@@ -107,7 +122,7 @@ ImportBindings ImportBindings::load(const fs::path& root, const db::GraphDb& db,
   bindings.loaded_ = true;
   const symbol_resolver::SymbolResolver resolver(root, db);
   const fs::path normal_root = root.lexically_normal();
-  InstanceReader instances(resolver, normal_root);
+  ModuleReader modules(resolver, normal_root);
   std::set<std::pair<std::string_view, std::string_view>> files;  // (file, language)
   for (size_t caller : callers) {
     const db::Node& node = callables[caller];
@@ -133,11 +148,15 @@ ImportBindings ImportBindings::load(const fs::path& root, const db::GraphDb& db,
           names.insert_or_assign(statement.name, bound_to(resolver, *sub, normal_root));
         } else if (!module) {
           names.insert_or_assign(statement.name, ModuleBinding{});
-        } else if (auto instance = language == "python"
-                                       ? instances.find(*module, statement.member_module.substr(
-                                                                     statement.member_module.rfind('.') + 1))
-                                       : std::nullopt) {
-          bindings.instances_[std::string(file)].insert_or_assign(statement.name, std::move(*instance));
+        } else if (language == "python") {
+          const std::string_view member = statement.member_module;
+          if (auto origin = modules.origin(*module, std::string(member.substr(member.rfind('.') + 1)))) {
+            if (auto instance = modules.instance(*origin)) {
+              bindings.instances_[std::string(file)].insert_or_assign(statement.name, std::move(*instance));
+            } else {
+              bindings.symbols_[std::string(file)].insert_or_assign(statement.name, std::move(*origin));
+            }
+          }
         } else if (!resolver.is_folder(*module)) {
           std::string module_file = parser::relative_path(*module, normal_root);
           if (!fs::path(module_file).is_absolute()) {
