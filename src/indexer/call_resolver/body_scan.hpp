@@ -12,6 +12,7 @@
 #include "indexer/call_resolver/call_sites.hpp"
 #include "indexer/call_resolver/call_text.hpp"
 #include "indexer/call_resolver/edge_candidates.hpp"
+#include "indexer/call_resolver/python_annotations.hpp"
 #include "parser/code_mask.hpp"
 
 namespace zarn::indexer::call_resolver::detail {
@@ -36,7 +37,7 @@ public:
         indexes_(context.indexes),
         node_(context.callables[index]),
         cache_(cache),
-        masked_(parser::code_mask::mask_comments_and_strings(*node_.raw_body, node_.language)),
+        masked_(masked_body(node_)),
         container_(container_fqn(node_.fqn)) {}
 
   std::vector<db::Edge> run() {
@@ -50,6 +51,13 @@ public:
   }
 
 private:
+  // The body with its comments and strings blanked; a Python body keeps its quoted annotations' names.
+  static std::string masked_body(const db::Node& node) {
+    std::string masked = parser::code_mask::mask_comments_and_strings(*node.raw_body, node.language);
+    if (node.language == "python") restore_quoted_annotations(masked, *node.raw_body);
+    return masked;
+  }
+
   void add(std::string_view target_id, float confidence, std::optional<uint32_t> line) {
     // In Python a body's call that reaches the callable itself is recursion: a bare name reaches only
     // module-level functions, never the method it is written in. Elsewhere a bare name may reach a member,

@@ -82,10 +82,11 @@ Binders make_binders(Family family) {
               .heads = Regex(R"(\bfunc\s*(?:\([^()]*\)\s*)?\w*\s*\()")};
     case Family::python:
       return {
-          .names = compile(std::array<std::string_view, 2>{R"(\b(?:def|class)\s+(\w+))", R"(\bas\s+(\w+))"}),
-          .lists = compile(std::array<std::string_view, 3>{R"((?m)^[ \t]*(\w+(?:\s*,\s*\w+)*)\s*=(?!=))",
-                                                           R"(\bfor\s+\(?(\w+(?:\s*,\s*\w+)*)\)?\s+in\b)",
-                                                           R"(\blambda\b([^:]*):)"}),
+          .names = compile(std::array<std::string_view, 3>{R"(\b(?:def|class)\s+(\w+))", R"(\bas\s+(\w+))",
+                                                           R"(\bimport\s+(\w+))"}),
+          .lists = compile(std::array<std::string_view, 4>{
+              R"((?m)^[ \t]*(\w+(?:\s*,\s*\w+)*)\s*=(?!=))", R"(\bfor\s+\(?(\w+(?:\s*,\s*\w+)*)\)?\s+in\b)",
+              R"(\blambda\b([^:]*):)", R"(\bfrom\s+[\w.]+\s+import\s+\(?([\w \t,]+))"}),
           .heads = Regex(R"(\bdef\s+\w+\s*\()")};
     default:
       return {

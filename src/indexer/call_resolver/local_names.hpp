@@ -1,6 +1,6 @@
 #pragma once
 // What a body binds itself, read from its masked text: the names of its parameters, locals, destructured
-// bindings and nested functions, and the places where a nested declaration opens (`def helper(x):`,
+// bindings, imports and nested functions, and the places where a nested declaration opens (`def helper(x):`,
 // `function inner(a) {`, an object method `get(target, prop) {`). A bare call of a bound name calls the
 // local, and a declaration head calls nothing, so neither reaches a repository symbol of that name. Read
 // for Go, Python, JavaScript and TypeScript; other languages bind nothing here. Pure; any thread.

@@ -93,12 +93,14 @@ TEST_F(CallIndexTest, PythonModuleInstancesTypeTheirCalls) {
 
 // Python scoping makes a call of a callable's own name from its body recursion: `self.m()` and `cls.m()`
 // in `m` and a module function's bare call of itself; a method's bare call of its own name reaches no
-// method.
+// method, and a function that imports its own name calls what it imports.
 TEST_F(CallIndexTest, PythonRecursionIsAnEdge) {
   add({make_node("r.py::walk", "python", 1, "def walk(node):\n    for c in node:\n        walk(c)"),
        make_node("r.py::C", "python", 4, "class C:\n    pass", "class"),
        make_node("r.py::C::clear", "python", 5,
                  "def clear(self, d):\n        self.clear(d)\n        clear(d)", "method"),
+       make_node("r.py::pformat", "python", 20,
+                 "def pformat(obj):\n    from pprint import pformat, saferepr\n    return pformat(obj)"),
        make_node("r.py::C::count", "python", 9, "def count(cls, d):\n        return cls.count(d) + 1",
                  "method")});
 
@@ -172,6 +174,23 @@ TEST_F(CallIndexTest, PythonBasesComeThroughImports) {
   EXPECT_EQ(found,
             (std::vector<std::string>{"sql/where.py::MyIntro::run -> backends/base.py::Introspection::engine",
                                       "sql/where.py::WhereNode::push -> utils/tree.py::Node::add"}));
+}
+
+// A quoted annotation names its type as an unquoted one does; a string elsewhere names nothing.
+TEST_F(CallIndexTest, PythonQuotedAnnotationsTypeTheirNames) {
+  add({make_node("p.py::Parser::parse", "python", 1,
+                 "def parse(self, stream: \"lexer.TokenStream\", other, names={\"k\": 'Other'}):\n"
+                 "    stream.expect()\n    other.expect()",
+                 "method"),
+       make_node("lexer.py::TokenStream", "python", 1, "class TokenStream:\n    def expect(self): pass",
+                 "class"),
+       make_node("lexer.py::TokenStream::expect", "python", 2, "def expect(self): pass", "method"),
+       make_node("o.py::Other", "python", 1, "class Other:\n    def expect(self): pass", "class"),
+       make_node("o.py::Other::expect", "python", 2, "def expect(self): pass", "method")});
+
+  CallResolver(db, repo.path()).run();
+  EXPECT_EQ(edges(), (std::vector<EdgeRow>{{"p.py::Parser::parse", "lexer.py::TokenStream::expect", "CALLS",
+                                            2, stored(0.7f)}}));
 }
 
 }  // namespace
