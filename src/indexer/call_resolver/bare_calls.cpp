@@ -34,6 +34,7 @@ void BodyScan::bare_calls() {
   LineCounter lines(masked_, node_.start_line);
   std::optional<size_t> declaration_end;
   std::optional<std::vector<std::string_view>> bound;
+  std::optional<std::vector<std::string_view>> body_imports;  // Python's
   const bool go = node_.language == "go";
   const bool python_imports = node_.language == "python" && indexes_.import_bindings.loaded();
   const bool members = bare_calls_reach_members(node_.language);
@@ -58,6 +59,13 @@ void BodyScan::bare_calls() {
     }
     if (std::ranges::binary_search(*bound, name)) continue;
     const uint32_t line = lines.at(m.groups[0]->start);
+    if (python_imports) {
+      if (!body_imports) body_imports = python_body_imports(masked_);
+      if (std::ranges::binary_search(*body_imports, name)) {
+        python_imported(name, line);
+        continue;
+      }
+    }
     std::vector<const CallableEntry*> candidates;
     if (same_file != indexes_.same_file_callables.end()) {
       if (const auto named = same_file->second.find(name); named != same_file->second.end()) {

@@ -82,11 +82,10 @@ Binders make_binders(Family family) {
               .heads = Regex(R"(\bfunc\s*(?:\([^()]*\)\s*)?\w*\s*\()")};
     case Family::python:
       return {
-          .names = compile(std::array<std::string_view, 3>{R"(\b(?:def|class)\s+(\w+))", R"(\bas\s+(\w+))",
-                                                           R"(\bimport\s+(\w+))"}),
-          .lists = compile(std::array<std::string_view, 4>{
-              R"((?m)^[ \t]*(\w+(?:\s*,\s*\w+)*)\s*=(?!=))", R"(\bfor\s+\(?(\w+(?:\s*,\s*\w+)*)\)?\s+in\b)",
-              R"(\blambda\b([^:]*):)", R"(\bfrom\s+[\w.]+\s+import\s+\(?([\w \t,]+))"}),
+          .names = compile(std::array<std::string_view, 2>{R"(\b(?:def|class)\s+(\w+))", R"(\bas\s+(\w+))"}),
+          .lists = compile(std::array<std::string_view, 3>{R"((?m)^[ \t]*(\w+(?:\s*,\s*\w+)*)\s*=(?!=))",
+                                                           R"(\bfor\s+\(?(\w+(?:\s*,\s*\w+)*)\)?\s+in\b)",
+                                                           R"(\blambda\b([^:]*):)"}),
           .heads = Regex(R"(\bdef\s+\w+\s*\()")};
     default:
       return {
@@ -129,6 +128,34 @@ std::vector<std::string_view> bound_names(std::string_view masked, std::string_v
   for (size_t open : opens) {
     if (const auto close = closing_paren(masked, open))
       add_listed(masked.substr(open + 1, *close - open - 1), names);
+  }
+  std::ranges::sort(names);
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+std::vector<std::string_view> python_body_imports(std::string_view masked) {
+  static const Regex kFrom(R"(\bfrom\s+[\w.]+\s+import\s+\(?([\w \t,]+))");
+  static const Regex kImport(R"((?<!\S)import\s+(\w+)(?:\s+as\s+(\w+))?)");
+  std::vector<std::string_view> names;
+  for (const Regex::Match& m : kFrom.find_all(masked)) {
+    // `a, b as c`: each item binds its last word.
+    std::string_view list = m.groups[0]->in(masked);
+    while (!list.empty()) {
+      const size_t comma = list.find(',');
+      const std::string_view item = text::trim(list.substr(0, comma));
+      const size_t space = item.find_last_of(" \t");
+      if (!item.empty()) names.push_back(space == std::string_view::npos ? item : item.substr(space + 1));
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+  }
+  for (const Regex::Match& m : kImport.find_all(masked)) {
+    // The "import" of a `from` statement was read above.
+    const std::string_view before = text::trim_end(masked.substr(0, m.span.start));
+    const size_t line = before.rfind('\n');
+    if (text::trim(before.substr(line == std::string_view::npos ? 0 : line + 1)).starts_with("from "))
+      continue;
+    names.push_back((m.groups[1] ? m.groups[1] : m.groups[0])->in(masked));
   }
   std::ranges::sort(names);
   names.erase(std::unique(names.begin(), names.end()), names.end());

@@ -225,11 +225,14 @@ TEST_F(CallIndexTest, LanguageServerEdgesJoinResolvedNodes) {
                             // by file and name, ignoring case
                             {.source_fqn = "a.py::f", .target_fqn = "b.py::H", .edge_type = "REFERENCES"},
                             {.source_fqn = "a.py::f", .target_fqn = "a.py::F", .edge_type = "CALLS"},
+                            // recursion
+                            {.source_fqn = "a.py::g", .target_fqn = "a.py::g", .edge_type = "CALLS"},
                             {.source_fqn = "a.py::f", .target_fqn = "c.py::nowhere", .edge_type = "CALLS"},
                             {.source_fqn = "b.py::h", .target_fqn = "b.py::k", .edge_type = "CALLS"}});
 
-  EXPECT_EQ(CallResolver(db).integrate_lsp_edges(), 2u);
-  EXPECT_EQ(edges(), (std::vector<EdgeRow>{{"a.py::f", "a.py::g", "CALLS", std::nullopt, 1.0}}));
+  EXPECT_EQ(CallResolver(db).integrate_lsp_edges(), 3u);
+  EXPECT_EQ(edges(), (std::vector<EdgeRow>{{"a.py::f", "a.py::g", "CALLS", std::nullopt, 1.0},
+                                           {"a.py::g", "a.py::g", "CALLS", std::nullopt, 1.0}}));
   EXPECT_EQ(edges("REFERENCES"),
             (std::vector<EdgeRow>{{"a.py::f", "b.py::h", "REFERENCES", std::nullopt, 1.0}}));
   // Only the row that resolved by file and name is chosen again, and it is written as a duplicate.

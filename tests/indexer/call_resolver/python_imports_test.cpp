@@ -93,9 +93,17 @@ TEST_F(CallIndexTest, PythonModuleInstancesTypeTheirCalls) {
 
 // Python scoping makes a call of a callable's own name from its body recursion: `self.m()` and `cls.m()`
 // in `m` and a module function's bare call of itself; a method's bare call of its own name reaches no
-// method, and a function that imports its own name calls what it imports.
+// method, and a body that imports a name calls what it imports, not the file's namesake.
 TEST_F(CallIndexTest, PythonRecursionIsAnEdge) {
-  add({make_node("r.py::walk", "python", 1, "def walk(node):\n    for c in node:\n        walk(c)"),
+  repo.write("r.py",
+             "def pformat(obj):\n    from pprint import pformat, saferepr\n    return pformat(obj)\n"
+             "def connect():\n    from mail import get_connection\n    return get_connection()\n");
+  repo.write("mail.py", "");
+  add({make_node("r.py::connect", "python", 23,
+                 "def connect():\n    from mail import get_connection\n    return get_connection()"),
+       make_node("r.py::get_connection", "python", 30, "def get_connection(): pass"),
+       make_node("mail.py::get_connection", "python", 1, "def get_connection(): pass"),
+       make_node("r.py::walk", "python", 1, "def walk(node):\n    for c in node:\n        walk(c)"),
        make_node("r.py::C", "python", 4, "class C:\n    pass", "class"),
        make_node("r.py::C::clear", "python", 5,
                  "def clear(self, d):\n        self.clear(d)\n        clear(d)", "method"),
@@ -105,9 +113,11 @@ TEST_F(CallIndexTest, PythonRecursionIsAnEdge) {
                  "method")});
 
   CallResolver(db, repo.path()).run();
-  EXPECT_EQ(edges(), (std::vector<EdgeRow>{{"r.py::C::clear", "r.py::C::clear", "CALLS", 6, stored(0.95f)},
-                                           {"r.py::C::count", "r.py::C::count", "CALLS", 10, stored(0.95f)},
-                                           {"r.py::walk", "r.py::walk", "CALLS", 3, stored(0.75f)}}));
+  EXPECT_EQ(edges(),
+            (std::vector<EdgeRow>{{"r.py::C::clear", "r.py::C::clear", "CALLS", 6, stored(0.95f)},
+                                  {"r.py::C::count", "r.py::C::count", "CALLS", 10, stored(0.95f)},
+                                  {"r.py::connect", "mail.py::get_connection", "CALLS", 25, stored(0.9f)},
+                                  {"r.py::walk", "r.py::walk", "CALLS", 3, stored(0.75f)}}));
 }
 
 // Reading a property runs its getter: `self.name` reaches the property of the class or of a parent, the
