@@ -7,6 +7,7 @@
 #include "indexer/call_resolver/go_build.hpp"
 #include "indexer/call_resolver/go_files.hpp"
 #include "indexer/call_resolver/local_names.hpp"
+#include "indexer/call_resolver/python_annotations.hpp"
 #include "indexer/call_resolver/text_scan.hpp"
 #include "parser/line_anchor.hpp"
 
@@ -181,6 +182,35 @@ std::optional<ReceiverResolution> methods_of_type(const ReceiverCall& call, std:
   return answer(std::move(methods), kTypedCallConfidence);
 }
 
+// The class that the function whose result the text assigns to `variable` declares as its result: the
+// one that the few callables of that name agree on.
+std::optional<std::string> python_assigned_result(std::string_view variable, std::string_view text,
+                                                  const CallResolverIndexes& indexes) {
+  const std::optional<std::string_view> callee = assigned_call_name(variable, text);
+  if (!callee) return std::nullopt;
+  const auto found = indexes.callables_by_name.find(*callee);
+  if (found == indexes.callables_by_name.end() || found->second.size() >= kTooManyContainers)
+    return std::nullopt;
+  std::optional<std::string_view> type;
+  for (std::string_view fqn : found->second) {
+    const auto result = indexes.python_results.find(fqn);
+    if (result == indexes.python_results.end()) continue;
+    if (type && *type != result->second) return std::nullopt;
+    type = result->second;
+  }
+  return type ? std::optional<std::string>(*type) : std::nullopt;
+}
+
+// A variable's type in the text: declared, else for Python the declared result of the call assigned to it.
+std::optional<std::string> variable_type(std::string_view variable, std::string_view first,
+                                         std::string_view second, const ReceiverCall& call,
+                                         const CallResolverIndexes& indexes) {
+  if (auto type = infer_receiver_type(variable, first, second, call.language)) return type;
+  if (call.language != "python") return std::nullopt;
+  if (auto type = python_assigned_result(variable, first, indexes)) return type;
+  return python_assigned_result(variable, second, indexes);
+}
+
 // The type of the field of that name in the class with that fqn, read from the class's body.
 const std::optional<std::string>& field_type(std::string_view class_fqn, std::string_view field,
                                              const ReceiverCall& call, const CallResolverIndexes& indexes,
@@ -189,7 +219,7 @@ const std::optional<std::string>& field_type(std::string_view class_fqn, std::st
   if (const auto found = cache.find(key); found != cache.end()) return found->second;
   std::optional<std::string> type;
   for (size_t position : containers_with_fqn(indexes.containers, class_fqn)) {
-    type = infer_receiver_type(field, "", indexes.containers.items[position].masked_body, call.language);
+    type = variable_type(field, "", indexes.containers.items[position].masked_body, call, indexes);
     if (type) break;
   }
   return cache.emplace(std::move(key), std::move(type)).first->second;
@@ -207,7 +237,7 @@ std::optional<ReceiverClass> receiver_class(const ReceiverCall& call, const Call
     if (!call.container_fqn) return std::nullopt;
     return ReceiverClass{std::string(*call.container_fqn), true};
   }
-  if (auto local = infer_receiver_type(call.receiver, call.caller_body, "", call.language))
+  if (auto local = variable_type(call.receiver, call.caller_body, "", call, indexes))
     return ReceiverClass{std::move(*local), false};
   if (!call.container_fqn) return std::nullopt;
   if (const auto& field = field_type(*call.container_fqn, call.receiver, call, indexes, cache))
@@ -227,7 +257,7 @@ std::optional<ReceiverResolution> resolve_receiver_call(const ReceiverCall& call
       return resolved;
   }
   if (call.receiver == "self" || call.receiver == "this") return std::nullopt;
-  if (const auto local = infer_receiver_type(call.receiver, call.caller_body, "", call.language)) {
+  if (const auto local = variable_type(call.receiver, call.caller_body, "", call, indexes)) {
     return methods_of_type(call, *local, indexes);
   }
   if (call.container_fqn) {

@@ -203,5 +203,35 @@ TEST_F(CallIndexTest, PythonQuotedAnnotationsTypeTheirNames) {
                                             2, stored(0.7f)}}));
 }
 
+// A variable or field assigned a call's result has the class the called function declares as its result,
+// when the few functions of that name agree on one.
+TEST_F(CallIndexTest, PythonDeclaredResultsTypeWhatTheyAreAssignedTo) {
+  const std::string parser =
+      "class Parser:\n    def __init__(self, env):\n        self.stream = env._tokenize(1)\n";
+  add({make_node("p.py::Parser", "python", 1, parser, "class"),
+       make_node("p.py::Parser::parse", "python", 5,
+                 "def parse(self):\n        self.stream.expect()\n        tok = next_token()\n"
+                 "        tok.test()\n        odd = either()\n        odd.test()",
+                 "method"),
+       make_node("e.py::Environment::_tokenize", "python", 1,
+                 "def _tokenize(self, source) -> \"lexer.TokenStream\":\n        pass", "method"),
+       make_node("e.py::next_token", "python", 5, "def next_token() -> t.Optional[Token]:\n    pass"),
+       make_node("e.py::either", "python", 7, "def either() -> Token:\n    pass"),
+       make_node("f.py::either", "python", 7, "def either() -> TokenStream:\n    pass"),
+       make_node("lexer.py::TokenStream", "python", 1, "class TokenStream:\n    pass", "class"),
+       make_node("lexer.py::TokenStream::expect", "python", 2, "def expect(self): pass", "method"),
+       make_node("lexer.py::Token", "python", 4, "class Token:\n    pass", "class"),
+       make_node("lexer.py::Token::test", "python", 5, "def test(self): pass", "method"),
+       make_node("o.py::Other::expect", "python", 2, "def expect(self): pass", "method"),
+       make_node("o.py::Other::test", "python", 3, "def test(self): pass", "method")});
+
+  CallResolver(db, repo.path()).run();
+  std::vector<std::string> found;
+  for (const auto& [from, to, type, line, confidence] : edges()) {
+    if (from == "p.py::Parser::parse") found.push_back(to);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"lexer.py::Token::test", "lexer.py::TokenStream::expect"}));
+}
+
 }  // namespace
 }  // namespace zarn::indexer::call_resolver::testing
