@@ -11,6 +11,7 @@
 # WORK_DIR defaults to a temporary folder; everything the run fetches or writes stays in it, except the
 # pinned language servers, which scripts/deps keeps in its cache. LANGUAGES is a blank-separated subset of
 # "python go typescript c". CALLBENCH_SAMPLE (200) and CALLBENCH_SEED (1) choose the sample;
+# CALLBENCH_PYTHON (django) names the installed Python package to take for the Python tree;
 # CALLBENCH_LSP_PASS=0 leaves out the rows after the pass, which takes many minutes on the large trees.
 # Every miss and false edge goes to WORK_DIR/LANGUAGE-{static,lsp}.txt.
 set -euo pipefail
@@ -47,13 +48,15 @@ typescript_source() {
   echo "$unpacked"
 }
 
-# The Python tree: Django in a folder of its own, as its checkouts lay it out, so that the server resolves
-# `django.*` imports to the copy rather than to the installed package.
+# The Python tree: Django (or the package CALLBENCH_PYTHON names) in a folder of its own, as its checkouts
+# lay it out, so that the server resolves `django.*` imports to the copy rather than to the installed package.
 python_source() {
-  local tree=$work/django-tree
+  local package=${CALLBENCH_PYTHON:-django}
+  local tree=$work/$package-tree
   rm -rf "$tree"
   mkdir -p "$tree"
-  cp -r /usr/lib/python3/dist-packages/django "$tree/django"
+  cp -r "/usr/lib/python3/dist-packages/$package" "$tree/$package"
+  rm -rf "$tree/$package"/__pycache__ "$tree/$package"/*/__pycache__
   echo "$tree"
 }
 

@@ -126,6 +126,11 @@ private:
     const Json items =
         lsp::request_or_null(session_.client, "textDocument/prepareCallHierarchy", at(file.uri, name));
     if (!items.is_array() || items.empty()) return false;
+    // pyright answers for an overload's declaration (`@typing.overload def f(...): ...`) with the
+    // implementation, whose calls are not the declaration's.
+    const std::optional<int64_t> item_line =
+        lsp::integer_member(items.front().value("selectionRange", Json()).value("start", Json()), "line");
+    if (options_.language == "python" && item_line && *item_line != name.line) return false;
     const Json calls =
         lsp::request_or_null(session_.client, "callHierarchy/outgoingCalls", Json{{"item", items.front()}});
     if (!calls.is_array()) return false;

@@ -34,6 +34,7 @@ void BodyScan::bare_calls() {
   LineCounter lines(masked_, node_.start_line);
   std::optional<size_t> declaration_end;
   std::optional<std::vector<std::string_view>> bound;
+  std::optional<std::vector<std::string_view>> body_imports;  // Python's
   const bool go = node_.language == "go";
   const bool python_imports = node_.language == "python" && indexes_.import_bindings.loaded();
   const bool members = bare_calls_reach_members(node_.language);
@@ -43,7 +44,10 @@ void BodyScan::bare_calls() {
                              : patterns().bare_call;
   for (const Regex::Match& m : pattern.find_all(masked_)) {
     const std::string_view name = m.groups[0]->in(masked_);
-    if (is_non_target_call_name(node_.language, name)) continue;
+    // A Python file that imports the name by itself calls what it imports, not the builtin (`Error(...)`).
+    if (is_non_target_call_name(node_.language, name) &&
+        !(python_imports && indexes_.import_bindings.symbol(node_.file_path, name)))
+      continue;
     if (name == node_.name) {
       if (!declaration_end) declaration_end = declaration_line_end(node_.name, masked_);
       if (m.groups[0]->start <= *declaration_end) continue;
@@ -55,6 +59,13 @@ void BodyScan::bare_calls() {
     }
     if (std::ranges::binary_search(*bound, name)) continue;
     const uint32_t line = lines.at(m.groups[0]->start);
+    if (python_imports) {
+      if (!body_imports) body_imports = python_body_imports(masked_);
+      if (std::ranges::binary_search(*body_imports, name)) {
+        python_imported(name, line);
+        continue;
+      }
+    }
     std::vector<const CallableEntry*> candidates;
     if (same_file != indexes_.same_file_callables.end()) {
       if (const auto named = same_file->second.find(name); named != same_file->second.end()) {

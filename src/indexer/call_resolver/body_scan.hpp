@@ -12,6 +12,7 @@
 #include "indexer/call_resolver/call_sites.hpp"
 #include "indexer/call_resolver/call_text.hpp"
 #include "indexer/call_resolver/edge_candidates.hpp"
+#include "indexer/call_resolver/python_annotations.hpp"
 #include "parser/code_mask.hpp"
 
 namespace zarn::indexer::call_resolver::detail {
@@ -36,11 +37,12 @@ public:
         indexes_(context.indexes),
         node_(context.callables[index]),
         cache_(cache),
-        masked_(parser::code_mask::mask_comments_and_strings(*node_.raw_body, node_.language)),
+        masked_(masked_body(node_)),
         container_(container_fqn(node_.fqn)) {}
 
   std::vector<db::Edge> run() {
     self_calls();
+    property_reads();
     bare_calls();
     receiver_calls();
     chained_calls();
@@ -49,8 +51,18 @@ public:
   }
 
 private:
+  // The body with its comments and strings blanked; a Python body keeps its quoted annotations' names.
+  static std::string masked_body(const db::Node& node) {
+    std::string masked = parser::code_mask::mask_comments_and_strings(*node.raw_body, node.language);
+    if (node.language == "python") restore_quoted_annotations(masked, *node.raw_body);
+    return masked;
+  }
+
   void add(std::string_view target_id, float confidence, std::optional<uint32_t> line) {
-    if (target_id == node_.id) return;
+    // In Python a body's call that reaches the callable itself is recursion: a bare name reaches only
+    // module-level functions, never the method it is written in. Elsewhere a bare name may reach a member,
+    // and the callable's own name there is as often a namesake's.
+    if (target_id == node_.id && node_.language != "python") return;
     edges_.push_back({.source_id = node_.id,
                       .target_id = std::string(target_id),
                       .type = std::string(kCallsEdge),
@@ -80,7 +92,10 @@ private:
   }
 
   void self_calls();
+  void self_calls_of(const Regex& pattern);
   void object_self_calls();
+  // Python's `self.name` and `cls.name` reads of a property, whose getter they run.
+  void property_reads();
   void bare_calls();
   void receiver_calls();
   void chained_calls();
@@ -136,11 +151,13 @@ private:
 // The three call-site patterns, compiled on first use.
 struct CallPatterns {
   Regex self_call;
+  Regex class_call;  // Python's `cls.m(`
   Regex bare_call;
   Regex script_bare_call;  // JavaScript's and TypeScript's, with spreads and type arguments
   Regex receiver_call;
   Regex super_call;    // Python's `super().m(` and `super(C, self).m(`
   Regex chained_call;  // `a.b.m(`
+  Regex self_read;     // `self.name` neither called nor assigned
 };
 const CallPatterns& patterns();
 

@@ -18,6 +18,7 @@ constexpr size_t kMaxModuleNamesakes = 3;
 const CallPatterns& patterns() {
   static const CallPatterns compiled{
       .self_call = Regex(R"((?:self|this)\.(#?\w+)\s*\()"),
+      .class_call = Regex(R"((?<![.\w])cls\.(\w+)\s*\()"),
       .bare_call = Regex(R"((?<![.\w#])([A-Za-z_]\w*)\s*\()"),
       // A script's: a spread `...f(x)` calls `f`; TypeScript's type arguments, two levels deep, may
       // stand between the name and "(" (`new Map<K, V>()`, `of<A | B>(x)`), written tight against the
@@ -26,7 +27,8 @@ const CallPatterns& patterns() {
           R"((?:(?<=\.\.\.)|(?<![.\w#]))([A-Za-z_]\w*)(?:<(?![\s=])(?:(?:[^<>()=;{}&|]|\|(?!\|)|&(?!&))|<(?:(?:[^<>()=;{}&|]|\|(?!\|)|&(?!&))|<(?:[^<>()=;{}&|]|\|(?!\|)|&(?!&))*>)*>)*>)?\s*\()"),
       .receiver_call = Regex(R"((?<![.\w])(\w+)\.([A-Za-z_]\w*)\s*\()"),
       .super_call = Regex(R"((?<![.\w])super\s*\([^()]*\)\s*\.([A-Za-z_]\w*)\s*\()"),
-      .chained_call = Regex(R"((?<![.\w])(\w+)\.(\w+)\.(#?[A-Za-z_]\w*)\s*\()")};
+      .chained_call = Regex(R"((?<![.\w])(\w+)\.(\w+)\.(#?[A-Za-z_]\w*)\s*\()"),
+      .self_read = Regex(R"((?<![.\w])(?:self|cls)\.([A-Za-z_]\w*)(?![\w(])(?!\s*(?:\(|=(?!=))))")};
   return compiled;
 }
 
@@ -50,8 +52,14 @@ void BodyScan::self_calls() {
     object_self_calls();
     return;
   }
+  self_calls_of(patterns().self_call);
+  // A Python class method's `cls` is the class.
+  if (node_.language == "python") self_calls_of(patterns().class_call);
+}
+
+void BodyScan::self_calls_of(const Regex& pattern) {
   LineCounter lines(masked_, node_.start_line);
-  for (const Regex::Match& m : patterns().self_call.find_all(masked_)) {
+  for (const Regex::Match& m : pattern.find_all(masked_)) {
     const std::string_view name = m.groups[0]->in(masked_);
     const uint32_t line = lines.at(m.groups[0]->start);
     if (const auto members = indexes_.members_by_container.find(*container_);
@@ -73,6 +81,16 @@ void BodyScan::self_calls() {
   }
 }
 
+void BodyScan::property_reads() {
+  if (node_.language != "python" || !container_) return;
+  LineCounter lines(masked_, node_.start_line);
+  for (const Regex::Match& m : patterns().self_read.find_all(masked_)) {
+    const std::string_view name = m.groups[0]->in(masked_);
+    add_resolved(property_read(receiver_call("self", name, m), indexes_, context_.callables),
+                 lines.at(m.groups[0]->start));
+  }
+}
+
 void BodyScan::receiver_calls() {
   LineCounter lines(masked_, node_.start_line);
   // Where a file's imports tell modules from receivers, a receiver that is no module is an object whose
@@ -81,10 +99,14 @@ void BodyScan::receiver_calls() {
   for (const Regex::Match& m : patterns().receiver_call.find_all(masked_)) {
     const std::string_view receiver = m.groups[0]->in(masked_);
     const std::string_view method = m.groups[1]->in(masked_);
-    if (receiver == "self" || receiver == "this") continue;
+    if (receiver == "self" || receiver == "this" || (receiver == "cls" && node_.language == "python"))
+      continue;
     // A module's function is no builtin whatever its name (`testing.Short()`).
     const ModuleBinding* module = indexes_.import_bindings.find(node_.file_path, receiver);
-    if (!module && is_non_target_call_name(method)) continue;
+    // A Python receiver of a known class reaches its method, whatever builtin shares the name
+    // (`df.format(...)`); by name alone it reaches nothing.
+    const bool builtin_name = !module && is_non_target_call_name(method);
+    if (builtin_name && node_.language != "python") continue;
     const uint32_t line = lines.at(m.groups[0]->start);
     if (receiver == "super" && has_classes(node_.language) && !has_typed_receivers(node_.language)) {
       add_resolved(inherited_call(receiver_call(receiver, method, m), indexes_), line);
@@ -96,7 +118,7 @@ void BodyScan::receiver_calls() {
     }
     const auto found = indexes_.callables_by_name.find(method);
     if (found == indexes_.callables_by_name.end()) continue;
-    if (found->second.size() == 1 && !typed_only) {
+    if (found->second.size() == 1 && !typed_only && !builtin_name) {
       if (reaches_by_name(method, found->second.front()))
         add_fqn(found->second.front(), Confidence::unique_method, line);
     } else if (has_classes(node_.language)) {

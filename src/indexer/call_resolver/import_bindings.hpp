@@ -54,6 +54,16 @@ struct ImportedSymbol {
   std::string name;
 };
 
+// A module-level instance of a Python class (`register = Library()`): the class its constructor names, and
+// the file that assigns it, where the class name is looked up.
+struct ModuleInstance {
+  std::string type;
+  std::string file;
+};
+
+// The names a Python module's text assigns a constructor's result at its top level, to that class name.
+std::unordered_map<std::string, std::string> module_instance_types(std::string_view text);
+
 class ImportBindings {
 public:
   // The bindings of the files of the callers (positions in `callables`), their modules resolved under
@@ -66,6 +76,9 @@ public:
   const ModuleBinding* find(std::string_view file, std::string_view name) const;
   // The symbol that `name` stands for in a Python `file`, when its module is a file the index holds.
   const ImportedSymbol* symbol(std::string_view file, std::string_view name) const;
+  // The instance that `name` stands for in a Python `file`: one assigned at the file's top level, or one
+  // imported by name from the module that assigns it, or that module's own import of it.
+  const ModuleInstance* instance(std::string_view file, std::string_view name) const;
   // The modules a Python `file` imports every name of (`from pkg import *`).
   const std::vector<ModuleBinding>* star_modules(std::string_view file) const;
   // Whether the files' imports were read: without them no qualifier is known to be a module.
@@ -76,6 +89,7 @@ private:
   std::unordered_map<std::string, std::unordered_map<std::string, ModuleBinding>> by_file_;
   std::unordered_map<std::string, std::unordered_map<std::string, ImportedSymbol>> symbols_;
   std::unordered_map<std::string, std::vector<ModuleBinding>> stars_;
+  std::unordered_map<std::string, std::unordered_map<std::string, ModuleInstance>> instances_;
 };
 
 // Whether the callable `fqn` lies in the bound module: in its file, or at the top of a file directly in

@@ -1,5 +1,6 @@
 #include "indexer/call_resolver/indexes.hpp"
 
+#include "indexer/call_resolver/python_annotations.hpp"
 #include "indexer/call_resolver/receiver_call.hpp"
 
 namespace zarn::indexer::call_resolver {
@@ -35,6 +36,10 @@ CallResolverIndexes build_indexes(const std::vector<db::Node>& callables, Import
     indexes.go_results.push_back(node.language == "go" && node.raw_body && !container_fqn(node.fqn)
                                      ? go_result_type(*node.raw_body).value_or(std::string_view())
                                      : std::string_view());
+    if (node.language == "python" && node.raw_body) {
+      if (const auto result = python_result_type(node.name, *node.raw_body))
+        indexes.python_results.emplace(node.fqn, *result);
+    }
     indexes.param_counts.push_back(
         node.raw_body ? declared_param_count(node.name, *node.raw_body, node.language) : std::nullopt);
   }

@@ -55,6 +55,8 @@ struct CallResolverIndexes {
   std::vector<std::string_view> files;  // callable index to its file
   // Callable index to the result type a Go function declares (`pkg.T` or `T`), empty for none.
   std::vector<std::string_view> go_results;
+  // Python function fqn to the class its declaration gives as its result (`-> TokenStream`).
+  std::unordered_map<std::string_view, std::string_view> python_results;
   ImportTargets import_targets;
   ImportBindings import_bindings;
   GoBuilds go_builds;  // by file names alone until loaded

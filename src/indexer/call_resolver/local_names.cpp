@@ -134,6 +134,34 @@ std::vector<std::string_view> bound_names(std::string_view masked, std::string_v
   return names;
 }
 
+std::vector<std::string_view> python_body_imports(std::string_view masked) {
+  static const Regex kFrom(R"(\bfrom\s+[\w.]+\s+import\s+\(?([\w \t,]+))");
+  static const Regex kImport(R"((?<!\S)import\s+(\w+)(?:\s+as\s+(\w+))?)");
+  std::vector<std::string_view> names;
+  for (const Regex::Match& m : kFrom.find_all(masked)) {
+    // `a, b as c`: each item binds its last word.
+    std::string_view list = m.groups[0]->in(masked);
+    while (!list.empty()) {
+      const size_t comma = list.find(',');
+      const std::string_view item = text::trim(list.substr(0, comma));
+      const size_t space = item.find_last_of(" \t");
+      if (!item.empty()) names.push_back(space == std::string_view::npos ? item : item.substr(space + 1));
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+  }
+  for (const Regex::Match& m : kImport.find_all(masked)) {
+    // The "import" of a `from` statement was read above.
+    const std::string_view before = text::trim_end(masked.substr(0, m.span.start));
+    const size_t line = before.rfind('\n');
+    if (text::trim(before.substr(line == std::string_view::npos ? 0 : line + 1)).starts_with("from "))
+      continue;
+    names.push_back((m.groups[1] ? m.groups[1] : m.groups[0])->in(masked));
+  }
+  std::ranges::sort(names);
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
 bool is_declaration_head(std::string_view masked, size_t name_start, size_t open, std::string_view language) {
   const Family family = family_of(language);
   if (family == Family::none) return false;

@@ -16,6 +16,10 @@ namespace zarn::indexer::call_resolver {
 std::vector<std::string_view> bound_names(std::string_view masked, std::string_view language,
                                           size_t head_end);
 
+// The names a Python body's own import statements bind (`from pprint import pformat`, `import json as j`),
+// sorted, each once. Such a name is what the import brings, not the file's function of that name.
+std::vector<std::string_view> python_body_imports(std::string_view masked);
+
 // Whether the name at `name_start`, whose "(" is at `open`, opens a declaration rather than calls:
 // after `def`, `class`, `function` or `func`, or, in JavaScript and TypeScript, an argument list followed
 // by `{`.

@@ -61,7 +61,9 @@ size_t CallResolver::integrate_lsp_edges() {
   for (const LspRow& row : unjoined_rows(db_)) {
     const auto source = resolve_or_none(db_, row.source_fqn);
     const auto target = resolve_or_none(db_, row.target_fqn);
-    if (!source || !target || source->id == target->id) continue;
+    // A callable the server names as calling itself is recursive, and that edge is kept; a far end that
+    // reaches the caller only by a looser match is not.
+    if (!source || !target || (source->id == target->id && row.source_fqn != row.target_fqn)) continue;
     db::insert_edge(
         db_, {.source_id = source->id, .target_id = target->id, .type = row.edge_type, .confidence = 1.0f});
     ++written;

@@ -6,6 +6,8 @@
 #include "base/text.hpp"
 #include "indexer/call_resolver/go_build.hpp"
 #include "indexer/call_resolver/go_files.hpp"
+#include "indexer/call_resolver/local_names.hpp"
+#include "indexer/call_resolver/python_annotations.hpp"
 #include "indexer/call_resolver/text_scan.hpp"
 #include "parser/line_anchor.hpp"
 
@@ -42,9 +44,9 @@ std::vector<std::string_view> parent_names(const ContainerEntry& entry) {
     while (!list.empty()) {
       const size_t comma = list.find(',');
       const std::string_view base = text::trim(list.substr(0, comma));
-      if (base.find('=') == std::string_view::npos) {
-        if (const auto name = leading_type_name(base)) bases.push_back(*name);
-      }
+      // Kept with its qualifier (`tree.Node`), which names the module it comes from.
+      if (base.find('=') == std::string_view::npos && leading_type_name(base))
+        bases.push_back(leading_identifier(base));
       list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
     }
     return bases;
@@ -67,6 +69,61 @@ std::vector<std::string_view> parent_names(const ContainerEntry& entry) {
   return parent ? std::vector{*parent} : std::vector<std::string_view>{};
 }
 
+// Whether the first `def name(` of a Python class body stands under `@property`. A cached property's
+// function runs at the first read alone, and later reads call nothing.
+bool defines_property(std::string_view body, std::string_view name) {
+  for (size_t at = find_whole_word(body, name); at != std::string_view::npos;
+       at = find_whole_word(body, name, at + 1)) {
+    const std::string_view before = text::trim_end(body.substr(0, at));
+    if (!before.ends_with("def") || (before.size() > 3 && !text::is_whitespace(before[before.size() - 4])))
+      continue;
+    // The decorator lines directly above the definition.
+    size_t line_end = body.rfind('\n', at);
+    while (line_end != std::string_view::npos && line_end > 0) {
+      const size_t line_start = body.rfind('\n', line_end - 1);
+      const size_t from = line_start == std::string_view::npos ? 0 : line_start + 1;
+      const std::string_view line = text::trim(body.substr(from, line_end - from));
+      if (!line.starts_with('@')) return false;
+      const std::string_view decorator = text::trim(line.substr(1, line.find('(') - 1));
+      if (decorator == "property" || decorator == "builtins.property") return true;
+      if (line_start == std::string_view::npos) return false;
+      line_end = line_start;
+    }
+    return false;
+  }
+  return false;
+}
+
+// The classes a Python class's base stands for: the one the file imports by that name, or that the module
+// its qualifier names defines (`tree.Node`); else those of the name in the file, or a few elsewhere.
+Positions python_parents(const ContainerEntry& entry, std::string_view base,
+                         const CallResolverIndexes& indexes) {
+  const ContainerIndex& index = indexes.containers;
+  const size_t dot = base.rfind('.');
+  const std::string_view name = dot == std::string_view::npos ? base : base.substr(dot + 1);
+  const ImportBindings& bindings = indexes.import_bindings;
+  if (dot != std::string_view::npos) {
+    if (const ModuleBinding* module = bindings.find(entry.file_path, base.substr(0, dot))) {
+      Positions found;
+      if (const auto named = index.by_name.find(name); named != index.by_name.end()) {
+        std::ranges::copy_if(named->second, std::back_inserter(found),
+                             [&](size_t position) { return lies_in(index.items[position].fqn, *module); });
+      }
+      return found;
+    }
+  } else if (std::optional<ImportTargetRef> target = indexes.import_targets.find(entry.file_path, name)) {
+    if (Positions found = containers_with_fqn(index, target->fqn); !found.empty()) return found;
+  } else if (const ImportedSymbol* symbol = bindings.symbol(entry.file_path, name)) {
+    // Imported from a module that defines it, or imports it in turn.
+    if (const auto there = indexes.import_targets.find(symbol->module_file, symbol->name))
+      return containers_with_fqn(index, there->fqn);
+    return containers_with_fqn(index, symbol->module_file + "::" + symbol->name);
+  } else if (bindings.find(entry.file_path, name)) {
+    return {};  // a name imported from outside the tree
+  }
+  return containers_named(index, name, entry.file_path);
+}
+
 // The method in the classes, else level by level up their in-repository parents, nearest first.
 std::vector<size_t> methods_up_from(const ReceiverCall& call, Positions frontier,
                                     const CallResolverIndexes& indexes, bool skip_first_level) {
@@ -80,7 +137,9 @@ std::vector<size_t> methods_up_from(const ReceiverCall& call, Positions frontier
     for (size_t position : frontier) {
       const ContainerEntry& entry = index.items[position];
       for (std::string_view parent : parent_names(entry)) {
-        const Positions parents = containers_named(index, parent, entry.file_path);
+        const Positions parents = entry.language == "python"
+                                      ? python_parents(entry, parent, indexes)
+                                      : containers_named(index, parent, entry.file_path);
         // A Go struct may embed a type that is no struct (`flag` in `type flag uintptr`).
         if (parents.empty() && entry.language == "go") {
           ReceiverCall there = call;
@@ -97,6 +156,19 @@ std::vector<size_t> methods_up_from(const ReceiverCall& call, Positions frontier
   return {};
 }
 
+// `register.filter(...)` where the module assigns or imports `register = Library()`, unless the body binds
+// the name itself.
+std::optional<ReceiverResolution> module_instance_call(const ReceiverCall& call,
+                                                       const CallResolverIndexes& indexes) {
+  if (call.language != "python") return std::nullopt;
+  const ModuleInstance* instance = indexes.import_bindings.instance(call.file_path, call.receiver);
+  if (!instance) return std::nullopt;
+  if (std::ranges::binary_search(bound_names(call.caller_body, call.language, 0), call.receiver))
+    return std::nullopt;
+  const Positions classes = containers_named(indexes.containers, instance->type, instance->file);
+  return answer(methods_up_from(call, classes, indexes, false), kTypedCallConfidence);
+}
+
 Positions types_named(const ReceiverCall& call, std::string_view type, const CallResolverIndexes& indexes) {
   return call.language == "go" ? go_types_named(call, type, indexes)
                                : containers_named(indexes.containers, type, call.file_path);
@@ -110,6 +182,35 @@ std::optional<ReceiverResolution> methods_of_type(const ReceiverCall& call, std:
   return answer(std::move(methods), kTypedCallConfidence);
 }
 
+// The class that the function whose result the text assigns to `variable` declares as its result: the
+// one that the few callables of that name agree on.
+std::optional<std::string> python_assigned_result(std::string_view variable, std::string_view text,
+                                                  const CallResolverIndexes& indexes) {
+  const std::optional<std::string_view> callee = assigned_call_name(variable, text);
+  if (!callee) return std::nullopt;
+  const auto found = indexes.callables_by_name.find(*callee);
+  if (found == indexes.callables_by_name.end() || found->second.size() >= kTooManyContainers)
+    return std::nullopt;
+  std::optional<std::string_view> type;
+  for (std::string_view fqn : found->second) {
+    const auto result = indexes.python_results.find(fqn);
+    if (result == indexes.python_results.end()) continue;
+    if (type && *type != result->second) return std::nullopt;
+    type = result->second;
+  }
+  return type ? std::optional<std::string>(*type) : std::nullopt;
+}
+
+// A variable's type in the text: declared, else for Python the declared result of the call assigned to it.
+std::optional<std::string> variable_type(std::string_view variable, std::string_view first,
+                                         std::string_view second, const ReceiverCall& call,
+                                         const CallResolverIndexes& indexes) {
+  if (auto type = infer_receiver_type(variable, first, second, call.language)) return type;
+  if (call.language != "python") return std::nullopt;
+  if (auto type = python_assigned_result(variable, first, indexes)) return type;
+  return python_assigned_result(variable, second, indexes);
+}
+
 // The type of the field of that name in the class with that fqn, read from the class's body.
 const std::optional<std::string>& field_type(std::string_view class_fqn, std::string_view field,
                                              const ReceiverCall& call, const CallResolverIndexes& indexes,
@@ -118,7 +219,7 @@ const std::optional<std::string>& field_type(std::string_view class_fqn, std::st
   if (const auto found = cache.find(key); found != cache.end()) return found->second;
   std::optional<std::string> type;
   for (size_t position : containers_with_fqn(indexes.containers, class_fqn)) {
-    type = infer_receiver_type(field, "", indexes.containers.items[position].masked_body, call.language);
+    type = variable_type(field, "", indexes.containers.items[position].masked_body, call, indexes);
     if (type) break;
   }
   return cache.emplace(std::move(key), std::move(type)).first->second;
@@ -136,7 +237,7 @@ std::optional<ReceiverClass> receiver_class(const ReceiverCall& call, const Call
     if (!call.container_fqn) return std::nullopt;
     return ReceiverClass{std::string(*call.container_fqn), true};
   }
-  if (auto local = infer_receiver_type(call.receiver, call.caller_body, "", call.language))
+  if (auto local = variable_type(call.receiver, call.caller_body, "", call, indexes))
     return ReceiverClass{std::move(*local), false};
   if (!call.container_fqn) return std::nullopt;
   if (const auto& field = field_type(*call.container_fqn, call.receiver, call, indexes, cache))
@@ -156,14 +257,15 @@ std::optional<ReceiverResolution> resolve_receiver_call(const ReceiverCall& call
       return resolved;
   }
   if (call.receiver == "self" || call.receiver == "this") return std::nullopt;
-  if (const auto local = infer_receiver_type(call.receiver, call.caller_body, "", call.language)) {
+  if (const auto local = variable_type(call.receiver, call.caller_body, "", call, indexes)) {
     return methods_of_type(call, *local, indexes);
   }
-  if (!call.container_fqn) return std::nullopt;
-  const std::optional<std::string>& field =
-      field_type(*call.container_fqn, call.receiver, call, indexes, cache);
-  if (!field) return std::nullopt;
-  return methods_of_type(call, *field, indexes);
+  if (call.container_fqn) {
+    const std::optional<std::string>& field =
+        field_type(*call.container_fqn, call.receiver, call, indexes, cache);
+    if (field) return methods_of_type(call, *field, indexes);
+  }
+  return module_instance_call(call, indexes);
 }
 
 std::optional<ReceiverResolution> inherited_call(const ReceiverCall& call,
@@ -172,6 +274,24 @@ std::optional<ReceiverResolution> inherited_call(const ReceiverCall& call,
   return answer(
       methods_up_from(call, containers_with_fqn(indexes.containers, *call.container_fqn), indexes, true),
       kAncestorCallConfidence);
+}
+
+std::optional<ReceiverResolution> property_read(const ReceiverCall& call, const CallResolverIndexes& indexes,
+                                                const std::vector<db::Node>& callables) {
+  if (!call.container_fqn) return std::nullopt;
+  std::vector<size_t> methods =
+      methods_up_from(call, containers_with_fqn(indexes.containers, *call.container_fqn), indexes, false);
+  if (methods.empty()) return std::nullopt;
+  // A property's setter and deleter share its name and come after the getter.
+  const size_t getter =
+      *std::ranges::min_element(methods, {}, [&](size_t index) { return callables[index].start_line; });
+  const std::optional<std::string_view> owner = container_fqn(callables[getter].fqn);
+  if (!owner) return std::nullopt;
+  for (size_t position : containers_with_fqn(indexes.containers, *owner)) {
+    if (defines_property(indexes.containers.items[position].masked_body, call.method))
+      return ReceiverResolution{{getter}, kPropertyReadConfidence};
+  }
+  return std::nullopt;
 }
 
 std::optional<ReceiverResolution> resolve_chained_call(const ReceiverCall& call, std::string_view field,

@@ -39,6 +39,7 @@ using ReceiverTypeCache =
 // Confidences of the answers.
 inline constexpr float kAncestorCallConfidence = 0.8f;
 inline constexpr float kTypedCallConfidence = 0.7f;
+inline constexpr float kPropertyReadConfidence = 0.8f;
 
 std::optional<ReceiverResolution> resolve_receiver_call(const ReceiverCall& call,
                                                         const CallResolverIndexes& indexes,
@@ -48,6 +49,10 @@ std::optional<ReceiverResolution> resolve_receiver_call(const ReceiverCall& call
 // self/this call the class itself does not define), nearest parent first.
 std::optional<ReceiverResolution> inherited_call(const ReceiverCall& call,
                                                  const CallResolverIndexes& indexes);
+// `self.name` read in Python where `name` is a `@property` of the caller's class or of an in-repository
+// parent, nearest first: the read runs the property's getter.
+std::optional<ReceiverResolution> property_read(const ReceiverCall& call, const CallResolverIndexes& indexes,
+                                                const std::vector<db::Node>& callables);
 // `receiver.field.method(...)`: the method of the declared type of the field in the receiver's class.
 std::optional<ReceiverResolution> resolve_chained_call(const ReceiverCall& call, std::string_view field,
                                                        const CallResolverIndexes& indexes,

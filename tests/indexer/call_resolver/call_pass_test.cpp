@@ -85,7 +85,8 @@ TEST_F(CallIndexTest, FirstEdgeOfAPairWins) {
   add({make_node("f.py::C::run", "python", 10,
                  "def run(self):\n        load()\n        self.load()\n        load()", "method"),
        make_node("f.py::C::load", "python", 20, "def load(self):\n        pass", "method"),
-       // Its own declaration and a recursive call give nothing; names in strings and comments neither.
+       // Its own declaration and a method's bare call of its own name give nothing; names in strings and
+       // comments neither.
        make_node("f.py::C::handle", "python", 30,
                  "def handle(self, event):\n        handle(event)\n        # load()\n        x = 'load()'",
                  "method")});
@@ -224,11 +225,14 @@ TEST_F(CallIndexTest, LanguageServerEdgesJoinResolvedNodes) {
                             // by file and name, ignoring case
                             {.source_fqn = "a.py::f", .target_fqn = "b.py::H", .edge_type = "REFERENCES"},
                             {.source_fqn = "a.py::f", .target_fqn = "a.py::F", .edge_type = "CALLS"},
+                            // recursion
+                            {.source_fqn = "a.py::g", .target_fqn = "a.py::g", .edge_type = "CALLS"},
                             {.source_fqn = "a.py::f", .target_fqn = "c.py::nowhere", .edge_type = "CALLS"},
                             {.source_fqn = "b.py::h", .target_fqn = "b.py::k", .edge_type = "CALLS"}});
 
-  EXPECT_EQ(CallResolver(db).integrate_lsp_edges(), 2u);
-  EXPECT_EQ(edges(), (std::vector<EdgeRow>{{"a.py::f", "a.py::g", "CALLS", std::nullopt, 1.0}}));
+  EXPECT_EQ(CallResolver(db).integrate_lsp_edges(), 3u);
+  EXPECT_EQ(edges(), (std::vector<EdgeRow>{{"a.py::f", "a.py::g", "CALLS", std::nullopt, 1.0},
+                                           {"a.py::g", "a.py::g", "CALLS", std::nullopt, 1.0}}));
   EXPECT_EQ(edges("REFERENCES"),
             (std::vector<EdgeRow>{{"a.py::f", "b.py::h", "REFERENCES", std::nullopt, 1.0}}));
   // Only the row that resolved by file and name is chosen again, and it is written as a duplicate.

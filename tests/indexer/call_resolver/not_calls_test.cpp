@@ -114,7 +114,9 @@ TEST_F(CallIndexTest, PythonLocalsNestedHeadsAndOutsideModulesAreNoCalls) {
        make_node("lib.py::get_template", "python", 12, "def get_template(name): pass")});
 
   CallResolver(db, repo.path()).run();
-  EXPECT_EQ(targets_of(edges(), "app.py::outer"), std::vector<std::string>{"pkg/sub.py::go"});
+  // `outer(1)` is recursion.
+  EXPECT_EQ(targets_of(edges(), "app.py::outer"),
+            (std::vector<std::string>{"app.py::outer", "pkg/sub.py::go"}));
   EXPECT_EQ(targets_of(edges(), "app.py::Renderer::get_template"),
             std::vector<std::string>{"lib.py::get_template"});
 }
