@@ -5,7 +5,8 @@ plain BM25 over whole files in the same run.
   retrieval.py tasks LANGUAGE SOURCE_DIR COPY_DIR TASKS_JSON COUNT SEED
       Picks COUNT documented functions of SOURCE_DIR with a fixed seed, writes a copy of the tree to
       COPY_DIR with those docs removed, and the tasks (the doc's first sentence, the function's file) to
-      TASKS_JSON. Docs that name the function or its file are skipped, so that no task gives its answer away.
+      TASKS_JSON. Docs that name the function or its file are skipped, so that no task gives its answer away,
+      and so are sentences that a doc in another file says too, as they have no single answer.
   retrieval.py score LANGUAGE ZARN COPY_DIR TASKS_JSON MISSES_TXT
       Asks every task of the capsule (embedded, three at a time) and of BM25, and prints one table row:
       hit@1 and hit@5 of each, a hit being the answer file among the first N distinct files in order; then
@@ -136,19 +137,22 @@ def source_files(root, language):
 
 def make_tasks(language, source, copy, tasks_json, count, seed):
     candidates = []
+    files_saying = {}  # every doc's first sentence, test code's too: the files whose docs say it
     for rel in source_files(source, language):
-        if is_test_path(rel):
-            continue
         try:
             text = open(os.path.join(source, rel), encoding="utf-8").read()
         except (UnicodeDecodeError, OSError):
             continue
         for name, first, last, doc, replacement in FINDERS[language](text):
             task = first_sentence(doc)
-            if len(task.split()) < MIN_WORDS or names_answer(task, name, rel) or "http" in task:
+            files_saying.setdefault(task.lower(), set()).add(rel)
+            if (is_test_path(rel) or len(task.split()) < MIN_WORDS or names_answer(task, name, rel)
+                    or "http" in task):
                 continue
             candidates.append({"task": task, "file": rel, "name": name, "first": first, "last": last,
                                "replacement": replacement})
+    # A sentence that another file's doc says too has no single answer, and that file keeps saying it.
+    candidates = [c for c in candidates if len(files_saying[c["task"].lower()]) == 1]
     random.Random(seed).shuffle(candidates)
     chosen, seen_tasks = [], set()
     for candidate in candidates:

@@ -290,6 +290,25 @@ TEST_F(CapsuleBuild, AFileOnlyItsWordsMatchIsStillFound) {
   EXPECT_EQ(capsule.pivots[0].why, "FILE_WORDS");
 }
 
+// Of a file that only its words find, the node that stands in for it is the one whose name says what the
+// task asks, in the shortened words names use, over one whose body repeats the task's words.
+TEST_F(CapsuleBuild, AStandInIsTheNodeItsNameSaysTheTaskIsAbout) {
+  write("src/link/entries.py",
+        {"def describe_entry(entry):", "    text = 'addend relocation addend relocation'",
+         "    return text + ' relocation addend'", "",
+         "def set_reloc_add(entry, value):", "    entry.fields[2] = value", "    return entry"});
+  add({define("describe", "describe_entry", "src/link/entries.py", 1, 3),
+       define("set", "set_reloc_add", "src/link/entries.py", 5, 7)});
+  std::string text;
+  for (const std::string& line : files.at("src/link/entries.py")) text += line + "\n";
+  db::store_file_words(*index, "src/link/entries.py", db::file_words(text));
+
+  const ContextCapsule capsule = build({.query = "sets the addend of a relocation"});
+  ASSERT_FALSE(capsule.pivots.empty());
+  EXPECT_EQ(capsule.pivots[0].why, "FILE_WORDS");
+  EXPECT_EQ(capsule.pivots[0].node.name, "set_reloc_add");
+}
+
 // Sections of a readme and a changelog that say the task's words, and the code that does what they say.
 TEST_F(CapsuleBuild, CodeLeadsDocumentsUnlessTheTaskIsAboutThem) {
   const auto section = [](std::string id, std::string file) {

@@ -1,6 +1,7 @@
 // The file pool folded into the ranked hits. Files are ordered by the reciprocal ranks they hold in three
 // lists: the symbols' files (first hit first), the whole files by their words, and the leading files by
-// their best passage, the node whose name, signature and body match the question best. A file that several
+// their best passage, the node whose name, signature and body match the question best, the words its name
+// holds counting most. A file that several
 // lists rank well leads, and one that only its words find still comes in, its best passage standing in
 // for it. For a task about code, documents and examples follow the code, whatever their rank.
 
@@ -27,11 +28,11 @@ namespace {
 namespace qe = graph::query_engine;
 
 constexpr std::string_view kLogTarget = "zarn_core_lib::mcp::capsule";
-constexpr size_t kPoolFiles = 10;
+constexpr size_t kPoolFiles = 20;
 // A file of the pool below this rank brings no stand-in: its words alone say too little.
 constexpr size_t kStandInRanks = 5;
 // The leading files whose nodes are read for their best passage.
-constexpr size_t kPassageFiles = 10;
+constexpr size_t kPassageFiles = 20;
 // The files that lead the fused order each give a pivot, whatever the search scored their hits.
 constexpr size_t kLeadingFiles = 5;
 // The damping of reciprocal-rank fusion: rank r weighs 1 / (kFusionDamping + r).
@@ -40,6 +41,10 @@ constexpr double kFusionDamping = 3.0;
 constexpr double kK1 = 1.2;
 constexpr double kB = 0.75;
 constexpr size_t kMinStem = 4;
+// A question's word that a node's name holds adds this many times its weight to the node's passage score.
+constexpr double kNameWeight = 3.0;
+// The least length of a name's word taken for a shortened form of a question's word.
+constexpr size_t kMinShortened = 3;
 constexpr std::string_view kFileWords = "FILE_WORDS";
 constexpr std::string_view kModule = "module";
 
@@ -96,17 +101,32 @@ std::vector<Weighted> weigh_words(const db::GraphDb& db, std::string_view query)
   return weighted;
 }
 
-// BM25 of one node's words, `average` the mean length of its file's nodes in words.
-double passage_score(const std::vector<std::string>& tokens, const std::vector<Weighted>& words,
-                     double average) {
-  const double norm = kK1 * (1 - kB + kB * static_cast<double>(tokens.size()) / std::max(average, 1.0));
+// A node's words, those of its name apart: a name says what the code is for.
+struct NodeWords {
+  std::vector<std::string> name;
+  std::vector<std::string> all;  // of its name, signature and body
+};
+
+// Whether a word of a name stands for the question's word: one of its forms, or a shortened form of it
+// (`canon` for "canonical", `reloc` for "relocation").
+bool names(std::string_view token, const Weighted& word) {
+  return token.starts_with(word.root) || (token.size() >= kMinShortened && word.root.starts_with(token));
+}
+
+// BM25 of one node's words, `average` the mean length of its file's nodes in words, plus the weight of
+// each of the question's words that its name holds.
+double passage_score(const NodeWords& tokens, const std::vector<Weighted>& words, double average) {
+  const double norm = kK1 * (1 - kB + kB * static_cast<double>(tokens.all.size()) / std::max(average, 1.0));
   double score = 0;
   for (const Weighted& word : words) {
-    const auto tf =
-        static_cast<double>(std::count_if(tokens.begin(), tokens.end(), [&](const std::string& token) {
-          return token.starts_with(word.root);
-        }));
+    const auto tf = static_cast<double>(
+        std::count_if(tokens.all.begin(), tokens.all.end(),
+                      [&](const std::string& token) { return token.starts_with(word.root); }));
     if (tf > 0) score += word.idf * tf * (kK1 + 1) / (tf + norm);
+    if (std::any_of(tokens.name.begin(), tokens.name.end(),
+                    [&](const std::string& token) { return names(token, word); })) {
+      score += kNameWeight * word.idf;
+    }
   }
   return score;
 }
@@ -121,12 +141,13 @@ Passage best_passage(Build& build, const std::string& file, const std::vector<We
   std::vector<db::Node> nodes = db::get_nodes_by_file(*build.engine().db, file);
   build.nodes_analyzed += nodes.size();
   std::erase_if(nodes, [&](const db::Node& node) { return excluded_test(build, node); });
-  std::vector<std::vector<std::string>> tokens;
+  std::vector<NodeWords> tokens;
   double total = 0;
   for (const db::Node& node : nodes) {
-    tokens.push_back(db::tokenize(
-        fmt::format("{} {} {}", node.name, node.signature.value_or(""), node.raw_body.value_or(""))));
-    total += static_cast<double>(tokens.back().size());
+    tokens.push_back(
+        {db::tokenize(node.name), db::tokenize(fmt::format("{} {} {}", node.name, node.signature.value_or(""),
+                                                           node.raw_body.value_or("")))});
+    total += static_cast<double>(tokens.back().all.size());
   }
   Passage best;
   for (size_t i = 0; i < nodes.size(); ++i) {
