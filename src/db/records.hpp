@@ -55,4 +55,10 @@ struct FolderImport {
   bool operator==(const FolderImport&) const = default;
 };
 
+// The index words of one whole file (`file_words`), under its path.
+struct FileWords {
+  std::string file_path;
+  std::string words;
+};
+
 }  // namespace zarn::db

@@ -35,8 +35,9 @@ struct NameChange {
 
 struct FileSync {
   SyncStats stats;
-  std::optional<StoredFile> stored;  // when the file was parsed and its rows replaced
-  std::optional<NameChange> names;   // when its rows were replaced or removed, outside a full index
+  std::optional<StoredFile> stored;    // when the file was parsed and its rows replaced
+  std::optional<NameChange> names;     // when its rows were replaced or removed, outside a full index
+  std::optional<db::FileWords> words;  // in a full index, the file's words, for the batch to write
 };
 
 // The skip tests, then: prune a file that is gone, leave alone one whose content hash matches `file_cache`,

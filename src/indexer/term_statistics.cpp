@@ -31,8 +31,13 @@ std::vector<embedder::SymbolRow> read_symbol_rows(const db::GraphDb& db) {
 void store_corpus(const db::GraphDb& db, const utils::TfidfCorpus& corpus) {
   db::Transaction tx(db.pool());
   tx->prepare("DELETE FROM tfidf_df").run();
+  // In term order, the table's key fills page by page instead of at random.
+  std::vector<const std::pair<const std::string, uint64_t>*> terms;
+  terms.reserve(corpus.df.size());
+  for (const auto& entry : corpus.df) terms.push_back(&entry);
+  std::ranges::sort(terms, {}, [](const auto* entry) -> const std::string& { return entry->first; });
   auto insert = tx->prepare("INSERT OR REPLACE INTO tfidf_df (term, df) VALUES (?, ?)");
-  for (const auto& [term, df] : corpus.df) insert.bind_all(term, df).run();
+  for (const auto* entry : terms) insert.bind_all(entry->first, entry->second).run();
   tx->prepare("INSERT OR REPLACE INTO meta (key, value) VALUES ('tfidf_doc_count', ?)")
       .bind_all(std::to_string(corpus.doc_count))
       .run();

@@ -39,20 +39,43 @@ std::string file_words(std::string_view text) {
   return words;
 }
 
+namespace {
+
+std::string insert_sql() {
+  return fmt::format("INSERT INTO files_fts (rowid, file_path, path_words, words) VALUES ({}, ?, ?, ?)",
+                     kRowOf);
+}
+
+std::string delete_sql() {
+  return fmt::format("DELETE FROM files_fts WHERE rowid = {}", kRowOf);
+}
+
+void insert_words(Statement& insert, std::string_view file_path, std::string_view words) {
+  insert.bind_all(file_path, file_path, text::join(tokenize(file_path), " "), words).run();
+}
+
+}  // namespace
+
 void store_file_words(const GraphDb& db, std::string_view file_path, std::string_view words) {
   delete_file_words(db, file_path);
-  db.connection()
-      ->prepare(fmt::format(
-          "INSERT INTO files_fts (rowid, file_path, path_words, words) VALUES ({}, ?, ?, ?)", kRowOf))
-      .bind_all(file_path, file_path, text::join(tokenize(file_path), " "), words)
-      .run();
+  Statement insert = db.connection()->prepare(insert_sql());
+  insert_words(insert, file_path, words);
+}
+
+void store_files_words(const GraphDb& db, const std::vector<FileWords>& files) {
+  if (files.empty()) return;
+  Transaction tx(db.pool());
+  Statement remove = tx->prepare(delete_sql());
+  Statement insert = tx->prepare(insert_sql());
+  for (const FileWords& file : files) {
+    remove.bind_all(file.file_path).run();
+    insert_words(insert, file.file_path, file.words);
+  }
+  tx.commit();
 }
 
 void delete_file_words(const GraphDb& db, std::string_view file_path) {
-  db.connection()
-      ->prepare(fmt::format("DELETE FROM files_fts WHERE rowid = {}", kRowOf))
-      .bind_all(file_path)
-      .run();
+  db.connection()->prepare(delete_sql()).bind_all(file_path).run();
 }
 
 int64_t count_files_with_words(const GraphDb& db) {

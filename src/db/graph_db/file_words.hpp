@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/graph_db/graph_db.hpp"
+#include "db/records.hpp"
 
 namespace zarn::db {
 
@@ -21,6 +22,11 @@ std::string file_words(std::string_view text);
 void store_file_words(const GraphDb& db, std::string_view file_path, std::string_view words);
 // Removes the words of the file, before its `file_cache` row goes. Throws the database's error.
 void delete_file_words(const GraphDb& db, std::string_view file_path);
+
+// `store_file_words` of each, in one transaction with one statement of each kind. A full index writes its
+// files' words this way after the files' other rows: the full-text table writes out what it holds at every
+// savepoint, and a file's own savepoint after its words would make each file a segment of its own.
+void store_files_words(const GraphDb& db, const std::vector<FileWords>& files);
 
 // How many files have words; how many hold a word starting with `prefix` (letters and digits only).
 int64_t count_files_with_words(const GraphDb& db);

@@ -96,9 +96,10 @@ void checkpoint_truncate(const GraphDb& db) {
 
 void optimize(const GraphDb& db) {
   auto lease = db.connection();
-  lease->execute("PRAGMA optimize");
   // Statistics from a sample of each index: a full scan of a large graph's edges takes longer than the index.
+  // The limit comes first, so that what `optimize` analyses is sampled too.
   lease->execute("PRAGMA analysis_limit=1000");
+  lease->execute("PRAGMA optimize");
   lease->execute("ANALYZE");
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/log.hpp"
 #include "db/graph_db/bookkeeping.hpp"
+#include "db/graph_db/file_words.hpp"
 #include "db/sqlite/db_error.hpp"
 #include "indexer/batch_sync.hpp"
 #include "indexer/file_sync/follow_names.hpp"
@@ -93,6 +94,7 @@ private:
     result_.stats += sync.stats;
     if (sync.stored) result_.stored.push_back(std::move(*sync.stored));
     if (sync.names) result_.names.push_back(std::move(*sync.names));
+    if (sync.words) words_.push_back(std::move(*sync.words));
   }
 
   // A failure that made SQLite roll back the whole transaction ends the chunk; the next file opens another.
@@ -105,9 +107,12 @@ private:
     forget_uncommitted("the index rolled back a transaction");
   }
 
+  // The chunk's file words go last, so that no file's savepoint follows them (see `store_files_words`).
   void commit() {
     if (!tx_) return;
     try {
+      db::store_files_words(indexer_.db(), words_);
+      words_.clear();
       tx_->commit();
       committed_ = {result_.stats, result_.stored.size(), result_.names.size()};
     } catch (const std::exception& e) {
@@ -129,6 +134,7 @@ private:
     result_.stats.files_failed = failed + lost;
     result_.stored.resize(committed_.stored);
     result_.names.resize(committed_.names);
+    words_.clear();
     result_.files_lost += lost;
     if (!result_.loss_reason) result_.loss_reason = std::string(why);
   }
@@ -144,6 +150,7 @@ private:
   const BatchProgress& progress_;
   StoreOptions store_;
   std::optional<db::Transaction> tx_;
+  std::vector<db::FileWords> words_;  // of the files stored since the last commit
   size_t done_ = 0;
   BatchSync result_;
   Committed committed_;

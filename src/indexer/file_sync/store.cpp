@@ -68,6 +68,15 @@ void add_names(NameChange& change, const std::string& language, const std::vecto
   change.language = language;
 }
 
+// The file's words: in a full index kept for the batch, which writes those of many files at once.
+void store_words(const db::GraphDb& db, FileReading& reading, const StoreOptions& options, FileSync& sync) {
+  if (options.whole_index) {
+    sync.words = db::FileWords{.file_path = reading.relative_path, .words = std::move(reading.words)};
+  } else {
+    db::store_file_words(db, reading.relative_path, reading.words);
+  }
+}
+
 // Each step after the store runs in a savepoint of its own, so that its failure leaves the file's rows.
 template <typename Step>
 void follow_up(const db::GraphDb& db, const Step& step) {
@@ -144,7 +153,7 @@ FileSync store_parsed(const IncrementalIndexer& indexer, FileReading& reading, c
   // The cache row comes first: the nodes' `file_path` refers to it.
   db::upsert_file_cache(db, relative, reading.hash, static_cast<int64_t>(parsed.nodes.size()),
                         parsed.first_error_line);
-  db::store_file_words(db, relative, reading.words);
+  store_words(db, reading, options, sync);
   with_context(fmt::format("Failed to insert nodes for {}", relative),
                [&] { db::insert_nodes(db, parsed.nodes); });
   const std::vector<db::Edge> edges = relation_edges(parsed.relations);
@@ -200,7 +209,7 @@ FileSync store_reading(const IncrementalIndexer& indexer, FileReading reading, c
     sync.stats.nodes_removed = db::delete_file(indexer.db(), relative).size();
     // The new hash with no nodes: the file is not parsed again until its content changes.
     db::upsert_file_cache(indexer.db(), relative, reading.hash, 0);
-    db::store_file_words(indexer.db(), relative, reading.words);
+    store_words(indexer.db(), reading, options, sync);
     sync.stats.files_skipped = 1;
     sync.stats.duration_ms = elapsed_ms(reading.started);
   } else {
