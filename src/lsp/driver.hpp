@@ -32,9 +32,12 @@ CommandLine resolve_command(const LspServerSpec& spec);
 Duration ready_budget();
 
 // The capabilities we announce: configuration answered, hierarchical symbols, call hierarchy, references.
-Json initialize_params(const std::string& root_uri);
-// The server of `spec`, started in `root`; none, with a warning, when it cannot be spawned.
-std::optional<LspClient> start_server(const fs::path& root, const LspServerSpec& spec);
+// The workspace folders are `folders`, or the root alone when there are none.
+Json initialize_params(const std::string& root_uri, const std::vector<fs::path>& folders = {});
+// The server of `spec`, started in `root` with `env` added to ours; none, with a warning, when it cannot be
+// spawned.
+std::optional<LspClient> start_server(const fs::path& root, const LspServerSpec& spec,
+                                      const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // The edges the server reports for `files` (absolute paths below `root`). Never throws: a server that
 // cannot start or initialise gives none, and later failures lose only the edges of that request or file.

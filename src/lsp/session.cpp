@@ -152,11 +152,50 @@ void credit_references(Session& session, const std::string& callee, const Json& 
   }
 }
 
+// A callable to ask about: the index's name for it, and the place of its name.
+struct Asked {
+  std::string own;
+  Json place;
+};
+
+// Each callable's item, then its outgoing (and incoming) calls, the batch's requests of each kind in flight
+// at once. Empties the batch.
+void ask_batch(Session& session, std::vector<Asked>& batch) {
+  std::vector<Json> places;
+  for (Asked& asked : batch) places.push_back(std::move(asked.place));
+  const std::vector<std::optional<Json>> found =
+      session.client.request_all("textDocument/prepareCallHierarchy", places);
+  std::vector<Json> items;
+  std::vector<const std::string*> item_owns;
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (!found[i] || !found[i]->is_array() || found[i]->empty()) continue;
+    items.push_back(Json{{"item", found[i]->front()}});
+    item_owns.push_back(&batch[i].own);
+  }
+  const std::vector<std::optional<Json>> outgoing =
+      session.client.request_all("callHierarchy/outgoingCalls", items);
+  // A server without outgoing calls (it answers them with an error) is asked who calls each item instead.
+  // A null answer is none: pyright's for a cached property, whose "callers" would be its reads.
+  std::vector<size_t> asked;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (outgoing[i]) add_calls(session, *outgoing[i], "to", *item_owns[i]);
+    if (session.options.ask_incoming || !outgoing[i]) asked.push_back(i);
+  }
+  std::vector<Json> asked_items;
+  for (size_t i : asked) asked_items.push_back(items[i]);
+  const std::vector<std::optional<Json>> incoming =
+      session.client.request_all("callHierarchy/incomingCalls", asked_items);
+  for (size_t k = 0; k < asked.size(); ++k) {
+    if (incoming[k]) add_calls(session, *incoming[k], "from", *item_owns[asked[k]]);
+  }
+  batch.clear();
+}
+
 }  // namespace
 
 void did_open(Session& session, const std::string& uri, std::string_view language_id,
               const std::string& text) {
-  if (!session.opened.insert(uri).second) return;
+  if (answers_unopened(session.spec) || !session.opened.insert(uri).second) return;
   try {
     session.client.notify(
         "textDocument/didOpen",
@@ -189,46 +228,34 @@ std::optional<std::string> own_name(Session& session, const std::string& rel, co
   return std::move(place->fqn);
 }
 
-// Each callable's item, then its outgoing (and incoming) calls, several requests in flight at a time.
-void extract_file_call_hierarchy(Session& session, const fs::path& file) {
-  const OpenedFile opened = open_file(session, file);
-  std::vector<std::string> owns;
-  std::vector<Json> places;
-  for (const DocSymbol& symbol : document_symbols(session, opened.uri)) {
-    std::optional<std::string> own = own_name(session, opened.rel, symbol);
-    if (!own) continue;
-    owns.push_back(std::move(*own));
-    places.push_back(text_document(opened.uri));
-    places.back()["position"] = position(symbol);
-  }
-  for (size_t begin = 0; begin < places.size(); begin += kRequestsInFlight) {
-    const size_t end = std::min(places.size(), begin + kRequestsInFlight);
-    const std::vector<std::optional<Json>> found = session.client.request_all(
-        "textDocument/prepareCallHierarchy", {places.begin() + begin, places.begin() + end});
-    std::vector<Json> items;
-    std::vector<const std::string*> item_owns;
-    for (size_t i = 0; i < found.size(); ++i) {
-      if (!found[i] || !found[i]->is_array() || found[i]->empty()) continue;
-      items.push_back(Json{{"item", found[i]->front()}});
-      item_owns.push_back(&owns[begin + i]);
+void extract_call_hierarchy(Session& session, const std::vector<fs::path>& files) {
+  std::vector<Asked> pending;
+  for (size_t begin = 0; begin < files.size(); begin += kRequestsInFlight) {
+    std::vector<OpenedFile> opened;
+    std::vector<Json> asks;
+    for (size_t i = begin; i < std::min(files.size(), begin + kRequestsInFlight); ++i) {
+      try {
+        opened.push_back(open_file(session, files[i]));
+        asks.push_back(text_document(opened.back().uri));
+      } catch (const Error& e) {
+        log::debug(kLogTarget, "lsp[{}]: {} failed: {}", session.spec.language, files[i].string(), e.what());
+      }
     }
-    const std::vector<std::optional<Json>> outgoing =
-        session.client.request_all("callHierarchy/outgoingCalls", items);
-    // A server without outgoing calls (it answers them with an error) is asked who calls each item instead.
-    // A null answer is none: pyright's for a cached property, whose "callers" would be its reads.
-    std::vector<size_t> asked;
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (outgoing[i]) add_calls(session, *outgoing[i], "to", *item_owns[i]);
-      if (session.options.ask_incoming || !outgoing[i]) asked.push_back(i);
-    }
-    std::vector<Json> asked_items;
-    for (size_t i : asked) asked_items.push_back(items[i]);
-    const std::vector<std::optional<Json>> incoming =
-        session.client.request_all("callHierarchy/incomingCalls", asked_items);
-    for (size_t k = 0; k < asked.size(); ++k) {
-      if (incoming[k]) add_calls(session, *incoming[k], "from", *item_owns[asked[k]]);
+    const std::vector<std::optional<Json>> answers =
+        session.client.request_all("textDocument/documentSymbol", asks);
+    for (size_t k = 0; k < opened.size(); ++k) {
+      std::vector<DocSymbol> symbols;
+      if (answers[k]) collect_document_symbols(*answers[k], {}, symbols);
+      for (const DocSymbol& symbol : symbols) {
+        std::optional<std::string> own = own_name(session, opened[k].rel, symbol);
+        if (!own) continue;
+        pending.push_back({std::move(*own), text_document(opened[k].uri)});
+        pending.back().place["position"] = position(symbol);
+        if (pending.size() == kRequestsInFlight) ask_batch(session, pending);
+      }
     }
   }
+  if (!pending.empty()) ask_batch(session, pending);
 }
 
 void synthesize_file_edges(Session& session, const fs::path& file) {
