@@ -148,8 +148,8 @@ void wait_until_ready(Session& session, const std::vector<fs::path>& files, bool
       if (synthesize) {
         log::debug(kLogTarget, "lsp[{}]: references ready after {}ms", language, millis_since(start));
       } else {
-        log::debug(kLogTarget, "lsp[{}]: call-hierarchy ready ({}) after {}ms", language, *method,
-                   millis_since(start));
+        log::info(kLogTarget, "lsp[{}]: call-hierarchy ready ({}) after {}ms", language, *method,
+                  millis_since(start));
       }
       return;
     }
@@ -283,6 +283,10 @@ std::vector<db::LspEdge> run_server(const fs::path& root, const std::vector<fs::
     }
   }
   client->shutdown();
+  for (const auto& [method, tally] : session.tallies) {
+    log::info(kLogTarget, "lsp[{}]: {} {} request(s) in {} batch(es), {} answered, {}ms waited", language,
+              tally.requests, method, tally.batches, tally.answered, tally.waited.count());
+  }
 
   std::vector<db::LspEdge> edges = std::move(session.edges);
   sort_and_dedupe(edges);

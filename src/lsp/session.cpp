@@ -1,6 +1,7 @@
 #include "lsp/session.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "base/error.hpp"
@@ -152,6 +153,21 @@ void credit_references(Session& session, const std::string& callee, const Json& 
   }
 }
 
+// The server's answers to `request_all`, with the batch counted in the session's tally of its method.
+std::vector<std::optional<Json>> timed_all(Session& session, std::string_view method,
+                                           const std::vector<Json>& params) {
+  if (params.empty()) return {};
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::optional<Json>> answers = session.client.request_all(method, params);
+  RequestTally& tally = session.tallies[std::string(method)];
+  tally.requests += params.size();
+  tally.answered +=
+      static_cast<size_t>(std::ranges::count_if(answers, [](const auto& a) { return a.has_value(); }));
+  tally.batches += 1;
+  tally.waited += std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - start);
+  return answers;
+}
+
 // A callable to ask about: the index's name for it, and the place of its name.
 struct Asked {
   std::string own;
@@ -164,7 +180,7 @@ void ask_batch(Session& session, std::vector<Asked>& batch) {
   std::vector<Json> places;
   for (Asked& asked : batch) places.push_back(std::move(asked.place));
   const std::vector<std::optional<Json>> found =
-      session.client.request_all("textDocument/prepareCallHierarchy", places);
+      timed_all(session, "textDocument/prepareCallHierarchy", places);
   std::vector<Json> items;
   std::vector<const std::string*> item_owns;
   for (size_t i = 0; i < found.size(); ++i) {
@@ -172,8 +188,7 @@ void ask_batch(Session& session, std::vector<Asked>& batch) {
     items.push_back(Json{{"item", found[i]->front()}});
     item_owns.push_back(&batch[i].own);
   }
-  const std::vector<std::optional<Json>> outgoing =
-      session.client.request_all("callHierarchy/outgoingCalls", items);
+  const std::vector<std::optional<Json>> outgoing = timed_all(session, "callHierarchy/outgoingCalls", items);
   // A server without outgoing calls (it answers them with an error) is asked who calls each item instead.
   // A null answer is none: pyright's for a cached property, whose "callers" would be its reads.
   std::vector<size_t> asked;
@@ -184,7 +199,7 @@ void ask_batch(Session& session, std::vector<Asked>& batch) {
   std::vector<Json> asked_items;
   for (size_t i : asked) asked_items.push_back(items[i]);
   const std::vector<std::optional<Json>> incoming =
-      session.client.request_all("callHierarchy/incomingCalls", asked_items);
+      timed_all(session, "callHierarchy/incomingCalls", asked_items);
   for (size_t k = 0; k < asked.size(); ++k) {
     if (incoming[k]) add_calls(session, *incoming[k], "from", *item_owns[asked[k]]);
   }
@@ -241,8 +256,7 @@ void extract_call_hierarchy(Session& session, const std::vector<fs::path>& files
         log::debug(kLogTarget, "lsp[{}]: {} failed: {}", session.spec.language, files[i].string(), e.what());
       }
     }
-    const std::vector<std::optional<Json>> answers =
-        session.client.request_all("textDocument/documentSymbol", asks);
+    const std::vector<std::optional<Json>> answers = timed_all(session, "textDocument/documentSymbol", asks);
     for (size_t k = 0; k < opened.size(); ++k) {
       std::vector<DocSymbol> symbols;
       if (answers[k]) collect_document_symbols(*answers[k], {}, symbols);

@@ -32,6 +32,15 @@ struct SessionOptions {
   bool ask_incoming = true;
 };
 
+// The requests of one method a session sent in batches: how many, how many were answered, and the time
+// spent waiting for the batches' answers.
+struct RequestTally {
+  size_t requests = 0;
+  size_t answered = 0;
+  size_t batches = 0;
+  Duration waited{0};
+};
+
 struct Session {
   LspClient& client;
   const LspServerSpec& spec;
@@ -40,6 +49,7 @@ struct Session {
   std::set<std::string> opened;                           // URIs announced with didOpen, each once
   std::map<std::string, std::vector<DocSymbol>> symbols;  // by URI, as we or the server spell it
   std::vector<db::LspEdge> edges;                         // in the order found
+  std::map<std::string, RequestTally> tallies;            // by method
 };
 
 // Announces the document unless this session already has, or its server reads its files itself.

@@ -142,7 +142,7 @@ TEST_F(DriverTest, TheProbeAsksFurtherFilesUntilOneAnswers) {
   EXPECT_EQ(run_server(project_.dir.path(), files, python()).size(), 2u);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   EXPECT_THAT(log_.messages(log::Level::warn), ElementsAre());
-  EXPECT_THAT(log_.messages(log::Level::debug),
+  EXPECT_THAT(log_.messages(log::Level::info),
               Contains(::testing::StartsWith("lsp[python]: call-hierarchy ready (")));
 }
 
