@@ -225,26 +225,29 @@ Duration ready_budget() {
   return *millis > static_cast<uint64_t>(kFarAhead.count()) ? kFarAhead : Duration(*millis);
 }
 
+Launch plan_launch(const fs::path& root, const std::vector<fs::path>& files, const LspServerSpec& spec) {
+  Launch launch;
+  if (spec.language != "go") return launch;
+  launch.folders = go_module_folders(root, files);
+  if (const std::optional<fs::path> installed = installed_goroot()) {
+    launch.goroot = ScratchGoroot::make(launch.folders, *installed);
+  }
+  if (launch.goroot) launch.env.emplace_back("GOROOT", launch.goroot->path().string());
+  log::debug(kLogTarget, "lsp[go]: {} module folder(s){}", launch.folders.size(),
+             launch.goroot ? ", the tree as GOROOT" : "");
+  return launch;
+}
+
 std::vector<db::LspEdge> run_server(const fs::path& root, const std::vector<fs::path>& files,
                                     const LspServerSpec& spec, const SessionOptions& options) {
   const std::string_view language = spec.language;
-  const std::vector<fs::path> folders =
-      language == "go" ? go_module_folders(root, files) : std::vector<fs::path>{};
-  const std::optional<fs::path> installed = language == "go" ? installed_goroot() : std::nullopt;
-  const std::optional<ScratchGoroot> goroot =
-      installed ? ScratchGoroot::make(folders, *installed) : std::nullopt;
-  std::vector<std::pair<std::string, std::string>> env;
-  if (goroot) env.emplace_back("GOROOT", goroot->path().string());
-  if (language == "go") {
-    log::debug(kLogTarget, "lsp[go]: {} module folder(s){}", folders.size(),
-               goroot ? ", the tree as GOROOT" : "");
-  }
-  std::optional<LspClient> client = start_server(root, spec, env);
+  const Launch launch = plan_launch(root, files, spec);
+  std::optional<LspClient> client = start_server(root, spec, launch.env);
   if (!client) return {};
   const std::string root_uri = path_to_uri(root);
   Json init_result;
   try {
-    init_result = client->request("initialize", initialize_params(root_uri, folders));
+    init_result = client->request("initialize", initialize_params(root_uri, launch.folders));
   } catch (const Error& e) {
     log::warn(kLogTarget, "lsp[{}]: initialize failed: {} — skipping", language, e.what());
     return {};  // the client goes, and the server's process group with it

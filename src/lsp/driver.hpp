@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/graph_db/lsp_edges.hpp"
+#include "lsp/go_workspace.hpp"
 #include "lsp/jsonrpc.hpp"
 #include "lsp/servers.hpp"
 #include "lsp/session.hpp"
@@ -38,6 +39,16 @@ Json initialize_params(const std::string& root_uri, const std::vector<fs::path>&
 // spawned.
 std::optional<LspClient> start_server(const fs::path& root, const LspServerSpec& spec,
                                       const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// How a server is started for a repository: its workspace folders (none: the root alone) and what is added
+// to its environment, with the folder made for it, which goes when the launch is dropped. Only the Go
+// server's differs from the default: see go_workspace.hpp.
+struct Launch {
+  std::vector<fs::path> folders;
+  std::optional<ScratchGoroot> goroot;
+  std::vector<std::pair<std::string, std::string>> env;
+};
+Launch plan_launch(const fs::path& root, const std::vector<fs::path>& files, const LspServerSpec& spec);
 
 // The edges the server reports for `files` (absolute paths below `root`). Never throws: a server that
 // cannot start or initialise gives none, and later failures lose only the edges of that request or file.

@@ -31,7 +31,11 @@ public:
   // GOROOT, whose `pkg` holds the compiler the go command runs for cgo files.
   static std::optional<ScratchGoroot> make(const std::vector<fs::path>& folders, const fs::path& installed);
   ScratchGoroot(ScratchGoroot&& other) noexcept : path_(std::exchange(other.path_, {})) {}
-  ScratchGoroot& operator=(ScratchGoroot&&) = delete;
+  // The folder held before goes with `other`.
+  ScratchGoroot& operator=(ScratchGoroot&& other) noexcept {
+    std::swap(path_, other.path_);
+    return *this;
+  }
   ~ScratchGoroot();
   const fs::path& path() const { return path_; }
 
