@@ -76,6 +76,13 @@ TEST_F(DriverTest, AsksTheCallHierarchyWhenOffered) {
                           Edge{"util.py::twice", "main.py::helper", "call_hierarchy"}));
   EXPECT_THAT(log_.messages(log::Level::info),
               Contains("lsp[python]: extracted 2 call edge(s) over 2 file(s)"));
+  // The three callables of the two files share one batch of each kind.
+  EXPECT_THAT(log_.messages(log::Level::info),
+              Contains(::testing::StartsWith(
+                  "lsp[python]: 3 textDocument/prepareCallHierarchy request(s) in 1 batch(es), 3 answered")));
+  EXPECT_THAT(log_.messages(log::Level::info),
+              Contains(::testing::StartsWith(
+                  "lsp[python]: 2 textDocument/documentSymbol request(s) in 1 batch(es), 2 answered")));
 }
 
 TEST_F(DriverTest, CreditsReferencesToTheirCallersWithoutIt) {
