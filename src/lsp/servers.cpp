@@ -101,4 +101,8 @@ bool answers_unopened(const LspServerSpec& spec) {
   return spec.language_id == "go";
 }
 
+bool finds_items_by_place(const LspServerSpec& spec) {
+  return spec.language_id == "go";
+}
+
 }  // namespace zarn::lsp

@@ -33,5 +33,8 @@ std::string_view document_language_id(const LspServerSpec& spec, const fs::path&
 // The Go server does, and takes a file it is sent for an edit in progress: the file's package and every
 // package that imports it are type-checked again at the next request, once for each file of a whole tree.
 bool answers_unopened(const LspServerSpec& spec);
+// Whether the server finds the callable of a call-hierarchy item from the item's place alone, the start of
+// its name, so that an item built from a document symbol needs no request of its own. The Go server does.
+bool finds_items_by_place(const LspServerSpec& spec);
 
 }  // namespace zarn::lsp

@@ -50,6 +50,7 @@ struct Session {
   std::map<std::string, std::vector<DocSymbol>> symbols;  // by URI, as we or the server spell it
   std::vector<db::LspEdge> edges;                         // in the order found
   std::map<std::string, RequestTally> tallies;            // by method
+  bool outgoing_answered = false;                         // the server has answered outgoing calls
 };
 
 // Announces the document unless this session already has, or its server reads its files itself.

@@ -14,13 +14,19 @@
 #include "lsp/uri.hpp"
 #include "platform/system.hpp"
 #include "support/env_override.hpp"
+#include "support/log_capture.hpp"
 #include "support/sandbox.hpp"
 
 namespace zarn::lsp {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
 using zarn::testing::EnvOverride;
+using zarn::testing::LogCapture;
 using zarn::testing::TempDir;
 
 std::vector<fs::path> go_files(const TempDir& dir, std::initializer_list<const char*> paths) {
@@ -81,9 +87,15 @@ TEST(GoServerSession, OpensNoFileAndServesEachModuleAsAFolder) {
   EnvOverride command("ZARN_LSP_GO_CMD", fixtures::scripted_server_command("hierarchy"));
   EnvOverride ready("ZARN_LSP_READY_MS", "5000");
 
+  LogCapture logged;
   const std::vector<db::LspEdge> edges =
       driver::run_server(dir.path(), {main, tool}, *server_for_file("a.go"));
   EXPECT_EQ(edges.size(), 2u);  // run -> helper, gen -> helper: answered about files never sent
+  // Its items are built from the symbols' places: one request for each callable's calls, none to prepare.
+  EXPECT_THAT(
+      logged.messages(log::Level::info),
+      Contains(StartsWith("lsp[go]: 3 callHierarchy/outgoingCalls request(s) in 1 batch(es), 3 answered")));
+  EXPECT_THAT(logged.messages(log::Level::info), Not(Contains(HasSubstr("prepareCallHierarchy"))));
   const std::vector<Json> entries = told(log);
   ASSERT_EQ(entries.size(), 1u);  // the start alone: no didOpen
   EXPECT_EQ(entries[0]["folders"], Json::array({path_to_uri(dir.path()), path_to_uri(dir.path() / "tools")}));
