@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "base/json.hpp"
 #include "base/text.hpp"
@@ -162,12 +161,9 @@ TEST_F(DriverTest, KeepsASelfCallOnlyWhenTheServerReportsIt) {
   EXPECT_THAT(run_in_mode("references"), ElementsAre(Edge{"main.py::run", "main.py::helper", "references"}));
 }
 
-// The project notifications the scripted server received, one JSON object a line.
+// The project notifications the scripted server received.
 std::vector<Json> received(const fs::path& log) {
-  std::vector<Json> out;
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
-  return out;
+  return fixtures::logged_messages(log);
 }
 
 TEST(LspProjectLoading, OpensTheFirstSolutionOrElseTheProjects) {

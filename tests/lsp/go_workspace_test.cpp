@@ -6,8 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "base/json.hpp"
 #include "lsp/driver.hpp"
 #include "lsp/scripted_server.hpp"
@@ -68,14 +66,6 @@ TEST(GoModulePath, ReadsTheModuleDirective) {
   EXPECT_EQ(go_module_path(dir.path() / "absent/go.mod"), std::nullopt);
 }
 
-// What the scripted server was told at the start and which files it was sent.
-std::vector<Json> told(const fs::path& log) {
-  std::vector<Json> out;
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
-  return out;
-}
-
 TEST(GoServerSession, OpensNoFileAndServesEachModuleAsAFolder) {
   TempDir dir;
   dir.write("go.mod", "module example.com/app\n");
@@ -96,7 +86,7 @@ TEST(GoServerSession, OpensNoFileAndServesEachModuleAsAFolder) {
       logged.messages(log::Level::info),
       Contains(StartsWith("lsp[go]: 3 callHierarchy/outgoingCalls request(s) in 1 batch(es), 3 answered")));
   EXPECT_THAT(logged.messages(log::Level::info), Not(Contains(HasSubstr("prepareCallHierarchy"))));
-  const std::vector<Json> entries = told(log);
+  const std::vector<Json> entries = fixtures::logged_messages(log);
   ASSERT_EQ(entries.size(), 1u);  // the start alone: no didOpen
   EXPECT_EQ(entries[0]["folders"], Json::array({path_to_uri(dir.path()), path_to_uri(dir.path() / "tools")}));
   const std::optional<std::string> ours = platform::get_env("GOROOT");  // a module's GOROOT stays ours
@@ -115,7 +105,7 @@ TEST(GoServerSession, ServesACheckoutOfTheGoTreeAsTheGoroot) {
   EnvOverride ready("ZARN_LSP_READY_MS", "2000");
 
   driver::run_server(dir.path(), {file}, *server_for_file("a.go"));
-  const std::vector<Json> entries = told(log);
+  const std::vector<Json> entries = fixtures::logged_messages(log);
   ASSERT_EQ(entries.size(), 1u);
   ASSERT_TRUE(entries[0]["GOROOT"].is_string());
   const fs::path goroot = entries[0]["GOROOT"].get<std::string>();
