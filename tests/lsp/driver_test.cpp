@@ -7,7 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "lsp/scripted_server.hpp"
