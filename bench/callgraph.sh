@@ -94,7 +94,9 @@ for language in $languages; do
     mkdir -p "$work/.zarn"
     printf '{"name":"callbench","repos":[{"alias":"%s","path":"%s"}]}\n' "$language" "$language" \
       >"$work/.zarn/workspace.json"
+    start=$(date +%s)
     "$zarn" lsp-index --workspace "$work" --repo "$language" >/dev/null
+    echo "$language: the server pass took $(($(date +%s) - start)) s" >&2
     "$bench" score "$work/$language" "$answers" "$language +server pass" "$work/$language-lsp.txt"
   fi
 done

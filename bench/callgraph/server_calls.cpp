@@ -243,7 +243,11 @@ private:
     if (!target || !is_call_target(target->type, options_.language) ||
         (target->type == "class" && target->name != name))
       target = nodes_.named_callable(*rel, name, *line0 + 1, options_.language);
-    if (!target || !is_call_target(target->type, options_.language)) {
+    // A call of a local function value names the local's declaration, which lies in the asker itself: no
+    // call of the asker. Nor is a Go builtin, whose entry the server finds in the file that documents them.
+    const bool local = target && target->fqn == out.fqn && target->name != name;
+    const bool builtin = options_.language == "go" && *rel == "builtin/builtin.go";
+    if (!target || !is_call_target(target->type, options_.language) || local || builtin) {
       out.unmapped.push_back(fmt::format("{}:{}", *rel, *line0 + 1));
       return;
     }
@@ -278,9 +282,14 @@ std::vector<FunctionCalls> ask_server(const AskOptions& options, const IndexNode
   if (sample.empty()) return {};
   const lsp::LspServerSpec* spec = lsp::server_for_file(sample.front()->file);
   if (!spec) throw Error::format("no language server serves {}", sample.front()->file);
-  std::optional<lsp::LspClient> client = lsp::driver::start_server(options.root, *spec);
+  // Started as our pass starts it, so that it loads each module of the repository, not only the root's.
+  std::vector<fs::path> files;
+  for (const IndexNode* node : sample) files.push_back(options.root / node->file);
+  const lsp::driver::Launch launch = lsp::driver::plan_launch(options.root, files, *spec);
+  std::optional<lsp::LspClient> client = lsp::driver::start_server(options.root, *spec, launch.env);
   if (!client) throw Error::format("cannot start the {} server", spec->language);
-  client->request("initialize", lsp::driver::initialize_params(lsp::path_to_uri(options.root)));
+  client->request("initialize",
+                  lsp::driver::initialize_params(lsp::path_to_uri(options.root), launch.folders));
   client->notify("initialized", Json::object());
   lsp::Session session{.client = *client, .spec = *spec, .root = options.root};
   Asker asker(options, nodes, session);

@@ -9,6 +9,7 @@
 #include "base/json.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
+#include "lsp/go_workspace.hpp"
 #include "lsp/session.hpp"
 #include "lsp/uri.hpp"
 #include "platform/fs.hpp"
@@ -147,8 +148,8 @@ void wait_until_ready(Session& session, const std::vector<fs::path>& files, bool
       if (synthesize) {
         log::debug(kLogTarget, "lsp[{}]: references ready after {}ms", language, millis_since(start));
       } else {
-        log::debug(kLogTarget, "lsp[{}]: call-hierarchy ready ({}) after {}ms", language, *method,
-                   millis_since(start));
+        log::info(kLogTarget, "lsp[{}]: call-hierarchy ready ({}) after {}ms", language, *method,
+                  millis_since(start));
       }
       return;
     }
@@ -169,10 +170,16 @@ void sort_and_dedupe(std::vector<db::LspEdge>& edges) {
 
 }  // namespace
 
-Json initialize_params(const std::string& root_uri) {
+Json initialize_params(const std::string& root_uri, const std::vector<fs::path>& folders) {
+  Json workspace_folders = Json::array();
+  if (folders.empty()) workspace_folders.push_back({{"uri", root_uri}, {"name", "root"}});
+  for (const fs::path& folder : folders) {
+    workspace_folders.push_back(
+        {{"uri", path_to_uri(folder)}, {"name", text::to_valid_utf8(folder.string())}});
+  }
   return Json{{"processId", platform::current_pid()},
               {"rootUri", root_uri},
-              {"workspaceFolders", Json::array({{{"uri", root_uri}, {"name", "root"}}})},
+              {"workspaceFolders", std::move(workspace_folders)},
               {"capabilities",
                {{"workspace",
                  {{"configuration", true},
@@ -184,14 +191,15 @@ Json initialize_params(const std::string& root_uri) {
                   {"references", {{"dynamicRegistration", false}}}}}}}};
 }
 
-std::optional<LspClient> start_server(const fs::path& root, const LspServerSpec& spec) {
+std::optional<LspClient> start_server(const fs::path& root, const LspServerSpec& spec,
+                                      const std::vector<std::pair<std::string, std::string>>& env) {
   const CommandLine command = resolve_command(spec);
   try {
     std::vector<std::string> argv{command.program};
     argv.insert(argv.end(), command.args.begin(), command.args.end());
-    platform::ChildProcess child =
-        with_context(fmt::format("spawning language server '{}'", command.program),
-                     [&] { return platform::ChildProcess::spawn({.argv = argv, .cwd = root}); });
+    platform::ChildProcess child = with_context(
+        fmt::format("spawning language server '{}'", command.program),
+        [&] { return platform::ChildProcess::spawn({.argv = argv, .cwd = root, .set_env = env}); });
     return LspClient::start(std::move(child));
   } catch (const Error& e) {
     log::warn(kLogTarget, "lsp[{}]: cannot spawn '{}': {} — skipping (static resolver covers it)",
@@ -217,15 +225,29 @@ Duration ready_budget() {
   return *millis > static_cast<uint64_t>(kFarAhead.count()) ? kFarAhead : Duration(*millis);
 }
 
+Launch plan_launch(const fs::path& root, const std::vector<fs::path>& files, const LspServerSpec& spec) {
+  Launch launch;
+  if (spec.language != "go") return launch;
+  launch.folders = go_module_folders(root, files);
+  if (const std::optional<fs::path> installed = installed_goroot()) {
+    launch.goroot = ScratchGoroot::make(launch.folders, *installed);
+  }
+  if (launch.goroot) launch.env.emplace_back("GOROOT", launch.goroot->path().string());
+  log::debug(kLogTarget, "lsp[go]: {} module folder(s){}", launch.folders.size(),
+             launch.goroot ? ", the tree as GOROOT" : "");
+  return launch;
+}
+
 std::vector<db::LspEdge> run_server(const fs::path& root, const std::vector<fs::path>& files,
                                     const LspServerSpec& spec, const SessionOptions& options) {
   const std::string_view language = spec.language;
-  std::optional<LspClient> client = start_server(root, spec);
+  const Launch launch = plan_launch(root, files, spec);
+  std::optional<LspClient> client = start_server(root, spec, launch.env);
   if (!client) return {};
   const std::string root_uri = path_to_uri(root);
   Json init_result;
   try {
-    init_result = client->request("initialize", initialize_params(root_uri));
+    init_result = client->request("initialize", initialize_params(root_uri, launch.folders));
   } catch (const Error& e) {
     log::warn(kLogTarget, "lsp[{}]: initialize failed: {} — skipping", language, e.what());
     return {};  // the client goes, and the server's process group with it
@@ -256,7 +278,7 @@ std::vector<db::LspEdge> run_server(const fs::path& root, const std::vector<fs::
   if (synthesize) {
     each_file(synthesize_file_edges, true);
   } else {
-    each_file(extract_file_call_hierarchy, true);
+    extract_call_hierarchy(session, files);
     if (session.edges.empty() && has_references) {
       log::debug(kLogTarget,
                  "lsp[{}]: native call hierarchy yielded 0 → falling back to references synthesis", language);
@@ -264,6 +286,10 @@ std::vector<db::LspEdge> run_server(const fs::path& root, const std::vector<fs::
     }
   }
   client->shutdown();
+  for (const auto& [method, tally] : session.tallies) {
+    log::info(kLogTarget, "lsp[{}]: {} {} request(s) in {} batch(es), {} answered, {}ms waited", language,
+              tally.requests, method, tally.batches, tally.answered, tally.waited.count());
+  }
 
   std::vector<db::LspEdge> edges = std::move(session.edges);
   sort_and_dedupe(edges);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/graph_db/lsp_edges.hpp"
+#include "lsp/go_workspace.hpp"
 #include "lsp/jsonrpc.hpp"
 #include "lsp/servers.hpp"
 #include "lsp/session.hpp"
@@ -32,9 +33,22 @@ CommandLine resolve_command(const LspServerSpec& spec);
 Duration ready_budget();
 
 // The capabilities we announce: configuration answered, hierarchical symbols, call hierarchy, references.
-Json initialize_params(const std::string& root_uri);
-// The server of `spec`, started in `root`; none, with a warning, when it cannot be spawned.
-std::optional<LspClient> start_server(const fs::path& root, const LspServerSpec& spec);
+// The workspace folders are `folders`, or the root alone when there are none.
+Json initialize_params(const std::string& root_uri, const std::vector<fs::path>& folders = {});
+// The server of `spec`, started in `root` with `env` added to ours; none, with a warning, when it cannot be
+// spawned.
+std::optional<LspClient> start_server(const fs::path& root, const LspServerSpec& spec,
+                                      const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// How a server is started for a repository: its workspace folders (none: the root alone) and what is added
+// to its environment, with the folder made for it, which goes when the launch is dropped. Only the Go
+// server's differs from the default: see go_workspace.hpp.
+struct Launch {
+  std::vector<fs::path> folders;
+  std::optional<ScratchGoroot> goroot;
+  std::vector<std::pair<std::string, std::string>> env;
+};
+Launch plan_launch(const fs::path& root, const std::vector<fs::path>& files, const LspServerSpec& spec);
 
 // The edges the server reports for `files` (absolute paths below `root`). Never throws: a server that
 // cannot start or initialise gives none, and later failures lose only the edges of that request or file.

@@ -97,4 +97,12 @@ std::string_view document_language_id(const LspServerSpec& spec, const fs::path&
   return spec.language_id;
 }
 
+bool answers_unopened(const LspServerSpec& spec) {
+  return spec.language_id == "go";
+}
+
+bool finds_items_by_place(const LspServerSpec& spec) {
+  return spec.language_id == "go";
+}
+
 }  // namespace zarn::lsp

@@ -29,5 +29,12 @@ const LspServerSpec* server_for_file(const fs::path& file);
 // The identifier a document is opened with: the row's, except that TSX and JSX files are the React
 // dialects, which a TypeScript server reads with their markup.
 std::string_view document_language_id(const LspServerSpec& spec, const fs::path& file);
+// Whether the server answers about files it has not been sent, reading them from disk with their packages.
+// The Go server does, and takes a file it is sent for an edit in progress: the file's package and every
+// package that imports it are type-checked again at the next request, once for each file of a whole tree.
+bool answers_unopened(const LspServerSpec& spec);
+// Whether the server finds the callable of a call-hierarchy item from the item's place alone, the start of
+// its name, so that an item built from a document symbol needs no request of its own. The Go server does.
+bool finds_items_by_place(const LspServerSpec& spec);
 
 }  // namespace zarn::lsp

@@ -1,6 +1,7 @@
 #include "lsp/session.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "base/error.hpp"
@@ -18,6 +19,7 @@ constexpr std::string_view kCalls = "CALLS";
 // Requests sent before the first of them is awaited: enough to keep a server that works on several at once
 // busy, few enough that one request budget covers them all.
 constexpr size_t kRequestsInFlight = 16;
+constexpr int64_t kFunctionKind = 12;  // in the protocol's numbering of symbol kinds
 
 struct OpenedFile {
   std::string uri;
@@ -96,6 +98,15 @@ std::optional<std::string> call_end(Session& session, const Json& call, std::str
   return make_fqn(path, {}, named);
 }
 
+// The index's name of a callable to ask about. A Go field, variable or type has no calls of its own: the
+// server holds no item for it.
+std::optional<std::string> callable_name(Session& session, const std::string& rel, const DocSymbol& symbol) {
+  if (!session.options.names || session.spec.language_id != "go") return own_name(session, rel, symbol);
+  std::optional<IndexNames::Place> place = session.options.names->at(rel, symbol.line, symbol.name);
+  if (!place || is_conversion(session.spec, place->type)) return std::nullopt;
+  return std::move(place->fqn);
+}
+
 void add_calls(Session& session, const Json& calls, std::string_view key, const std::string& own) {
   if (!calls.is_array()) return;
   for (const Json& call : calls) {
@@ -152,11 +163,88 @@ void credit_references(Session& session, const std::string& callee, const Json& 
   }
 }
 
+// The server's answers to `request_all`, with the batch counted in the session's tally of its method.
+std::vector<std::optional<Json>> timed_all(Session& session, std::string_view method,
+                                           const std::vector<Json>& params) {
+  if (params.empty()) return {};
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::optional<Json>> answers = session.client.request_all(method, params);
+  RequestTally& tally = session.tallies[std::string(method)];
+  tally.requests += params.size();
+  tally.answered +=
+      static_cast<size_t>(std::ranges::count_if(answers, [](const auto& a) { return a.has_value(); }));
+  tally.batches += 1;
+  tally.waited += std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - start);
+  return answers;
+}
+
+// A callable to ask about: the index's name for it, and the place of its name.
+struct Asked {
+  std::string own;
+  Json place;
+  std::string name;  // the server's
+};
+
+// The call-hierarchy item of each callable: asked of the server, or built from its place where the server
+// needs no more. With the index's names of each. A callable the server has no item for is left out.
+void items_of(Session& session, std::vector<Asked>& batch, std::vector<Json>& items,
+              std::vector<const std::string*>& owns) {
+  if (finds_items_by_place(session.spec)) {
+    for (Asked& asked : batch) {
+      const Json range{{"start", asked.place["position"]}, {"end", asked.place["position"]}};
+      items.push_back(Json{{"item",
+                            {{"name", asked.name},
+                             {"kind", kFunctionKind},
+                             {"uri", asked.place["textDocument"]["uri"]},
+                             {"range", range},
+                             {"selectionRange", range}}}});
+      owns.push_back(&asked.own);
+    }
+    return;
+  }
+  std::vector<Json> places;
+  for (Asked& asked : batch) places.push_back(std::move(asked.place));
+  const std::vector<std::optional<Json>> found =
+      timed_all(session, "textDocument/prepareCallHierarchy", places);
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (!found[i] || !found[i]->is_array() || found[i]->empty()) continue;
+    items.push_back(Json{{"item", found[i]->front()}});
+    owns.push_back(&batch[i].own);
+  }
+}
+
+// Each callable's item, then its outgoing (and incoming) calls, the batch's requests of each kind in flight
+// at once. Empties the batch.
+void ask_batch(Session& session, std::vector<Asked>& batch) {
+  std::vector<Json> items;
+  std::vector<const std::string*> item_owns;
+  items_of(session, batch, items, item_owns);
+  const std::vector<std::optional<Json>> outgoing = timed_all(session, "callHierarchy/outgoingCalls", items);
+  // A server without outgoing calls (it answers them with an error) is asked who calls each item instead;
+  // one that has answered them only failed on that item (the Go server's for a function without a body),
+  // whose callers' own outgoing calls name it. A null answer is none: pyright's for a cached property, whose
+  // "callers" would be its reads.
+  for (size_t i = 0; i < items.size(); ++i) session.outgoing_answered |= outgoing[i].has_value();
+  std::vector<size_t> asked;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (outgoing[i]) add_calls(session, *outgoing[i], "to", *item_owns[i]);
+    if (session.options.ask_incoming || (!outgoing[i] && !session.outgoing_answered)) asked.push_back(i);
+  }
+  std::vector<Json> asked_items;
+  for (size_t i : asked) asked_items.push_back(items[i]);
+  const std::vector<std::optional<Json>> incoming =
+      timed_all(session, "callHierarchy/incomingCalls", asked_items);
+  for (size_t k = 0; k < asked.size(); ++k) {
+    if (incoming[k]) add_calls(session, *incoming[k], "from", *item_owns[asked[k]]);
+  }
+  batch.clear();
+}
+
 }  // namespace
 
 void did_open(Session& session, const std::string& uri, std::string_view language_id,
               const std::string& text) {
-  if (!session.opened.insert(uri).second) return;
+  if (answers_unopened(session.spec) || !session.opened.insert(uri).second) return;
   try {
     session.client.notify(
         "textDocument/didOpen",
@@ -189,46 +277,33 @@ std::optional<std::string> own_name(Session& session, const std::string& rel, co
   return std::move(place->fqn);
 }
 
-// Each callable's item, then its outgoing (and incoming) calls, several requests in flight at a time.
-void extract_file_call_hierarchy(Session& session, const fs::path& file) {
-  const OpenedFile opened = open_file(session, file);
-  std::vector<std::string> owns;
-  std::vector<Json> places;
-  for (const DocSymbol& symbol : document_symbols(session, opened.uri)) {
-    std::optional<std::string> own = own_name(session, opened.rel, symbol);
-    if (!own) continue;
-    owns.push_back(std::move(*own));
-    places.push_back(text_document(opened.uri));
-    places.back()["position"] = position(symbol);
-  }
-  for (size_t begin = 0; begin < places.size(); begin += kRequestsInFlight) {
-    const size_t end = std::min(places.size(), begin + kRequestsInFlight);
-    const std::vector<std::optional<Json>> found = session.client.request_all(
-        "textDocument/prepareCallHierarchy", {places.begin() + begin, places.begin() + end});
-    std::vector<Json> items;
-    std::vector<const std::string*> item_owns;
-    for (size_t i = 0; i < found.size(); ++i) {
-      if (!found[i] || !found[i]->is_array() || found[i]->empty()) continue;
-      items.push_back(Json{{"item", found[i]->front()}});
-      item_owns.push_back(&owns[begin + i]);
+void extract_call_hierarchy(Session& session, const std::vector<fs::path>& files) {
+  std::vector<Asked> pending;
+  for (size_t begin = 0; begin < files.size(); begin += kRequestsInFlight) {
+    std::vector<OpenedFile> opened;
+    std::vector<Json> asks;
+    for (size_t i = begin; i < std::min(files.size(), begin + kRequestsInFlight); ++i) {
+      try {
+        opened.push_back(open_file(session, files[i]));
+        asks.push_back(text_document(opened.back().uri));
+      } catch (const Error& e) {
+        log::debug(kLogTarget, "lsp[{}]: {} failed: {}", session.spec.language, files[i].string(), e.what());
+      }
     }
-    const std::vector<std::optional<Json>> outgoing =
-        session.client.request_all("callHierarchy/outgoingCalls", items);
-    // A server without outgoing calls (it answers them with an error) is asked who calls each item instead.
-    // A null answer is none: pyright's for a cached property, whose "callers" would be its reads.
-    std::vector<size_t> asked;
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (outgoing[i]) add_calls(session, *outgoing[i], "to", *item_owns[i]);
-      if (session.options.ask_incoming || !outgoing[i]) asked.push_back(i);
-    }
-    std::vector<Json> asked_items;
-    for (size_t i : asked) asked_items.push_back(items[i]);
-    const std::vector<std::optional<Json>> incoming =
-        session.client.request_all("callHierarchy/incomingCalls", asked_items);
-    for (size_t k = 0; k < asked.size(); ++k) {
-      if (incoming[k]) add_calls(session, *incoming[k], "from", *item_owns[asked[k]]);
+    const std::vector<std::optional<Json>> answers = timed_all(session, "textDocument/documentSymbol", asks);
+    for (size_t k = 0; k < opened.size(); ++k) {
+      std::vector<DocSymbol> symbols;
+      if (answers[k]) collect_document_symbols(*answers[k], {}, symbols);
+      for (const DocSymbol& symbol : symbols) {
+        std::optional<std::string> own = callable_name(session, opened[k].rel, symbol);
+        if (!own) continue;
+        pending.push_back({std::move(*own), text_document(opened[k].uri), symbol.name});
+        pending.back().place["position"] = position(symbol);
+        if (pending.size() == kRequestsInFlight) ask_batch(session, pending);
+      }
     }
   }
+  if (!pending.empty()) ask_batch(session, pending);
 }
 
 void synthesize_file_edges(Session& session, const fs::path& file) {

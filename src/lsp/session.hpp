@@ -3,7 +3,7 @@
 // that turns a server's answers into call edges. Two strategies: the native one asks the server's call
 // hierarchy which callables each one calls and is called by; synthesis asks where each callable is
 // referenced and credits every reference to the innermost callable around it. Every edge is a CALLS edge
-// between the index's fully qualified names. The session's thread only; requests go out one at a time.
+// between the index's fully qualified names. The session's thread only.
 
 #include <filesystem>
 #include <map>
@@ -32,6 +32,15 @@ struct SessionOptions {
   bool ask_incoming = true;
 };
 
+// The requests of one method a session sent in batches: how many, how many were answered, and the time
+// spent waiting for the batches' answers.
+struct RequestTally {
+  size_t requests = 0;
+  size_t answered = 0;
+  size_t batches = 0;
+  Duration waited{0};
+};
+
 struct Session {
   LspClient& client;
   const LspServerSpec& spec;
@@ -40,9 +49,11 @@ struct Session {
   std::set<std::string> opened;                           // URIs announced with didOpen, each once
   std::map<std::string, std::vector<DocSymbol>> symbols;  // by URI, as we or the server spell it
   std::vector<db::LspEdge> edges;                         // in the order found
+  std::map<std::string, RequestTally> tallies;            // by method
+  bool outgoing_answered = false;                         // the server has answered outgoing calls
 };
 
-// Announces the document unless this session already has.
+// Announces the document unless this session already has, or its server reads its files itself.
 void did_open(Session& session, const std::string& uri, std::string_view language_id,
               const std::string& text);
 
@@ -55,8 +66,11 @@ Json position(const DocSymbol& symbol);
 // index holds no such callable.
 std::optional<std::string> own_name(Session& session, const std::string& rel, const DocSymbol& symbol);
 
+// Reads and opens the files, then adds their edges: the callables of several files are asked about in one
+// batch, so that the server has as many requests at once however few callables a file holds. A file that
+// cannot be read is left out.
+void extract_call_hierarchy(Session& session, const std::vector<fs::path>& files);
 // Reads and opens the file, then adds its edges. Throws only when the file cannot be read.
-void extract_file_call_hierarchy(Session& session, const fs::path& file);
 void synthesize_file_edges(Session& session, const fs::path& file);
 
 }  // namespace zarn::lsp

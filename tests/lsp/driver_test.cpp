@@ -7,8 +7,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "lsp/scripted_server.hpp"
@@ -76,6 +74,13 @@ TEST_F(DriverTest, AsksTheCallHierarchyWhenOffered) {
                           Edge{"util.py::twice", "main.py::helper", "call_hierarchy"}));
   EXPECT_THAT(log_.messages(log::Level::info),
               Contains("lsp[python]: extracted 2 call edge(s) over 2 file(s)"));
+  // The three callables of the two files share one batch of each kind.
+  EXPECT_THAT(log_.messages(log::Level::info),
+              Contains(::testing::StartsWith(
+                  "lsp[python]: 3 textDocument/prepareCallHierarchy request(s) in 1 batch(es), 3 answered")));
+  EXPECT_THAT(log_.messages(log::Level::info),
+              Contains(::testing::StartsWith(
+                  "lsp[python]: 2 textDocument/documentSymbol request(s) in 1 batch(es), 2 answered")));
 }
 
 TEST_F(DriverTest, CreditsReferencesToTheirCallersWithoutIt) {
@@ -142,7 +147,7 @@ TEST_F(DriverTest, TheProbeAsksFurtherFilesUntilOneAnswers) {
   EXPECT_EQ(run_server(project_.dir.path(), files, python()).size(), 2u);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   EXPECT_THAT(log_.messages(log::Level::warn), ElementsAre());
-  EXPECT_THAT(log_.messages(log::Level::debug),
+  EXPECT_THAT(log_.messages(log::Level::info),
               Contains(::testing::StartsWith("lsp[python]: call-hierarchy ready (")));
 }
 
@@ -155,12 +160,9 @@ TEST_F(DriverTest, KeepsASelfCallOnlyWhenTheServerReportsIt) {
   EXPECT_THAT(run_in_mode("references"), ElementsAre(Edge{"main.py::run", "main.py::helper", "references"}));
 }
 
-// The project notifications the scripted server received, one JSON object a line.
+// The project notifications the scripted server received.
 std::vector<Json> received(const fs::path& log) {
-  std::vector<Json> out;
-  std::ifstream in(log);
-  for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
-  return out;
+  return fixtures::logged_messages(log);
 }
 
 TEST(LspProjectLoading, OpensTheFirstSolutionOrElseTheProjects) {
