@@ -75,6 +75,22 @@ PY
   echo "$tree"
 }
 
+# The Go tree is the standard library of a GOROOT whose other folders are the installed one's: the go
+# command resolves `cmd/...` to GOROOT's copy even from inside the nested module `cmd`, so with the
+# installed GOROOT gopls would load that module's packages from outside the repository and leave the
+# copy's files to lone-file packages.
+go_root_over() {
+  local root=$work/goroot installed
+  installed=$(go env GOROOT)
+  rm -rf "$root"
+  mkdir -p "$root"
+  for entry in "$installed"/*; do
+    [ "$(basename "$entry")" = src ] || ln -s "$(realpath "$entry")" "$root/"
+  done
+  ln -s "$1" "$root/src"
+  echo "$root"
+}
+
 printf '%-22s %9s %8s %8s %9s %6s %9s %6s\n' tree functions server ours confirmed prec recall unmap
 for language in $languages; do
   aliases=() settle=0
@@ -88,6 +104,7 @@ for language in $languages; do
   prepare "$language" "$source_dir" >/dev/null
   (cd "$work/$language" && "$zarn" index >/dev/null)
   answers=$work/$language-answers.json
+  [ "$language" = go ] && export GOROOT=$(go_root_over "$work/go")
   "$bench" ask "$work/$language" "$language" "$answers" "$sample" "$seed" "$settle" "${aliases[@]}"
   "$bench" score "$work/$language" "$answers" "$language" "$work/$language-static.txt"
   if [ "${CALLBENCH_LSP_PASS:-1}" != 0 ]; then

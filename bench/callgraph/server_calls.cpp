@@ -271,18 +271,27 @@ private:
   } asking_;                // the function being asked about
 };
 
-}  // namespace
+// The folder a sampled file's server should start in: for Go, the module that holds the file (the
+// nearest folder above it with a go.mod), since gopls started above a nested module does not load that
+// module's packages and answers its calls from a lone file; the root for the other languages.
+fs::path workspace_of(const AskOptions& options, const std::string& rel) {
+  if (options.language != "go") return options.root;
+  for (fs::path folder = fs::path(rel).parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    if (fs::exists(options.root / folder / "go.mod")) return options.root / folder;
+  }
+  return options.root;
+}
 
-std::vector<FunctionCalls> ask_server(const AskOptions& options, const IndexNodes& nodes,
-                                      const std::vector<const IndexNode*>& sample) {
-  if (sample.empty()) return {};
+// The sample's answers from one server started in `workspace`.
+std::vector<FunctionCalls> ask_in(const AskOptions& options, const fs::path& workspace,
+                                  const IndexNodes& nodes, const std::vector<const IndexNode*>& sample) {
   const lsp::LspServerSpec* spec = lsp::server_for_file(sample.front()->file);
   if (!spec) throw Error::format("no language server serves {}", sample.front()->file);
-  std::optional<lsp::LspClient> client = lsp::driver::start_server(options.root, *spec);
+  std::optional<lsp::LspClient> client = lsp::driver::start_server(workspace, *spec);
   if (!client) throw Error::format("cannot start the {} server", spec->language);
-  client->request("initialize", lsp::driver::initialize_params(lsp::path_to_uri(options.root)));
+  client->request("initialize", lsp::driver::initialize_params(lsp::path_to_uri(workspace)));
   client->notify("initialized", Json::object());
-  lsp::Session session{.client = *client, .spec = *spec, .root = options.root};
+  lsp::Session session{.client = *client, .spec = *spec, .root = workspace};
   Asker asker(options, nodes, session);
   for (const IndexNode* node : sample) asker.open(node->file);
   std::this_thread::sleep_for(options.settle);
@@ -295,6 +304,23 @@ std::vector<FunctionCalls> ask_server(const AskOptions& options, const IndexNode
   std::vector<FunctionCalls> out;
   for (const IndexNode* node : sample) out.push_back(asker.ask(*node));
   client->shutdown();
+  return out;
+}
+
+}  // namespace
+
+std::vector<FunctionCalls> ask_server(const AskOptions& options, const IndexNodes& nodes,
+                                      const std::vector<const IndexNode*>& sample) {
+  std::map<fs::path, std::vector<size_t>> by_workspace;  // positions in the sample
+  for (size_t i = 0; i < sample.size(); ++i)
+    by_workspace[workspace_of(options, sample[i]->file)].push_back(i);
+  std::vector<FunctionCalls> out(sample.size());
+  for (const auto& [workspace, positions] : by_workspace) {
+    std::vector<const IndexNode*> part;
+    for (size_t i : positions) part.push_back(sample[i]);
+    std::vector<FunctionCalls> answers = ask_in(options, workspace, nodes, part);
+    for (size_t k = 0; k < positions.size(); ++k) out[positions[k]] = std::move(answers[k]);
+  }
   return out;
 }
 
