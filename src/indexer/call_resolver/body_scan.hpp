@@ -29,6 +29,12 @@ struct Confidence {
   static constexpr float namesake_elsewhere = 0.35f;
 };
 
+// A Go type as written (`T`, `pkg.T`, or a function's result `pkg.F(`) and the file it is written in.
+struct GoTypeAt {
+  std::string_view file;
+  std::string_view type;
+};
+
 // One callable's scan. The body is masked once and read by all three passes.
 class BodyScan {
 public:
@@ -138,6 +144,10 @@ private:
   void python_imported(std::string_view name, uint32_t line);
   // Go's last rung: the functions of that name in the caller's package.
   void package_functions(std::string_view name, uint32_t line);
+  // Go: a method called on a call's result, by the type its callee declares.
+  void result_calls();
+  // The types the call whose ")" stands at `close` may give, each with the file whose imports qualify it.
+  std::vector<GoTypeAt> result_types(size_t close, size_t depth) const;
 
   const ScanContext& context_;
   const CallResolverIndexes& indexes_;

@@ -174,14 +174,6 @@ Positions types_named(const ReceiverCall& call, std::string_view type, const Cal
                                : containers_named(indexes.containers, type, call.file_path);
 }
 
-std::optional<ReceiverResolution> methods_of_type(const ReceiverCall& call, std::string_view type,
-                                                  const CallResolverIndexes& indexes) {
-  std::vector<size_t> methods = methods_up_from(call, types_named(call, type, indexes), indexes, false);
-  if (methods.empty() && call.language == "go" && !type.ends_with('('))
-    methods = go_methods_of(call, type, indexes);
-  return answer(std::move(methods), kTypedCallConfidence);
-}
-
 // The class that the function whose result the text assigns to `variable` declares as its result: the
 // one that the few callables of that name agree on.
 std::optional<std::string> python_assigned_result(std::string_view variable, std::string_view text,
@@ -246,6 +238,14 @@ std::optional<ReceiverClass> receiver_class(const ReceiverCall& call, const Call
 }
 
 }  // namespace
+
+std::optional<ReceiverResolution> methods_of_type(const ReceiverCall& call, std::string_view type,
+                                                  const CallResolverIndexes& indexes) {
+  std::vector<size_t> methods = methods_up_from(call, types_named(call, type, indexes), indexes, false);
+  if (methods.empty() && call.language == "go" && !type.ends_with('('))
+    methods = go_methods_of(call, type, indexes);
+  return answer(std::move(methods), kTypedCallConfidence);
+}
 
 std::optional<ReceiverResolution> resolve_receiver_call(const ReceiverCall& call,
                                                         const CallResolverIndexes& indexes,
