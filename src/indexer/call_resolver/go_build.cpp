@@ -1,5 +1,7 @@
 #include "indexer/call_resolver/go_build.hpp"
 
+#include <string>
+
 #include "base/text.hpp"
 #include "platform/fs.hpp"
 
@@ -114,6 +116,34 @@ std::optional<std::string_view> go_build_expression(std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<std::string> go_plus_build_expression(std::string_view text) {
+  std::string expression;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text::trim(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty()) continue;
+    if (!line.starts_with("//")) break;  // the package clause, or a block comment: the head is over
+    const std::string_view comment = text::trim(line.substr(2));
+    if (!comment.starts_with("+build") || (comment.size() > 6 && comment[6] != ' ' && comment[6] != '\t'))
+      continue;
+    // Blank-separated options are alternatives; a comma joins terms that must all hold.
+    std::string options;
+    for (std::string_view option : text::split_whitespace(comment.substr(6))) {
+      std::string terms;
+      for (std::string_view term : text::split(option, ',')) {
+        if (term.empty()) return std::nullopt;
+        terms.append(terms.empty() ? "" : " && ").append(term);
+      }
+      options.append(options.empty() ? "(" : " || (").append(terms).append(")");
+    }
+    if (options.empty()) continue;
+    expression.append(expression.empty() ? "(" : " && (").append(options).append(")");
+  }
+  if (expression.empty()) return std::nullopt;
+  return expression;
+}
+
 GoPlatforms go_expression_platforms(std::string_view expression) {
   return ExpressionParser(expression).parse().value_or(GoPlatforms().set());
 }
@@ -124,9 +154,12 @@ GoBuilds GoBuilds::load(const fs::path& root, const std::vector<db::Node>& calla
     if (node.language != "go" || builds.by_file_.contains(node.file_path)) continue;
     GoPlatforms platforms = go_name_platforms(node.file_path);
     try {
-      if (const auto text = platform::read_regular_file(root / node.file_path, kMaxFileBytes))
+      if (const auto text = platform::read_regular_file(root / node.file_path, kMaxFileBytes)) {
         if (const auto expression = go_build_expression(*text))
           platforms &= go_expression_platforms(*expression);
+        else if (const auto old_style = go_plus_build_expression(*text))
+          platforms &= go_expression_platforms(*old_style);
+      }
     } catch (const std::exception&) {
       // unreadable or too large: its name decides
     }

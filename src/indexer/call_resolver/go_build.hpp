@@ -1,13 +1,15 @@
 #pragma once
 // The platforms each Go file is built for: what its name allows and what the `//go:build` line at its head
-// allows, both. A tag that no platform decides (`cgo`, `ignore`, `go1.21`) leaves the line's truth open
-// where it matters, and an open constraint counts as met: the file is a possible variant, as it is for a
-// line that does not parse. A caller reaches only the definitions that can be built into one program with
-// it. Read once a pass; read-only afterwards, by any thread.
+// allows, both; a file with no such line has its `// +build` lines read instead. A tag that no platform
+// decides (`cgo`, `ignore`, `go1.21`) leaves the line's truth open where it matters, and an open constraint
+// counts as met: the file is a possible variant, as it is for a line that does not parse. A caller reaches
+// only the definitions that can be built into one program with it. Read once a pass; read-only afterwards,
+// by any thread.
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +24,11 @@ namespace fs = std::filesystem;
 // The expression of the `//go:build` line among the comments and blank lines that open the text, before
 // its package clause; none when there is no such line.
 std::optional<std::string_view> go_build_expression(std::string_view text);
+
+// The `// +build` lines among the line comments and blank lines that open the text, as one expression of
+// the `//go:build` syntax: the lines all hold, each holds one of its blank-separated options, and an option
+// all of its comma-separated terms. None when there is no such line or a line has an empty term.
+std::optional<std::string> go_plus_build_expression(std::string_view text);
 
 // The platforms on which the expression may hold; every one when it does not parse.
 GoPlatforms go_expression_platforms(std::string_view expression);
