@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "base/text.hpp"
-
 #include "indexer/call_resolver/body_scan.hpp"
 #include "indexer/call_resolver/go_build.hpp"
 #include "indexer/call_resolver/go_files.hpp"
@@ -42,9 +41,18 @@ std::optional<size_t> opening_paren(std::string_view text, size_t close) {
   return std::nullopt;
 }
 
+// Where the text before `end` ends once blanks and line breaks are passed: a chain may go on past the
+// "." that ends a line.
+size_t past_blanks_before(std::string_view text, size_t end) {
+  while (end > 0 &&
+         (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\n' || text[end - 1] == '\r'))
+    --end;
+  return end;
+}
+
 // The identifier that ends right before `end`, past blanks.
 std::string_view identifier_before(std::string_view text, size_t end) {
-  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  end = past_blanks_before(text, end);
   size_t start = end;
   while (start > 0 && is_identifier_byte(text[start - 1])) --start;
   return text.substr(start, end - start);
@@ -63,8 +71,7 @@ std::vector<GoTypeAt> BodyScan::result_types(size_t close, size_t depth) const {
   const auto open = opening_paren(masked_, close);
   if (!open || depth > kMaxChainDepth) return {};
   const std::string_view text = masked_;
-  size_t before = *open;
-  while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\t')) --before;
+  const size_t before = past_blanks_before(text, *open);
   // `x.(*T)`: the asserted type.
   if (before > 0 && text[before - 1] == '.') {
     std::string_view asserted = text::trim(text.substr(*open + 1, close - *open - 1));
@@ -74,15 +81,18 @@ std::vector<GoTypeAt> BodyScan::result_types(size_t close, size_t depth) const {
   const std::string_view callee = identifier_before(text, before);
   if (callee.empty()) return {};
   const size_t callee_at = static_cast<size_t>(callee.data() - text.data());
-  if (callee_at == 0 || text[callee_at - 1] != '.') {
+  const size_t joint = past_blanks_before(text, callee_at);
+  if (joint == 0 || text[joint - 1] != '.') {
     // `f(…)` is the function's result; `T(x)` converts to T.
-    if (callee_at > 0 && is_identifier_byte(text[callee_at - 1])) return {};
     return {{node_.file_path, text.substr(callee_at, callee.size() + 1)}, {node_.file_path, callee}};
   }
-  const size_t dot = callee_at - 1;
+  const size_t dot = past_blanks_before(text, joint - 1);
   std::vector<size_t> methods;
-  ReceiverCall call{.method = callee, .file_path = node_.file_path, .language = node_.language,
-                    .container_fqn = container_, .caller_body = masked_};
+  ReceiverCall call{.method = callee,
+                    .file_path = node_.file_path,
+                    .language = node_.language,
+                    .container_fqn = container_,
+                    .caller_body = masked_};
   if (dot > 0 && text[dot - 1] == ')') {
     for (const GoTypeAt& type : result_types(dot - 1, depth + 1)) {
       call.file_path = type.file;
@@ -101,7 +111,8 @@ std::vector<GoTypeAt> BodyScan::result_types(size_t close, size_t depth) const {
   }
   std::vector<GoTypeAt> types;
   for (size_t index : methods) {
-    if (!indexes_.go_results[index].empty()) types.push_back({indexes_.files[index], indexes_.go_results[index]});
+    if (!indexes_.go_results[index].empty())
+      types.push_back({indexes_.files[index], indexes_.go_results[index]});
   }
   return types;
 }
@@ -112,8 +123,11 @@ void BodyScan::result_calls() {
   for (const Regex::Match& m : result_call_pattern().find_all(masked_)) {
     const std::string_view method = m.groups[0]->in(masked_);
     const uint32_t line = lines.at(m.groups[0]->start);
-    ReceiverCall call{.method = method, .arg_count = arg_count(m), .language = node_.language,
-                      .container_fqn = container_, .caller_body = masked_};
+    ReceiverCall call{.method = method,
+                      .arg_count = arg_count(m),
+                      .language = node_.language,
+                      .container_fqn = container_,
+                      .caller_body = masked_};
     for (const GoTypeAt& type : result_types(m.span.start, 0)) {
       call.file_path = type.file;
       if (const auto found = methods_of_type(call, type.type, indexes_)) {

@@ -222,6 +222,44 @@ TEST_F(TypedReceiverTest, GoTypesAreTheirPackagesAndTheCallersSystems) {
                                    {serve, "web/regs_linux.go::Server::regs", stored(0.7f)}}));
 }
 
+// A method called on what a call gives reaches the methods of the callee's declared result: a method's,
+// a package function's, a bare function's, a conversion's and a type assertion's, down a chain; a local
+// takes the declared type of a method's result or of a field read through a typed receiver. A receiver of
+// no known type gives nothing, and a local typed through itself ends the search.
+TEST_F(TypedReceiverTest, GoResultsTypeWhatIsCalledOnThem) {
+  constexpr std::string_view kIr =
+      "package ir\n\ntype Type struct{}\n\nfunc (t *Type) IsSlice() bool { return false }\n"
+      "func (t *Type) Elem() *Type { return t }\nfunc (t *Type) Size() int { return 0 }\n"
+      "func (t *Type) Kind() int { return 0 }\nfunc (t *Type) Width() int { return 0 }\n\n"
+      "type Block struct{}\n\nfunc (b *Block) NewValue() {}\n\ntype Node struct {\n\tBlock *Block\n}\n\n"
+      "func (n *Node) Type() *Type { return nil }\n\nfunc (n *Node) Next() *Node { return n }\n\n"
+      "func New() *Node { return nil }\n\nfunc typeOf() (*Type, error) { return nil, nil }\n\n"
+      "type Op int\n\nfunc (o Op) String() string { return \"\" }\n";
+  constexpr std::string_view kUse =
+      "package ir\n\nfunc use(v int, x any) {\n\ttypeOf().Kind()\n\tOp(v).String()\n\tx.Thing().Width()\n"
+      "\tp := p.Next()\n\tp.Type()\n}\n";
+  constexpr std::string_view kWalk =
+      "package walk\n\nimport \"example.com/m/ir\"\n\nfunc walk(n *ir.Node, x any) {\n"
+      "\tn.Type().IsSlice()\n\tn.Type().\n\t\tElem().Size()\n\tir.New().Next()\n\tt := n.Type()\n"
+      "\tt.Kind()\n\tb := n.Block\n\tb.NewValue()\n\tx.(*ir.Type).Width()\n}\n";
+  repo.write("go.mod", "module example.com/m\n");
+  const auto calls = calls_of({{"ir/ir.go", kIr}, {"ir/use.go", kUse}, {"walk/walk.go", kWalk}}, true);
+  const std::string walk = "walk/walk.go::walk";
+  const std::string use = "ir/use.go::use";
+  EXPECT_EQ(calls, (std::set<Call>{{walk, "ir/ir.go::Node::Type", stored(0.7f)},
+                                   {walk, "ir/ir.go::Type::IsSlice", stored(0.7f)},
+                                   {walk, "ir/ir.go::Type::Elem", stored(0.7f)},
+                                   {walk, "ir/ir.go::Type::Size", stored(0.7f)},
+                                   {walk, "ir/ir.go::New", stored(0.5f)},
+                                   {walk, "ir/ir.go::Node::Next", stored(0.7f)},
+                                   {walk, "ir/ir.go::Type::Kind", stored(0.7f)},
+                                   {walk, "ir/ir.go::Block::NewValue", stored(0.7f)},
+                                   {walk, "ir/ir.go::Type::Width", stored(0.7f)},
+                                   {use, "ir/ir.go::typeOf", stored(0.6f)},
+                                   {use, "ir/ir.go::Type::Kind", stored(0.7f)},
+                                   {use, "ir/ir.go::Op::String", stored(0.7f)}}));
+}
+
 // Variants of a function and a method chosen by build lines rather than file names: a caller reaches the
 // one built with it, and a caller built everywhere the one built for this machine; a tag that no
 // platform decides keeps both of its variants.
@@ -241,8 +279,14 @@ TEST_F(TypedReceiverTest, GoBuildLinesChooseTheVariantsACallReaches) {
   const std::string js = variant("js && wasm");
   const std::string cgo = "//go:build cgo && unix\n\npackage rt\n\nfunc crypt() {}\n";
   const std::string no_cgo = "//go:build !cgo\n\npackage rt\n\nfunc crypt() {}\n";
+  // Files with only `// +build` lines are confined by them, callers and variants alike.
+  constexpr std::string_view kOldWindowsCaller =
+      "// +build windows,amd64\n\npackage rt\n\nfunc oldinit(m *mutex) {\n\tlock2(m)\n}\n";
+  const std::string plan9 = "// +build plan9" + std::string(kVariant);
   const auto calls = calls_of({{"rt/lock.go", kCaller},
                                {"rt/os.go", kWindowsCaller},
+                               {"rt/os_old.go", kOldWindowsCaller},
+                               {"rt/lock_old.go", plan9},
                                {"rt/mutex.go", kMutex},
                                {"rt/lock_sema.go", sema},
                                {"rt/lock_futex.go", futex},
@@ -257,6 +301,7 @@ TEST_F(TypedReceiverTest, GoBuildLinesChooseTheVariantsACallReaches) {
     return targets;
   };
   EXPECT_EQ(targets_of("rt/os.go::osinit"), (std::set<std::string>{"rt/lock_sema.go::lock2"}));
+  EXPECT_EQ(targets_of("rt/os_old.go::oldinit"), (std::set<std::string>{"rt/lock_sema.go::lock2"}));
 #if defined(__linux__)
   EXPECT_EQ(targets_of("rt/lock.go::lock"),
             (std::set<std::string>{"rt/lock_futex.go::lock2", "rt/lock_futex.go::mutex::wake",
