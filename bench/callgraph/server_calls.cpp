@@ -102,7 +102,7 @@ public:
     const OpenFile& file = open(node.file);
     const std::optional<TextPosition> name = name_position(file, node);
     if (!name) return out;
-    asking_ = {&node, name->line};
+    asking_ = {&node, *name};
     if (outgoing_calls(file, *name, out)) {
       nested_calls(file, node, *name, out);
     } else {
@@ -247,9 +247,14 @@ private:
       out.unmapped.push_back(fmt::format("{}:{}", *rel, *line0 + 1));
       return;
     }
-    // A call of something nested in the function itself maps to the function: no edge can say it. A
-    // call of the function's own name is its recursion.
-    if (asking_.node == target && *line0 > asking_.name_line) return;
+    // A call of something nested in the function itself maps to the function: no edge can say it, and
+    // neither can one of a parameter (a function value) on its first line. A call of the function's own
+    // name is its recursion.
+    const std::optional<int64_t> character0 =
+        lsp::integer_member(item[range_key].value("start", Json()), "character");
+    if (asking_.node == target && (*line0 > asking_.name.line || (*line0 == asking_.name.line && character0 &&
+                                                                  *character0 != asking_.name.character)))
+      return;
     ServerCall call{{target->fqn}};
     if (target->name == "__init__" || target->name == "constructor") {
       if (const IndexNode* owner = nodes_.innermost(*rel, target->start_line - 1);
@@ -267,8 +272,8 @@ private:
   std::map<std::string, std::vector<lsp::DocSymbol>> symbols_;  // by URI
   struct {
     const IndexNode* node = nullptr;
-    int64_t name_line = 0;  // zero-based
-  } asking_;                // the function being asked about
+    TextPosition name;  // of the function's name
+  } asking_;            // the function being asked about
 };
 
 // The folder a sampled file's server should start in: for Go, the module that holds the file (the

@@ -65,10 +65,11 @@ private:
   }
 
   void add(std::string_view target_id, float confidence, std::optional<uint32_t> line) {
-    // In Python a body's call that reaches the callable itself is recursion: a bare name reaches only
-    // module-level functions, never the method it is written in. Elsewhere a bare name may reach a member,
-    // and the callable's own name there is as often a namesake's.
-    if (target_id == node_.id && node_.language != "python") return;
+    // In Python and Go a body's call that reaches the callable itself is recursion: a bare name reaches
+    // only module-level or package functions, never the method it is written in, and a Go method is
+    // reached only through its receiver's type. Elsewhere a bare name may reach a member, and the
+    // callable's own name there is as often a namesake's.
+    if (target_id == node_.id && node_.language != "python" && node_.language != "go") return;
     edges_.push_back({.source_id = node_.id,
                       .target_id = std::string(target_id),
                       .type = std::string(kCallsEdge),

@@ -225,15 +225,16 @@ TEST_F(TypedReceiverTest, GoTypesAreTheirPackagesAndTheCallersSystems) {
 // A method called on what a call gives reaches the methods of the callee's declared result: a method's,
 // a package function's, a bare function's, a conversion's and a type assertion's, down a chain; a local
 // takes the declared type of a method's result or of a field read through a typed receiver. A receiver of
-// no known type gives nothing, and a local typed through itself ends the search.
+// no known type gives nothing, and a local typed through itself ends the search. A recursive call is an
+// edge.
 TEST_F(TypedReceiverTest, GoResultsTypeWhatIsCalledOnThem) {
   constexpr std::string_view kIr =
       "package ir\n\ntype Type struct{}\n\nfunc (t *Type) IsSlice() bool { return false }\n"
       "func (t *Type) Elem() *Type { return t }\nfunc (t *Type) Size() int { return 0 }\n"
       "func (t *Type) Kind() int { return 0 }\nfunc (t *Type) Width() int { return 0 }\n\n"
       "type Block struct{}\n\nfunc (b *Block) NewValue() {}\n\ntype Node struct {\n\tBlock *Block\n}\n\n"
-      "func (n *Node) Type() *Type { return nil }\n\nfunc (n *Node) Next() *Node { return n }\n\n"
-      "func New() *Node { return nil }\n\nfunc typeOf() (*Type, error) { return nil, nil }\n\n"
+      "func (n *Node) Type() *Type { return nil }\n\nfunc (n *Node) Next() *Node { return n.Next() }\n\n"
+      "func New() *Node {\n\treturn New()\n}\n\nfunc typeOf() (*Type, error) { return nil, nil }\n\n"
       "type Op int\n\nfunc (o Op) String() string { return \"\" }\n";
   constexpr std::string_view kUse =
       "package ir\n\nfunc use(v int, x any) {\n\ttypeOf().Kind()\n\tOp(v).String()\n\tx.Thing().Width()\n"
@@ -255,6 +256,9 @@ TEST_F(TypedReceiverTest, GoResultsTypeWhatIsCalledOnThem) {
                                    {walk, "ir/ir.go::Type::Kind", stored(0.7f)},
                                    {walk, "ir/ir.go::Block::NewValue", stored(0.7f)},
                                    {walk, "ir/ir.go::Type::Width", stored(0.7f)},
+                                   // Recursion is a call, in Go where a name reaches no namesake.
+                                   {"ir/ir.go::Node::Next", "ir/ir.go::Node::Next", stored(0.7f)},
+                                   {"ir/ir.go::New", "ir/ir.go::New", stored(0.75f)},
                                    {use, "ir/ir.go::typeOf", stored(0.6f)},
                                    {use, "ir/ir.go::Type::Kind", stored(0.7f)},
                                    {use, "ir/ir.go::Op::String", stored(0.7f)}}));
