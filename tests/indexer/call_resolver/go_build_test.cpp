@@ -50,6 +50,29 @@ TEST(GoBuildTest, ExpressionsAllowTheirPlatforms) {
   }
 }
 
+// With the default tags a release tag and `gc` hold, `cgo` stays open and a custom tag fails.
+TEST(GoBuildTest, DefaultTagsDecideTheCustomOnes) {
+  struct Case {
+    std::string_view expression;
+    bool linux_amd64, js_wasm;
+  };
+  constexpr Case kCases[] = {
+      {"purego", false, false},
+      {"!purego", true, true},
+      {"cgo", true, true},
+      {"!cgo", true, true},
+      {"go1.18 && gc", true, true},
+      {"!go1.18", false, false},
+      {"appengine || js", false, true},
+      {"!appengine && !js", true, false},
+  };
+  for (const Case& c : kCases) {
+    const GoPlatforms platforms = go_expression_default_platforms(c.expression);
+    EXPECT_EQ(on(platforms, "linux", "amd64"), c.linux_amd64) << c.expression;
+    EXPECT_EQ(on(platforms, "js", "wasm"), c.js_wasm) << c.expression;
+  }
+}
+
 TEST(GoBuildTest, TheLineIsReadFromTheHeadBeforeThePackageClause) {
   struct Case {
     std::string_view text;

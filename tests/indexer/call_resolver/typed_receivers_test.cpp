@@ -269,7 +269,7 @@ TEST_F(TypedReceiverTest, GoResultsTypeWhatIsCalledOnThem) {
 // platform decides keeps both of its variants.
 TEST_F(TypedReceiverTest, GoBuildLinesChooseTheVariantsACallReaches) {
   constexpr std::string_view kCaller =
-      "package rt\n\nfunc lock(m *mutex) {\n\tlock2(m)\n\tm.wake()\n\tcrypt()\n}\n";
+      "package rt\n\nfunc lock(m *mutex) {\n\tlock2(m)\n\tm.wake()\n\tcrypt()\n\tconv()\n}\n";
   constexpr std::string_view kWindowsCaller =
       "// Copyright\n\n//go:build windows\n\npackage rt\n\nfunc osinit(m *mutex) {\n\tlock2(m)\n}\n";
   constexpr std::string_view kMutex = "package rt\n\ntype mutex struct{}\n";
@@ -287,17 +287,22 @@ TEST_F(TypedReceiverTest, GoBuildLinesChooseTheVariantsACallReaches) {
   constexpr std::string_view kOldWindowsCaller =
       "// +build windows,amd64\n\npackage rt\n\nfunc oldinit(m *mutex) {\n\tlock2(m)\n}\n";
   const std::string plan9 = "// +build plan9" + std::string(kVariant);
-  const auto calls = calls_of({{"rt/lock.go", kCaller},
-                               {"rt/os.go", kWindowsCaller},
-                               {"rt/os_old.go", kOldWindowsCaller},
-                               {"rt/lock_old.go", plan9},
-                               {"rt/mutex.go", kMutex},
-                               {"rt/lock_sema.go", sema},
-                               {"rt/lock_futex.go", futex},
-                               {"rt/lock_js.go", js},
-                               {"rt/crypt_cgo.go", cgo},
-                               {"rt/crypt_nocgo.go", no_cgo}},
-                              true);
+  const auto calls =
+      calls_of({{"rt/lock.go", kCaller},
+                {"rt/os.go", kWindowsCaller},
+                {"rt/os_old.go", kOldWindowsCaller},
+                {"rt/lock_old.go", plan9},
+                // A custom tag is open, but unset by default: the variant built here is
+                // the one without it.
+                {"rt/conv_safe.go", "// +build appengine js\n\npackage rt\n\nfunc conv() {}\n"},
+                {"rt/conv_unsafe.go", "// +build !appengine,!js\n\npackage rt\n\nfunc conv() {}\n"},
+                {"rt/mutex.go", kMutex},
+                {"rt/lock_sema.go", sema},
+                {"rt/lock_futex.go", futex},
+                {"rt/lock_js.go", js},
+                {"rt/crypt_cgo.go", cgo},
+                {"rt/crypt_nocgo.go", no_cgo}},
+               true);
   const auto targets_of = [&](std::string_view caller) {
     std::set<std::string> targets;
     for (const auto& [source, target, confidence] : calls)
@@ -309,7 +314,8 @@ TEST_F(TypedReceiverTest, GoBuildLinesChooseTheVariantsACallReaches) {
 #if defined(__linux__)
   EXPECT_EQ(targets_of("rt/lock.go::lock"),
             (std::set<std::string>{"rt/lock_futex.go::lock2", "rt/lock_futex.go::mutex::wake",
-                                   "rt/crypt_cgo.go::crypt", "rt/crypt_nocgo.go::crypt"}));
+                                   "rt/crypt_cgo.go::crypt", "rt/crypt_nocgo.go::crypt",
+                                   "rt/conv_unsafe.go::conv"}));
 #endif
 }
 
