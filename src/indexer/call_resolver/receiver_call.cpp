@@ -203,6 +203,14 @@ std::optional<std::string> variable_type(std::string_view variable, std::string_
   return python_assigned_result(variable, second, indexes);
 }
 
+// Whether a Go receiver is a name the caller binds, a parameter or a local, which hides a type of that name
+// (`markdown := New()` beside `type markdown struct`).
+bool go_shadows_type(const ReceiverCall& call) {
+  if (call.language != "go" || call.caller_body.empty()) return false;
+  const std::vector<std::string_view> bound = bound_names(call.caller_body, call.language, 0);
+  return std::ranges::binary_search(bound, call.receiver);
+}
+
 // The type of the field of that name in the class with that fqn, read from the class's body.
 const std::optional<std::string>& field_type(std::string_view class_fqn, std::string_view field,
                                              const ReceiverCall& call, const CallResolverIndexes& indexes,
@@ -251,7 +259,8 @@ std::optional<ReceiverResolution> resolve_receiver_call(const ReceiverCall& call
                                                         const CallResolverIndexes& indexes,
                                                         ReceiverTypeCache& cache) {
   if (call.receiver == "super" || call.receiver == "base") return inherited_call(call, indexes);
-  const Positions named = containers_named(indexes.containers, call.receiver, call.file_path);
+  Positions named = containers_named(indexes.containers, call.receiver, call.file_path);
+  if (!named.empty() && go_shadows_type(call)) named.clear();
   if (!named.empty()) {
     if (auto resolved = answer(methods_up_from(call, named, indexes, false), kTypedCallConfidence))
       return resolved;

@@ -225,7 +225,8 @@ TEST_F(TypedReceiverTest, GoTypesAreTheirPackagesAndTheCallersSystems) {
 // A method called on what a call gives reaches the methods of the callee's declared result: a method's,
 // a package function's, a bare function's, a conversion's and a type assertion's, down a chain; a local
 // takes the declared type of a method's result or of a field read through a typed receiver. A receiver of
-// no known type gives nothing, and a local typed through itself ends the search. A recursive call is an
+// no known type gives nothing, nor does a local that hides a type of its name, and a local typed through
+// itself ends the search. A recursive call is an
 // edge.
 TEST_F(TypedReceiverTest, GoResultsTypeWhatIsCalledOnThem) {
   constexpr std::string_view kIr =
@@ -235,10 +236,11 @@ TEST_F(TypedReceiverTest, GoResultsTypeWhatIsCalledOnThem) {
       "type Block struct{}\n\nfunc (b *Block) NewValue() {}\n\ntype Node struct {\n\tBlock *Block\n}\n\n"
       "func (n *Node) Type() *Type { return nil }\n\nfunc (n *Node) Next() *Node { return n.Next() }\n\n"
       "func New() *Node {\n\treturn New()\n}\n\nfunc typeOf() (*Type, error) { return nil, nil }\n\n"
-      "type Op int\n\nfunc (o Op) String() string { return \"\" }\n";
+      "type Op int\n\nfunc (o Op) String() string { return \"\" }\n\ntype walker struct{}\n\n"
+      "func (w *walker) Type() {}\n";
   constexpr std::string_view kUse =
       "package ir\n\nfunc use(v int, x any) {\n\ttypeOf().Kind()\n\tOp(v).String()\n\tx.Thing().Width()\n"
-      "\tp := p.Next()\n\tp.Type()\n}\n";
+      "\tp := p.Next()\n\tp.Type()\n\twalker := x\n\twalker.Type()\n}\n";
   constexpr std::string_view kWalk =
       "package walk\n\nimport \"example.com/m/ir\"\n\nfunc walk(n *ir.Node, x any) {\n"
       "\tn.Type().IsSlice()\n\tn.Type().\n\t\tElem().Size()\n\tir.New().Next()\n\tt := n.Type()\n"
