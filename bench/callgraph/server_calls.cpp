@@ -239,6 +239,12 @@ private:
     const std::optional<int64_t> line0 = lsp::integer_member(item[range_key].value("start", Json()), "line");
     if (!line0) return;
     const IndexNode* target = nodes_.innermost(*rel, *line0 + 1);
+    // A method of a Go interface has no node of its own; its namesake in the file is some implementation
+    // of it, not what the call names.
+    if (target && target->type == "interface" && options_.language == "go") {
+      out.unmapped.push_back(fmt::format("{}:{}", *rel, *line0 + 1));
+      return;
+    }
     // An overload signature of a method is no node: the class around it is no call of the method.
     if (!target || !is_call_target(target->type, options_.language) ||
         (target->type == "class" && target->name != name))
