@@ -130,10 +130,12 @@ bool go_value_ends(std::string_view rest) {
 // Go: `x := &T{`, `x := T{`, `x := new(T)` (also with "=") and `x T` or `x *T` (a receiver, parameter,
 // field or `var`).
 std::optional<std::string_view> go_type(std::string_view rest, bool spaced) {
-  // `x, err := f()`: the first of the results.
+  // `x, err := f()`: the first of the results; `x, y *T`: the type of the group.
   while (rest.starts_with(',')) {
     const std::string_view next = after_whitespace(rest.substr(1));
-    rest = after_whitespace(next.substr(leading_identifier(next).size()));
+    const std::string_view past_name = next.substr(leading_identifier(next).size());
+    rest = after_whitespace(past_name);
+    spaced = rest.size() < past_name.size();
   }
   if (rest.starts_with(":=") || (rest.starts_with('=') && !rest.starts_with("=="))) {
     std::string_view value = after_whitespace(rest.substr(rest.starts_with(":=") ? 2 : 1));

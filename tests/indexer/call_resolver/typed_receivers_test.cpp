@@ -244,7 +244,8 @@ TEST_F(TypedReceiverTest, GoResultsTypeWhatIsCalledOnThem) {
   constexpr std::string_view kWalk =
       "package walk\n\nimport \"example.com/m/ir\"\n\nfunc walk(n *ir.Node, x any) {\n"
       "\tn.Type().IsSlice()\n\tn.Type().\n\t\tElem().Size()\n\tir.New().Next()\n\tt := n.Type()\n"
-      "\tt.Kind()\n\tb := n.Block\n\tb.NewValue()\n\tx.(*ir.Type).Width()\n}\n";
+      "\tt.Kind()\n\tb := n.Block\n\tb.NewValue()\n\tx.(*ir.Type).Width()\n}\n\n"
+      "func group(a, b *ir.Type) {\n\ta.Kind()\n}\n";
   repo.write("go.mod", "module example.com/m\n");
   const auto calls = calls_of({{"ir/ir.go", kIr}, {"ir/use.go", kUse}, {"walk/walk.go", kWalk}}, true);
   const std::string walk = "walk/walk.go::walk";
@@ -258,6 +259,8 @@ TEST_F(TypedReceiverTest, GoResultsTypeWhatIsCalledOnThem) {
                                    {walk, "ir/ir.go::Type::Kind", stored(0.7f)},
                                    {walk, "ir/ir.go::Block::NewValue", stored(0.7f)},
                                    {walk, "ir/ir.go::Type::Width", stored(0.7f)},
+                                   // A parameter of a group has the group's type.
+                                   {"walk/walk.go::group", "ir/ir.go::Type::Kind", stored(0.7f)},
                                    // Recursion is a call, in Go where a name reaches no namesake.
                                    {"ir/ir.go::Node::Next", "ir/ir.go::Node::Next", stored(0.7f)},
                                    {"ir/ir.go::New", "ir/ir.go::New", stored(0.75f)},
