@@ -1,7 +1,8 @@
 #pragma once
 // Internal to the call scan: the state of one body's scan and its three passes, split over the files
-// call_sites.cpp (self/this, receiver and chained calls), bare_calls.cpp (the ladder of bare calls) and
-// result_calls.cpp (methods of what a call returns).
+// call_sites.cpp (self/this, receiver and chained calls), bare_calls.cpp (the ladder of bare calls),
+// result_calls.cpp (methods of what a call returns) and go_calls.cpp (Go's package functions and methods
+// of what a call, conversion or type assertion gives).
 
 #include <optional>
 #include <string>
@@ -53,6 +54,7 @@ public:
     receiver_calls();
     chained_calls();
     result_calls();
+    go_result_calls();
     return std::move(edges_);
   }
 
@@ -146,9 +148,10 @@ private:
   // Go's last rung: the functions of that name in the caller's package.
   void package_functions(std::string_view name, uint32_t line);
   // Go: a method called on a call's result, by the type its callee declares.
-  void result_calls();
-  // The types the call whose ")" stands at `close` may give, each with the file whose imports qualify it.
-  std::vector<GoTypeAt> result_types(size_t close, size_t depth) const;
+  void go_result_calls();
+  // The types the Go call whose ")" stands at `close` may give, each with the file whose imports qualify
+  // it.
+  std::vector<GoTypeAt> call_result_types(size_t close, size_t depth) const;
 
   const ScanContext& context_;
   const CallResolverIndexes& indexes_;

@@ -67,7 +67,7 @@ bool is_package_function(std::string_view fqn, std::string_view folder) {
 
 }  // namespace
 
-std::vector<GoTypeAt> BodyScan::result_types(size_t close, size_t depth) const {
+std::vector<GoTypeAt> BodyScan::call_result_types(size_t close, size_t depth) const {
   const auto open = opening_paren(masked_, close);
   if (!open || depth > kMaxChainDepth) return {};
   const std::string_view text = masked_;
@@ -94,7 +94,7 @@ std::vector<GoTypeAt> BodyScan::result_types(size_t close, size_t depth) const {
                     .container_fqn = container_,
                     .caller_body = masked_};
   if (dot > 0 && text[dot - 1] == ')') {
-    for (const GoTypeAt& type : result_types(dot - 1, depth + 1)) {
+    for (const GoTypeAt& type : call_result_types(dot - 1, depth + 1)) {
       call.file_path = type.file;
       if (const auto found = methods_of_type(call, type.type, indexes_))
         methods.insert(methods.end(), found->callables.begin(), found->callables.end());
@@ -117,7 +117,7 @@ std::vector<GoTypeAt> BodyScan::result_types(size_t close, size_t depth) const {
   return types;
 }
 
-void BodyScan::result_calls() {
+void BodyScan::go_result_calls() {
   if (node_.language != "go") return;
   LineCounter lines(masked_, node_.start_line);
   for (const Regex::Match& m : result_call_pattern().find_all(masked_)) {
@@ -128,7 +128,7 @@ void BodyScan::result_calls() {
                       .language = node_.language,
                       .container_fqn = container_,
                       .caller_body = masked_};
-    for (const GoTypeAt& type : result_types(m.span.start, 0)) {
+    for (const GoTypeAt& type : call_result_types(m.span.start, 0)) {
       call.file_path = type.file;
       if (const auto found = methods_of_type(call, type.type, indexes_)) {
         add_resolved(found, line);
