@@ -102,7 +102,7 @@ public:
     const OpenFile& file = open(node.file);
     const std::optional<TextPosition> name = name_position(file, node);
     if (!name) return out;
-    asking_ = {&node, name->line};
+    asking_ = {&node, *name};
     if (outgoing_calls(file, *name, out)) {
       nested_calls(file, node, *name, out);
     } else {
@@ -239,6 +239,12 @@ private:
     const std::optional<int64_t> line0 = lsp::integer_member(item[range_key].value("start", Json()), "line");
     if (!line0) return;
     const IndexNode* target = nodes_.innermost(*rel, *line0 + 1);
+    // A method of a Go interface has no node of its own; its namesake in the file is some implementation
+    // of it, not what the call names.
+    if (target && target->type == "interface" && options_.language == "go") {
+      out.unmapped.push_back(fmt::format("{}:{}", *rel, *line0 + 1));
+      return;
+    }
     // An overload signature of a method is no node: the class around it is no call of the method.
     if (!target || !is_call_target(target->type, options_.language) ||
         (target->type == "class" && target->name != name))
@@ -251,9 +257,14 @@ private:
       out.unmapped.push_back(fmt::format("{}:{}", *rel, *line0 + 1));
       return;
     }
-    // A call of something nested in the function itself maps to the function: no edge can say it. A
-    // call of the function's own name is its recursion.
-    if (asking_.node == target && *line0 > asking_.name_line) return;
+    // A call of something nested in the function itself maps to the function: no edge can say it, and
+    // neither can one of a parameter (a function value) on its first line. A call of the function's own
+    // name is its recursion.
+    const std::optional<int64_t> character0 =
+        lsp::integer_member(item[range_key].value("start", Json()), "character");
+    if (asking_.node == target && (*line0 > asking_.name.line || (*line0 == asking_.name.line && character0 &&
+                                                                  *character0 != asking_.name.character)))
+      return;
     ServerCall call{{target->fqn}};
     if (target->name == "__init__" || target->name == "constructor") {
       if (const IndexNode* owner = nodes_.innermost(*rel, target->start_line - 1);
@@ -271,8 +282,8 @@ private:
   std::map<std::string, std::vector<lsp::DocSymbol>> symbols_;  // by URI
   struct {
     const IndexNode* node = nullptr;
-    int64_t name_line = 0;  // zero-based
-  } asking_;                // the function being asked about
+    TextPosition name;  // of the function's name
+  } asking_;            // the function being asked about
 };
 
 }  // namespace

@@ -2,7 +2,8 @@
 // What a language server says each sampled function calls inside the repository, as the index's fqns: the
 // call hierarchy's outgoing calls where the server serves them, else the definitions of the call
 // expressions in the function's body. A server's target is the narrowest index node around the line of its
-// name. One thread; the server is gone when `ask_server` returns.
+// name. The server is started as the language-server pass starts it, with every module of the repository
+// loaded. One thread; the server is gone when `ask_server` returns.
 
 #include <chrono>
 #include <filesystem>

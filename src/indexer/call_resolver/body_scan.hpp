@@ -1,7 +1,8 @@
 #pragma once
 // Internal to the call scan: the state of one body's scan and its three passes, split over the files
-// call_sites.cpp (self/this, receiver and chained calls), bare_calls.cpp (the ladder of bare calls) and
-// result_calls.cpp (methods of what a call returns).
+// call_sites.cpp (self/this, receiver and chained calls), bare_calls.cpp (the ladder of bare calls),
+// result_calls.cpp (methods of what a call returns) and go_calls.cpp (Go's package functions and methods
+// of what a call, conversion or type assertion gives).
 
 #include <optional>
 #include <string>
@@ -29,6 +30,12 @@ struct Confidence {
   static constexpr float namesake_elsewhere = 0.35f;
 };
 
+// A Go type as written (`T`, `pkg.T`, or a function's result `pkg.F(`) and the file it is written in.
+struct GoTypeAt {
+  std::string_view file;
+  std::string_view type;
+};
+
 // One callable's scan. The body is masked once and read by all three passes.
 class BodyScan {
 public:
@@ -47,6 +54,7 @@ public:
     receiver_calls();
     chained_calls();
     result_calls();
+    go_result_calls();
     return std::move(edges_);
   }
 
@@ -59,10 +67,11 @@ private:
   }
 
   void add(std::string_view target_id, float confidence, std::optional<uint32_t> line) {
-    // In Python a body's call that reaches the callable itself is recursion: a bare name reaches only
-    // module-level functions, never the method it is written in. Elsewhere a bare name may reach a member,
-    // and the callable's own name there is as often a namesake's.
-    if (target_id == node_.id && node_.language != "python") return;
+    // In Python and Go a body's call that reaches the callable itself is recursion: a bare name reaches
+    // only module-level or package functions, never the method it is written in, and a Go method is
+    // reached only through its receiver's type. Elsewhere a bare name may reach a member, and the
+    // callable's own name there is as often a namesake's.
+    if (target_id == node_.id && node_.language != "python" && node_.language != "go") return;
     edges_.push_back({.source_id = node_.id,
                       .target_id = std::string(target_id),
                       .type = std::string(kCallsEdge),
@@ -138,6 +147,11 @@ private:
   void python_imported(std::string_view name, uint32_t line);
   // Go's last rung: the functions of that name in the caller's package.
   void package_functions(std::string_view name, uint32_t line);
+  // Go: a method called on a call's result, by the type its callee declares.
+  void go_result_calls();
+  // The types the Go call whose ")" stands at `close` may give, each with the file whose imports qualify
+  // it.
+  std::vector<GoTypeAt> call_result_types(size_t close, size_t depth) const;
 
   const ScanContext& context_;
   const CallResolverIndexes& indexes_;

@@ -27,9 +27,40 @@ std::optional<std::pair<std::string_view, std::string_view>> go_place_of(const R
   return std::pair{std::string_view(*module->target), name.substr(dot + 1)};
 }
 
-// The type a Go function of the package returns, `f(` or `pkg.F(`, looked up where the function is.
+// A local typed by a method's result may be typed by another's in turn; this many levels are followed.
+constexpr uint8_t kMaxResultDepth = 3;
+
+// The types a method called on a receiver returns, `x.M(`, each looked up where its method is declared.
+Positions go_method_result_types(const ReceiverCall& call, std::string_view receiver, std::string_view method,
+                                 const CallResolverIndexes& indexes) {
+  if (call.result_depth >= kMaxResultDepth) return {};
+  ReceiverCall inner = call;
+  inner.receiver = receiver;
+  inner.method = method;
+  inner.arg_count = std::nullopt;
+  ++inner.result_depth;
+  ReceiverTypeCache cache;
+  const auto methods = resolve_receiver_call(inner, indexes, cache);
+  if (!methods) return {};
+  Positions types;
+  for (size_t index : methods->callables) {
+    if (indexes.go_results[index].empty()) continue;
+    ReceiverCall there = inner;
+    there.file_path = indexes.files[index];
+    for (size_t position : go_types_named(there, indexes.go_results[index], indexes)) {
+      if (std::ranges::find(types, position) == types.end()) types.push_back(position);
+    }
+  }
+  return types;
+}
+
+// The type a Go function of the package returns, `f(` or `pkg.F(`, looked up where the function is; or a
+// method's, `x.M(`, where `x` is no package the file imports.
 Positions go_result_types(const ReceiverCall& call, std::string_view function,
                           const CallResolverIndexes& indexes) {
+  const size_t dot = function.find('.');
+  if (dot != std::string_view::npos && !indexes.import_bindings.find(call.file_path, function.substr(0, dot)))
+    return go_method_result_types(call, function.substr(0, dot), function.substr(dot + 1), indexes);
   const auto place = go_place_of(call, function, indexes);
   if (!place) return {};
   const auto [package, name] = *place;
@@ -53,11 +84,37 @@ Positions go_result_types(const ReceiverCall& call, std::string_view function,
   return {};
 }
 
+// The types of a field read through a receiver, `x.f`, where `x` is no package the file imports: as the
+// struct of the receiver's type declares the field, looked up where the struct is.
+Positions go_field_types(const ReceiverCall& call, std::string_view receiver, std::string_view field,
+                         const CallResolverIndexes& indexes) {
+  if (call.result_depth >= kMaxResultDepth) return {};
+  const auto owner = infer_receiver_type(receiver, call.caller_body, "", call.language);
+  if (!owner) return {};
+  ReceiverCall inner = call;
+  ++inner.result_depth;
+  Positions types;
+  for (size_t position : go_types_named(inner, *owner, indexes)) {
+    const ContainerEntry& entry = indexes.containers.items[position];
+    const auto type = infer_receiver_type(field, "", entry.masked_body, call.language);
+    if (!type) continue;
+    ReceiverCall there = inner;
+    there.file_path = entry.file_path;
+    for (size_t found : go_types_named(there, *type, indexes)) {
+      if (std::ranges::find(types, found) == types.end()) types.push_back(found);
+    }
+  }
+  return types;
+}
+
 }  // namespace
 
 Positions go_types_named(const ReceiverCall& call, std::string_view type,
                          const CallResolverIndexes& indexes) {
   if (type.ends_with('(')) return go_result_types(call, type.substr(0, type.size() - 1), indexes);
+  if (const size_t dot = type.find('.');
+      dot != std::string_view::npos && !indexes.import_bindings.find(call.file_path, type.substr(0, dot)))
+    return go_field_types(call, type.substr(0, dot), type.substr(dot + 1), indexes);
   const auto place = go_place_of(call, type, indexes);
   if (!place) return {};
   const auto [package, name] = *place;

@@ -33,7 +33,7 @@ CallResolverIndexes build_indexes(const std::vector<db::Node>& callables, Import
       }
     }
     indexes.files.push_back(node.file_path);
-    indexes.go_results.push_back(node.language == "go" && node.raw_body && !container_fqn(node.fqn)
+    indexes.go_results.push_back(node.language == "go" && node.raw_body
                                      ? go_result_type(*node.raw_body).value_or(std::string_view())
                                      : std::string_view());
     if (node.language == "python" && node.raw_body) {

@@ -53,7 +53,7 @@ struct CallResolverIndexes {
   MembersByPackageType members_by_package_type;
   ParamCounts param_counts;
   std::vector<std::string_view> files;  // callable index to its file
-  // Callable index to the result type a Go function declares (`pkg.T` or `T`), empty for none.
+  // Callable index to the result type a Go function or method declares (`pkg.T` or `T`), empty for none.
   std::vector<std::string_view> go_results;
   // Python function fqn to the class its declaration gives as its result (`-> TokenStream`).
   std::unordered_map<std::string_view, std::string_view> python_results;

@@ -174,14 +174,6 @@ Positions types_named(const ReceiverCall& call, std::string_view type, const Cal
                                : containers_named(indexes.containers, type, call.file_path);
 }
 
-std::optional<ReceiverResolution> methods_of_type(const ReceiverCall& call, std::string_view type,
-                                                  const CallResolverIndexes& indexes) {
-  std::vector<size_t> methods = methods_up_from(call, types_named(call, type, indexes), indexes, false);
-  if (methods.empty() && call.language == "go" && !type.ends_with('('))
-    methods = go_methods_of(call, type, indexes);
-  return answer(std::move(methods), kTypedCallConfidence);
-}
-
 // The class that the function whose result the text assigns to `variable` declares as its result: the
 // one that the few callables of that name agree on.
 std::optional<std::string> python_assigned_result(std::string_view variable, std::string_view text,
@@ -209,6 +201,14 @@ std::optional<std::string> variable_type(std::string_view variable, std::string_
   if (call.language != "python") return std::nullopt;
   if (auto type = python_assigned_result(variable, first, indexes)) return type;
   return python_assigned_result(variable, second, indexes);
+}
+
+// Whether a Go receiver is a name the caller binds, a parameter or a local, which hides a type of that name
+// (`markdown := New()` beside `type markdown struct`).
+bool go_shadows_type(const ReceiverCall& call) {
+  if (call.language != "go" || call.caller_body.empty()) return false;
+  const std::vector<std::string_view> bound = bound_names(call.caller_body, call.language, 0);
+  return std::ranges::binary_search(bound, call.receiver);
 }
 
 // The type of the field of that name in the class with that fqn, read from the class's body.
@@ -247,11 +247,20 @@ std::optional<ReceiverClass> receiver_class(const ReceiverCall& call, const Call
 
 }  // namespace
 
+std::optional<ReceiverResolution> methods_of_type(const ReceiverCall& call, std::string_view type,
+                                                  const CallResolverIndexes& indexes) {
+  std::vector<size_t> methods = methods_up_from(call, types_named(call, type, indexes), indexes, false);
+  if (methods.empty() && call.language == "go" && !type.ends_with('('))
+    methods = go_methods_of(call, type, indexes);
+  return answer(std::move(methods), kTypedCallConfidence);
+}
+
 std::optional<ReceiverResolution> resolve_receiver_call(const ReceiverCall& call,
                                                         const CallResolverIndexes& indexes,
                                                         ReceiverTypeCache& cache) {
   if (call.receiver == "super" || call.receiver == "base") return inherited_call(call, indexes);
-  const Positions named = containers_named(indexes.containers, call.receiver, call.file_path);
+  Positions named = containers_named(indexes.containers, call.receiver, call.file_path);
+  if (!named.empty() && go_shadows_type(call)) named.clear();
   if (!named.empty()) {
     if (auto resolved = answer(methods_up_from(call, named, indexes, false), kTypedCallConfidence))
       return resolved;

@@ -24,6 +24,8 @@ struct ReceiverCall {
   std::string_view language;
   std::optional<std::string_view> container_fqn;  // of the caller
   std::string_view caller_body;                   // masked
+  // How many Go method results typed the receiver on the way here: `t := n.Type()` asks for `n.Type`.
+  uint8_t result_depth = 0;
 };
 
 struct ReceiverResolution {
@@ -53,6 +55,10 @@ std::optional<ReceiverResolution> inherited_call(const ReceiverCall& call,
 // parent, nearest first: the read runs the property's getter.
 std::optional<ReceiverResolution> property_read(const ReceiverCall& call, const CallResolverIndexes& indexes,
                                                 const std::vector<db::Node>& callables);
+// The methods named `call.method` of the type written `type` in `call.file_path` (a Go function's result
+// with its "(", `pkg.F(`), up its in-repository parents.
+std::optional<ReceiverResolution> methods_of_type(const ReceiverCall& call, std::string_view type,
+                                                  const CallResolverIndexes& indexes);
 // `receiver.field.method(...)`: the method of the declared type of the field in the receiver's class.
 std::optional<ReceiverResolution> resolve_chained_call(const ReceiverCall& call, std::string_view field,
                                                        const CallResolverIndexes& indexes,

@@ -121,13 +121,21 @@ std::optional<std::string_view> go_type_name(std::string_view text) {
   return token;
 }
 
+// Whether what follows a Go value ends it: the end of the line or a ";", past a masked comment.
+bool go_value_ends(std::string_view rest) {
+  const std::string_view line = text::trim(rest.substr(0, rest.find('\n')));
+  return line.empty() || line.starts_with(';');
+}
+
 // Go: `x := &T{`, `x := T{`, `x := new(T)` (also with "=") and `x T` or `x *T` (a receiver, parameter,
 // field or `var`).
 std::optional<std::string_view> go_type(std::string_view rest, bool spaced) {
-  // `x, err := f()`: the first of the results.
+  // `x, err := f()`: the first of the results; `x, y *T`: the type of the group.
   while (rest.starts_with(',')) {
     const std::string_view next = after_whitespace(rest.substr(1));
-    rest = after_whitespace(next.substr(leading_identifier(next).size()));
+    const std::string_view past_name = next.substr(leading_identifier(next).size());
+    rest = after_whitespace(past_name);
+    spaced = rest.size() < past_name.size();
   }
   if (rest.starts_with(":=") || (rest.starts_with('=') && !rest.starts_with("=="))) {
     std::string_view value = after_whitespace(rest.substr(rest.starts_with(":=") ? 2 : 1));
@@ -138,6 +146,8 @@ std::optional<std::string_view> go_type(std::string_view rest, bool spaced) {
     // `f(` or `pkg.F(`: the function's declared result, which the caller looks up.
     if (value[token.size()] == '(' && std::ranges::count(token, '.') <= 1)
       return value.substr(0, token.size() + 1);
+    // `x.f` alone: the field's declared type, which the caller looks up.
+    if (std::ranges::count(token, '.') == 1 && go_value_ends(value.substr(token.size()))) return token;
     if (value[token.size()] != '{') return std::nullopt;
     return go_type_name(token);
   }
@@ -179,9 +189,17 @@ std::optional<std::string_view> type_in(std::string_view variable, std::string_v
 }  // namespace
 
 std::optional<std::string_view> go_result_type(std::string_view body) {
-  size_t pos = body.find('(');
-  if (pos == std::string_view::npos || !body.starts_with("func ")) return std::nullopt;
-  if (const size_t bracket = body.find('['); bracket < pos) {
+  if (!body.starts_with("func ")) return std::nullopt;
+  // A method's receiver, `func (t *T) Name(`, stands before its name.
+  size_t from = skip_whitespace(body, 4);
+  if (from < body.size() && body[from] == '(') {
+    const auto past = skip_balanced(body, from, '(', ')');
+    if (!past) return std::nullopt;
+    from = *past;
+  }
+  size_t pos = body.find('(', from);
+  if (pos == std::string_view::npos) return std::nullopt;
+  if (const size_t bracket = body.find('[', from); bracket < pos) {
     const auto past = skip_balanced(body, bracket, '[', ']');
     if (!past) return std::nullopt;
     pos = skip_whitespace(body, *past);

@@ -50,6 +50,29 @@ TEST(GoBuildTest, ExpressionsAllowTheirPlatforms) {
   }
 }
 
+// With the default tags a release tag and `gc` hold, `cgo` stays open and a custom tag fails.
+TEST(GoBuildTest, DefaultTagsDecideTheCustomOnes) {
+  struct Case {
+    std::string_view expression;
+    bool linux_amd64, js_wasm;
+  };
+  constexpr Case kCases[] = {
+      {"purego", false, false},
+      {"!purego", true, true},
+      {"cgo", true, true},
+      {"!cgo", true, true},
+      {"go1.18 && gc", true, true},
+      {"!go1.18", false, false},
+      {"appengine || js", false, true},
+      {"!appengine && !js", true, false},
+  };
+  for (const Case& c : kCases) {
+    const GoPlatforms platforms = go_expression_default_platforms(c.expression);
+    EXPECT_EQ(on(platforms, "linux", "amd64"), c.linux_amd64) << c.expression;
+    EXPECT_EQ(on(platforms, "js", "wasm"), c.js_wasm) << c.expression;
+  }
+}
+
 TEST(GoBuildTest, TheLineIsReadFromTheHeadBeforeThePackageClause) {
   struct Case {
     std::string_view text;
@@ -66,6 +89,35 @@ TEST(GoBuildTest, TheLineIsReadFromTheHeadBeforeThePackageClause) {
       {"", std::nullopt},
   };
   for (const Case& c : kCases) EXPECT_EQ(go_build_expression(c.text), c.expression) << c.text;
+}
+
+// Old-style lines: blank-separated options, comma-joined terms, every line holding; only in the head.
+TEST(GoBuildTest, PlusBuildLinesReadAsOneExpression) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::string_view> expression;
+    bool linux_amd64, windows_amd64, android_arm64;
+  };
+  const Case kCases[] = {
+      {"// +build linux darwin\n\npackage p\n", "((linux) || (darwin))", true, false, true},
+      {"// Copyright\n\n// +build !windows,!plan9\n// +build amd64 arm64\n\npackage p\n",
+       "((!windows && !plan9)) && ((amd64) || (arm64))", true, false, true},
+      {"//+build\twindows,386 linux,arm64\npackage p\n", "((windows && 386) || (linux && arm64))", false,
+       false, true},
+      {"// +build cgo\n\npackage p\n", "((cgo))", true, true, true},
+      {"// +build linux,\n\npackage p\n", std::nullopt, true, true, true},
+      {"// +buildtag linux\npackage p\n", std::nullopt, true, true, true},
+      {"package p\n\n// +build linux\n", std::nullopt, true, true, true},
+      {"/* head */\n// +build linux\npackage p\n", std::nullopt, true, true, true},
+  };
+  for (const Case& c : kCases) {
+    const auto expression = go_plus_build_expression(c.text);
+    EXPECT_EQ(expression, c.expression) << c.text;
+    const GoPlatforms platforms = go_expression_platforms(expression.value_or(""));
+    EXPECT_EQ(on(platforms, "linux", "amd64"), c.linux_amd64) << c.text;
+    EXPECT_EQ(on(platforms, "windows", "amd64"), c.windows_amd64) << c.text;
+    EXPECT_EQ(on(platforms, "android", "arm64"), c.android_arm64) << c.text;
+  }
 }
 
 TEST(GoBuildTest, NamesAndBuildLinesMeanTheSame) {

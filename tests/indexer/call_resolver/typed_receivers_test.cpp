@@ -222,12 +222,59 @@ TEST_F(TypedReceiverTest, GoTypesAreTheirPackagesAndTheCallersSystems) {
                                    {serve, "web/regs_linux.go::Server::regs", stored(0.7f)}}));
 }
 
+// A method called on what a call gives reaches the methods of the callee's declared result: a method's,
+// a package function's, a bare function's, a conversion's and a type assertion's, down a chain; a local
+// takes the declared type of a method's result or of a field read through a typed receiver. A receiver of
+// no known type gives nothing, nor does a local that hides a type of its name, and a local typed through
+// itself ends the search. A recursive call is an
+// edge.
+TEST_F(TypedReceiverTest, GoResultsTypeWhatIsCalledOnThem) {
+  constexpr std::string_view kIr =
+      "package ir\n\ntype Type struct{}\n\nfunc (t *Type) IsSlice() bool { return false }\n"
+      "func (t *Type) Elem() *Type { return t }\nfunc (t *Type) Size() int { return 0 }\n"
+      "func (t *Type) Kind() int { return 0 }\nfunc (t *Type) Width() int { return 0 }\n\n"
+      "type Block struct{}\n\nfunc (b *Block) NewValue() {}\n\ntype Node struct {\n\tBlock *Block\n}\n\n"
+      "func (n *Node) Type() *Type { return nil }\n\nfunc (n *Node) Next() *Node { return n.Next() }\n\n"
+      "func New() *Node {\n\treturn New()\n}\n\nfunc typeOf() (*Type, error) { return nil, nil }\n\n"
+      "type Op int\n\nfunc (o Op) String() string { return \"\" }\n\ntype walker struct{}\n\n"
+      "func (w *walker) Type() {}\n";
+  constexpr std::string_view kUse =
+      "package ir\n\nfunc use(v int, x any) {\n\ttypeOf().Kind()\n\tOp(v).String()\n\tx.Thing().Width()\n"
+      "\tp := p.Next()\n\tp.Type()\n\twalker := x\n\twalker.Type()\n}\n";
+  constexpr std::string_view kWalk =
+      "package walk\n\nimport \"example.com/m/ir\"\n\nfunc walk(n *ir.Node, x any) {\n"
+      "\tn.Type().IsSlice()\n\tn.Type().\n\t\tElem().Size()\n\tir.New().Next()\n\tt := n.Type()\n"
+      "\tt.Kind()\n\tb := n.Block\n\tb.NewValue()\n\tx.(*ir.Type).Width()\n}\n\n"
+      "func group(a, b *ir.Type) {\n\ta.Kind()\n}\n";
+  repo.write("go.mod", "module example.com/m\n");
+  const auto calls = calls_of({{"ir/ir.go", kIr}, {"ir/use.go", kUse}, {"walk/walk.go", kWalk}}, true);
+  const std::string walk = "walk/walk.go::walk";
+  const std::string use = "ir/use.go::use";
+  EXPECT_EQ(calls, (std::set<Call>{{walk, "ir/ir.go::Node::Type", stored(0.7f)},
+                                   {walk, "ir/ir.go::Type::IsSlice", stored(0.7f)},
+                                   {walk, "ir/ir.go::Type::Elem", stored(0.7f)},
+                                   {walk, "ir/ir.go::Type::Size", stored(0.7f)},
+                                   {walk, "ir/ir.go::New", stored(0.5f)},
+                                   {walk, "ir/ir.go::Node::Next", stored(0.7f)},
+                                   {walk, "ir/ir.go::Type::Kind", stored(0.7f)},
+                                   {walk, "ir/ir.go::Block::NewValue", stored(0.7f)},
+                                   {walk, "ir/ir.go::Type::Width", stored(0.7f)},
+                                   // A parameter of a group has the group's type.
+                                   {"walk/walk.go::group", "ir/ir.go::Type::Kind", stored(0.7f)},
+                                   // Recursion is a call, in Go where a name reaches no namesake.
+                                   {"ir/ir.go::Node::Next", "ir/ir.go::Node::Next", stored(0.7f)},
+                                   {"ir/ir.go::New", "ir/ir.go::New", stored(0.75f)},
+                                   {use, "ir/ir.go::typeOf", stored(0.6f)},
+                                   {use, "ir/ir.go::Type::Kind", stored(0.7f)},
+                                   {use, "ir/ir.go::Op::String", stored(0.7f)}}));
+}
+
 // Variants of a function and a method chosen by build lines rather than file names: a caller reaches the
 // one built with it, and a caller built everywhere the one built for this machine; a tag that no
 // platform decides keeps both of its variants.
 TEST_F(TypedReceiverTest, GoBuildLinesChooseTheVariantsACallReaches) {
   constexpr std::string_view kCaller =
-      "package rt\n\nfunc lock(m *mutex) {\n\tlock2(m)\n\tm.wake()\n\tcrypt()\n}\n";
+      "package rt\n\nfunc lock(m *mutex) {\n\tlock2(m)\n\tm.wake()\n\tcrypt()\n\tconv()\n}\n";
   constexpr std::string_view kWindowsCaller =
       "// Copyright\n\n//go:build windows\n\npackage rt\n\nfunc osinit(m *mutex) {\n\tlock2(m)\n}\n";
   constexpr std::string_view kMutex = "package rt\n\ntype mutex struct{}\n";
@@ -241,15 +288,26 @@ TEST_F(TypedReceiverTest, GoBuildLinesChooseTheVariantsACallReaches) {
   const std::string js = variant("js && wasm");
   const std::string cgo = "//go:build cgo && unix\n\npackage rt\n\nfunc crypt() {}\n";
   const std::string no_cgo = "//go:build !cgo\n\npackage rt\n\nfunc crypt() {}\n";
-  const auto calls = calls_of({{"rt/lock.go", kCaller},
-                               {"rt/os.go", kWindowsCaller},
-                               {"rt/mutex.go", kMutex},
-                               {"rt/lock_sema.go", sema},
-                               {"rt/lock_futex.go", futex},
-                               {"rt/lock_js.go", js},
-                               {"rt/crypt_cgo.go", cgo},
-                               {"rt/crypt_nocgo.go", no_cgo}},
-                              true);
+  // Files with only `// +build` lines are confined by them, callers and variants alike.
+  constexpr std::string_view kOldWindowsCaller =
+      "// +build windows,amd64\n\npackage rt\n\nfunc oldinit(m *mutex) {\n\tlock2(m)\n}\n";
+  const std::string plan9 = "// +build plan9" + std::string(kVariant);
+  const auto calls =
+      calls_of({{"rt/lock.go", kCaller},
+                {"rt/os.go", kWindowsCaller},
+                {"rt/os_old.go", kOldWindowsCaller},
+                {"rt/lock_old.go", plan9},
+                // A custom tag is open, but unset by default: the variant built here is
+                // the one without it.
+                {"rt/conv_safe.go", "// +build appengine js\n\npackage rt\n\nfunc conv() {}\n"},
+                {"rt/conv_unsafe.go", "// +build !appengine,!js\n\npackage rt\n\nfunc conv() {}\n"},
+                {"rt/mutex.go", kMutex},
+                {"rt/lock_sema.go", sema},
+                {"rt/lock_futex.go", futex},
+                {"rt/lock_js.go", js},
+                {"rt/crypt_cgo.go", cgo},
+                {"rt/crypt_nocgo.go", no_cgo}},
+               true);
   const auto targets_of = [&](std::string_view caller) {
     std::set<std::string> targets;
     for (const auto& [source, target, confidence] : calls)
@@ -257,10 +315,12 @@ TEST_F(TypedReceiverTest, GoBuildLinesChooseTheVariantsACallReaches) {
     return targets;
   };
   EXPECT_EQ(targets_of("rt/os.go::osinit"), (std::set<std::string>{"rt/lock_sema.go::lock2"}));
+  EXPECT_EQ(targets_of("rt/os_old.go::oldinit"), (std::set<std::string>{"rt/lock_sema.go::lock2"}));
 #if defined(__linux__)
   EXPECT_EQ(targets_of("rt/lock.go::lock"),
             (std::set<std::string>{"rt/lock_futex.go::lock2", "rt/lock_futex.go::mutex::wake",
-                                   "rt/crypt_cgo.go::crypt", "rt/crypt_nocgo.go::crypt"}));
+                                   "rt/crypt_cgo.go::crypt", "rt/crypt_nocgo.go::crypt",
+                                   "rt/conv_unsafe.go::conv"}));
 #endif
 }
 
