@@ -15,10 +15,10 @@ const std::vector<IndexNames::Spot>& IndexNames::spots(const std::string& file) 
       "WHERE file_path = ?1 AND type NOT IN ('file', 'module')");
   statement.bind(1, file);
   while (statement.step()) {
-    spots.push_back({statement.text(0),
-                     {statement.text(1), statement.text(2)},
-                     statement.integer(3),
-                     statement.integer(4)});
+    const int64_t start = statement.integer(3);
+    const int64_t end = statement.integer(4);
+    spots.push_back(
+        {statement.text(0), {statement.text(1), statement.text(2), start - 1, end - 1}, start, end});
   }
   return by_file_.emplace(file, std::move(spots)).first->second;
 }

@@ -22,7 +22,9 @@ public:
 
   struct Place {
     std::string fqn;
-    std::string type;  // the node's: "function", "method", "class", "type_alias", ...
+    std::string type;        // the node's: "function", "method", "class", "type_alias", ...
+    int64_t first_line = 0;  // zero-based, as servers count
+    int64_t last_line = 0;
   };
 
   // The innermost node of `file` (root-relative, "/") named `name` whose lines hold `line` (zero-based, as

@@ -72,10 +72,33 @@ std::optional<int64_t> item_line(const Json& item) {
   return std::nullopt;
 }
 
+// The lines of a callable, zero-based, first and last.
+struct Lines {
+  int64_t first = 0;
+  int64_t last = 0;
+};
+
+// The lines a call-hierarchy item spans, as its range gives them.
+Lines item_lines(const Json& item) {
+  const auto range = item.find("range");
+  if (range == item.end() || !range->is_object()) return {};
+  const auto line_of = [&](std::string_view key) -> int64_t {
+    const auto end = range->find(key);
+    return end == range->end() ? 0 : integer_member(*end, "line").value_or(0);
+  };
+  return {line_of("start"), line_of("end")};
+}
+
+// The other end of a call: its name, and the lines it spans.
+struct CallEnd {
+  std::string fqn;
+  Lines lines;
+};
+
 // The name of the other end of a call: `item["to"]` or `item["from"]`, which must be named. With the
 // index's names, the index's node at the item's place, or none; without them, the name built from the
 // server's, which holds no container.
-std::optional<std::string> call_end(Session& session, const Json& call, std::string_view key) {
+std::optional<CallEnd> call_end(Session& session, const Json& call, std::string_view key) {
   if (!call.is_object()) return std::nullopt;
   const auto end = call.find(key);
   if (end == call.end() || !end->is_object() || end->empty()) return std::nullopt;
@@ -93,9 +116,9 @@ std::optional<std::string> call_end(Session& session, const Json& call, std::str
     // a place outside the index. A name built from the server's would find a namesake (`Importer`).
     std::optional<IndexNames::Place> place = session.options.names->at(path, *line, named);
     if (!place || is_conversion(session.spec, place->type)) return std::nullopt;
-    return std::move(place->fqn);
+    return CallEnd{std::move(place->fqn), {place->first_line, place->last_line}};
   }
-  return make_fqn(path, {}, named);
+  return CallEnd{make_fqn(path, {}, named), item_lines(*end)};
 }
 
 // The index's name of a callable to ask about. A Go field, variable or type has no calls of its own: the
@@ -107,15 +130,35 @@ std::optional<std::string> callable_name(Session& session, const std::string& re
   return std::move(place->fqn);
 }
 
-void add_calls(Session& session, const Json& calls, std::string_view key, const std::string& own) {
+// Whether an outgoing call is made where the caller stands. Its `fromRanges` lie in the caller's own text;
+// a server that takes the namesakes of several programs for one function (a C `main` of each) gives
+// theirs too, at lines the caller does not hold. A call that says no place, or a caller whose symbol the
+// server gave as one line (its name alone, perhaps), is taken at its word.
+bool called_within(const Json& call, const Lines& caller) {
+  const auto ranges = call.find("fromRanges");
+  if (ranges == call.end() || !ranges->is_array() || ranges->empty() || caller.first >= caller.last)
+    return true;
+  return std::ranges::any_of(*ranges, [&](const Json& range) {
+    if (!range.is_object()) return false;
+    const auto start = range.find("start");
+    if (start == range.end()) return false;
+    const std::optional<int64_t> line = integer_member(*start, "line");
+    return line && caller.first <= *line && *line <= caller.last;
+  });
+}
+
+// A call's places lie in the caller's text: for an outgoing call, that of the callable asked about; for an
+// incoming one, that of the caller the item names.
+void add_calls(Session& session, const Json& calls, std::string_view key, const std::string& own,
+               const Lines& own_lines) {
   if (!calls.is_array()) return;
   for (const Json& call : calls) {
-    std::optional<std::string> other = call_end(session, call, key);
-    if (!other) continue;
+    std::optional<CallEnd> other = call_end(session, call, key);
+    if (!other || !called_within(call, key == "to" ? own_lines : other->lines)) continue;
     if (key == "to") {
-      add_edge(session, own, std::move(*other), "call_hierarchy");
+      add_edge(session, own, std::move(other->fqn), "call_hierarchy");
     } else {
-      add_edge(session, std::move(*other), own, "call_hierarchy");
+      add_edge(session, std::move(other->fqn), own, "call_hierarchy");
     }
   }
 }
@@ -183,12 +226,13 @@ struct Asked {
   std::string own;
   Json place;
   std::string name;  // the server's
+  Lines lines;
 };
 
 // The call-hierarchy item of each callable: asked of the server, or built from its place where the server
 // needs no more. With the index's names of each. A callable the server has no item for is left out.
 void items_of(Session& session, std::vector<Asked>& batch, std::vector<Json>& items,
-              std::vector<const std::string*>& owns) {
+              std::vector<const Asked*>& owns) {
   if (finds_items_by_place(session.spec)) {
     for (Asked& asked : batch) {
       const Json range{{"start", asked.place["position"]}, {"end", asked.place["position"]}};
@@ -198,7 +242,7 @@ void items_of(Session& session, std::vector<Asked>& batch, std::vector<Json>& it
                              {"uri", asked.place["textDocument"]["uri"]},
                              {"range", range},
                              {"selectionRange", range}}}});
-      owns.push_back(&asked.own);
+      owns.push_back(&asked);
     }
     return;
   }
@@ -209,7 +253,7 @@ void items_of(Session& session, std::vector<Asked>& batch, std::vector<Json>& it
   for (size_t i = 0; i < found.size(); ++i) {
     if (!found[i] || !found[i]->is_array() || found[i]->empty()) continue;
     items.push_back(Json{{"item", found[i]->front()}});
-    owns.push_back(&batch[i].own);
+    owns.push_back(&batch[i]);
   }
 }
 
@@ -217,7 +261,7 @@ void items_of(Session& session, std::vector<Asked>& batch, std::vector<Json>& it
 // at once. Empties the batch.
 void ask_batch(Session& session, std::vector<Asked>& batch) {
   std::vector<Json> items;
-  std::vector<const std::string*> item_owns;
+  std::vector<const Asked*> item_owns;
   items_of(session, batch, items, item_owns);
   const std::vector<std::optional<Json>> outgoing = timed_all(session, "callHierarchy/outgoingCalls", items);
   // A server without outgoing calls (it answers them with an error) is asked who calls each item instead;
@@ -227,7 +271,7 @@ void ask_batch(Session& session, std::vector<Asked>& batch) {
   for (size_t i = 0; i < items.size(); ++i) session.outgoing_answered |= outgoing[i].has_value();
   std::vector<size_t> asked;
   for (size_t i = 0; i < items.size(); ++i) {
-    if (outgoing[i]) add_calls(session, *outgoing[i], "to", *item_owns[i]);
+    if (outgoing[i]) add_calls(session, *outgoing[i], "to", item_owns[i]->own, item_owns[i]->lines);
     if (session.options.ask_incoming || (!outgoing[i] && !session.outgoing_answered)) asked.push_back(i);
   }
   std::vector<Json> asked_items;
@@ -235,7 +279,7 @@ void ask_batch(Session& session, std::vector<Asked>& batch) {
   const std::vector<std::optional<Json>> incoming =
       timed_all(session, "callHierarchy/incomingCalls", asked_items);
   for (size_t k = 0; k < asked.size(); ++k) {
-    if (incoming[k]) add_calls(session, *incoming[k], "from", *item_owns[asked[k]]);
+    if (incoming[k]) add_calls(session, *incoming[k], "from", item_owns[asked[k]]->own, {});
   }
   batch.clear();
 }
@@ -297,7 +341,10 @@ void extract_call_hierarchy(Session& session, const std::vector<fs::path>& files
       for (const DocSymbol& symbol : symbols) {
         std::optional<std::string> own = callable_name(session, opened[k].rel, symbol);
         if (!own) continue;
-        pending.push_back({std::move(*own), text_document(opened[k].uri), symbol.name});
+        pending.push_back({std::move(*own),
+                           text_document(opened[k].uri),
+                           symbol.name,
+                           {symbol.start_line, symbol.end_line}});
         pending.back().place["position"] = position(symbol);
         if (pending.size() == kRequestsInFlight) ask_batch(session, pending);
       }

@@ -83,6 +83,18 @@ TEST_F(DriverTest, AsksTheCallHierarchyWhenOffered) {
                   "lsp[python]: 2 textDocument/documentSymbol request(s) in 1 batch(es), 2 answered")));
 }
 
+// A server that takes the namesakes of two programs for one function gives each the other's calls too; only
+// the calls made inside a caller's own lines are its.
+TEST_F(DriverTest, ACallerHasOnlyTheCallsMadeInItsOwnLines) {
+  TempDir dir;
+  dir.write("a.py", "def helper(x):\n    return x\ndef run():\n    return helper(1)\n");
+  dir.write("b.py", "def other():\n    return 0\n\n\n\ndef run():\n    return other()\n");
+  EnvOverride command("ZARN_LSP_PYTHON_CMD", fixtures::scripted_server_command("merged"));
+  EXPECT_THAT(edges_of(run_server(dir.path(), {dir.path() / "a.py", dir.path() / "b.py"}, python())),
+              ElementsAre(Edge{"a.py::run", "a.py::helper", "call_hierarchy"},
+                          Edge{"b.py::run", "b.py::other", "call_hierarchy"}));
+}
+
 TEST_F(DriverTest, CreditsReferencesToTheirCallersWithoutIt) {
   EXPECT_THAT(run_in_mode("references"),
               ElementsAre(Edge{"main.py::run", "main.py::helper", "references"},
