@@ -65,6 +65,19 @@ TEST_F(LspPassTest, ReplacesTheStoredEdgesAndMergesThemIntoTheGraph) {
   EXPECT_EQ(graph_calls(), 2);
 }
 
+TEST_F(LspPassTest, AnotherPassTakesAwayTheGraphEdgesOfCallsNoServerReportsAnyMore) {
+  EXPECT_EQ(run_lsp_pass(repo_.path(), 0, *db_), 2u);
+  EXPECT_EQ(graph_calls(), 2);
+  // The resolver's edge of one pair, which carries its line, is no server's to take away.
+  db_->connection()->execute(
+      "UPDATE edges SET call_site_line = 4 WHERE type = 'CALLS' AND source_id = "
+      "(SELECT id FROM nodes WHERE fqn = 'main.py::run')");
+  EnvOverride gone("ZARN_LSP_PYTHON_CMD", "/nonexistent/language-server");
+  EXPECT_EQ(run_lsp_pass(repo_.path(), 0, *db_), 0u);
+  EXPECT_EQ(db::count_lsp_edges(*db_), 0);
+  EXPECT_EQ(graph_calls(), 1);
+}
+
 TEST_F(LspPassTest, CapsEachLanguagesFiles) {
   run_lsp_pass(repo_.path(), 1, *db_);
   EXPECT_THAT(log_.messages(log::Level::info), Contains("lsp[python]: capping 2 files to 1"));

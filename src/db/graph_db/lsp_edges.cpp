@@ -33,7 +33,17 @@ int64_t count_lsp_edges(const GraphDb& db) {
 }
 
 int64_t clear_lsp_edges(const GraphDb& db) {
-  return db.connection()->prepare("DELETE FROM lsp_edges").run();
+  Transaction tx(db.pool());
+  tx->execute(
+      "DELETE FROM edges WHERE id IN (\n"
+      "SELECT e.id FROM lsp_edges l\n"
+      "JOIN nodes ns ON ns.fqn = l.source_fqn\n"
+      "JOIN nodes nt ON nt.fqn = l.target_fqn\n"
+      "JOIN edges e ON e.source_id = ns.id AND e.target_id = nt.id AND e.type = l.edge_type\n"
+      "WHERE e.confidence = 1.0 AND e.call_site_line IS NULL)");
+  const int64_t cleared = tx->prepare("DELETE FROM lsp_edges").run();
+  tx.commit();
+  return cleared;
 }
 
 }  // namespace zarn::db

@@ -29,7 +29,9 @@ int64_t upsert_lsp_edges(const GraphDb& db, const std::vector<LspEdge>& edges);
 // slashes) followed by "::". The path is compared exactly, never as a pattern.
 int64_t delete_lsp_edges_by_source(const GraphDb& db, std::string_view file_path);
 int64_t count_lsp_edges(const GraphDb& db);
-// Deletes every language-server edge; returns how many there were.
+// Deletes every language-server edge, with the graph edges made from them alone (confidence 1 and no call
+// line; an edge the resolver found too keeps its line and stays), all or nothing; returns how many rows
+// there were. A pass that no longer reports a call leaves no edge of it behind.
 int64_t clear_lsp_edges(const GraphDb& db);
 
 }  // namespace zarn::db
