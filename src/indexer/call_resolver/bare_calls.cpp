@@ -96,6 +96,10 @@ void BodyScan::bare_calls() {
       add(imported->id, Confidence::imported, line);
       continue;
     }
+    // A name a script imports from a package the index does not hold is that package's.
+    if (const ModuleBinding* module = indexes_.import_bindings.find(node_.file_path, name);
+        module && !module->target)
+      continue;
     namesakes(name, line);
   }
 }

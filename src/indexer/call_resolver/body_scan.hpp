@@ -110,6 +110,9 @@ private:
   void chained_calls();
   // `f(...).m(` in TypeScript: `m` of the class that `f` declares it returns.
   void result_calls();
+  // The class that the parameter `name` of the callback around offset `use` has by the declared parameter
+  // type of the function or constructor the callback is passed to (TypeScript).
+  std::optional<std::string> callback_parameter_type(std::string_view name, size_t use) const;
   // The one top-level function of that name that the caller's file defines, else imports.
   std::optional<size_t> called_function(std::string_view name) const;
   void add_resolved(const std::optional<ReceiverResolution>& resolved, uint32_t line) {

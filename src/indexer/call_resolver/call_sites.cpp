@@ -122,7 +122,13 @@ void BodyScan::receiver_calls() {
       if (reaches_by_name(method, found->second.front()))
         add_fqn(found->second.front(), Confidence::unique_method, line);
     } else if (has_classes(node_.language)) {
-      add_resolved(resolve_receiver_call(receiver_call(receiver, method, m), indexes_, cache_), line);
+      const ReceiverCall call = receiver_call(receiver, method, m);
+      std::optional<ReceiverResolution> resolved = resolve_receiver_call(call, indexes_, cache_);
+      if (!resolved) {
+        if (const auto type = callback_parameter_type(receiver, m.groups[0]->start))
+          resolved = methods_of_type(call, *type, indexes_);
+      }
+      add_resolved(resolved, line);
     }
   }
 }

@@ -139,6 +139,45 @@ TEST_F(TypedReceiverTest, TypeScriptMethodsOfWhatAFunctionReturns) {
                                    {"s.ts::use", "s.ts::Stream::subscribe", stored(0.7f)}}));
 }
 
+// A callback's parameters take the types that the function or constructor it is passed to declares for
+// them; a callee that declares none, or a receiver's method, types nothing.
+constexpr std::string_view kTypeScriptCallbacks = R"(export class Subscription {
+  add(teardown: any): void {}
+}
+export class Subscriber<T> extends Subscription {
+  next(value: T): void {}
+}
+export class Observable<T> {
+  constructor(subscribe?: (this: Observable<T>, subscriber: Subscriber<T>) => void) {}
+  subscribe(observer: any) {}
+}
+export function operate<T>(init: (source: Observable<T>, subscriber: Subscriber<T>) => void): void {}
+export function later(callback, delay: number) {}
+export function of(x: number) {
+  return new Observable<number>((subscriber) => {
+    subscriber.next(x);
+    subscriber.add(x);
+  });
+}
+export function map() {
+  operate((source, subscriber) => source.subscribe(subscriber));
+  later(function named(subscriber) {
+    subscriber.next(1);
+  }, 0);
+  holder.run(async (source) => source.subscribe(1));
+}
+)";
+
+TEST_F(TypedReceiverTest, TypeScriptCallbackParametersTypedByTheCallee) {
+  const auto calls = calls_of({{"s.ts", kTypeScriptCallbacks}}, true);
+  EXPECT_EQ(calls, (std::set<Call>{{"s.ts::of", "s.ts::Observable", stored(0.75f)},
+                                   {"s.ts::of", "s.ts::Subscriber::next", stored(0.7f)},
+                                   {"s.ts::of", "s.ts::Subscription::add", stored(0.7f)},
+                                   {"s.ts::map", "s.ts::operate", stored(0.75f)},
+                                   {"s.ts::map", "s.ts::later", stored(0.75f)},
+                                   {"s.ts::map", "s.ts::Observable::subscribe", stored(0.7f)}}));
+}
+
 constexpr std::string_view kGo = R"(package web
 
 type Engine struct{}
