@@ -140,7 +140,8 @@ TEST_F(TypedReceiverTest, TypeScriptMethodsOfWhatAFunctionReturns) {
 }
 
 // A callback's parameters take the types that the function or constructor it is passed to declares for
-// them; a callee that declares none, or a receiver's method, types nothing.
+// them; a callee that declares none, or a receiver's method, types nothing. A static member is reached
+// through its class's name, its instance namesake through an instance.
 constexpr std::string_view kTypeScriptCallbacks = R"(export class Subscription {
   add(teardown: any): void {}
 }
@@ -166,6 +167,16 @@ export function map() {
   }, 0);
   holder.run(async (source) => source.subscribe(1));
 }
+export class Clock {
+  public static now: () => number = Date.now;
+  public now: () => number;
+}
+export function stamp(clock: Clock) {
+  return clock.now();
+}
+export function start() {
+  return Clock.now();
+}
 )";
 
 TEST_F(TypedReceiverTest, TypeScriptCallbackParametersTypedByTheCallee) {
@@ -175,7 +186,9 @@ TEST_F(TypedReceiverTest, TypeScriptCallbackParametersTypedByTheCallee) {
                                    {"s.ts::of", "s.ts::Subscription::add", stored(0.7f)},
                                    {"s.ts::map", "s.ts::operate", stored(0.75f)},
                                    {"s.ts::map", "s.ts::later", stored(0.75f)},
-                                   {"s.ts::map", "s.ts::Observable::subscribe", stored(0.7f)}}));
+                                   {"s.ts::map", "s.ts::Observable::subscribe", stored(0.7f)},
+                                   {"s.ts::stamp", "s.ts::Clock::now#L28", stored(0.7f)},
+                                   {"s.ts::start", "s.ts::Clock::now", stored(0.7f)}}));
 }
 
 constexpr std::string_view kGo = R"(package web
