@@ -30,6 +30,12 @@ struct Confidence {
   static constexpr float namesake_elsewhere = 0.35f;
 };
 
+// Languages in which a bare call never reaches a method: a method is reached only through a receiver
+// (in a script, `this.m()`; a bare `m()` inside the class is whatever the scope outside binds).
+inline bool bare_calls_reach_members(std::string_view language) {
+  return language != "go" && language != "python" && language != "javascript" && language != "typescript";
+}
+
 // A Go type as written (`T`, `pkg.T`, or a function's result `pkg.F(`) and the file it is written in.
 struct GoTypeAt {
   std::string_view file;
@@ -67,11 +73,11 @@ private:
   }
 
   void add(std::string_view target_id, float confidence, std::optional<uint32_t> line) {
-    // In Python and Go a body's call that reaches the callable itself is recursion: a bare name reaches
-    // only module-level or package functions, never the method it is written in, and a Go method is
-    // reached only through its receiver's type. Elsewhere a bare name may reach a member, and the
+    // In Python, Go and the scripts a body's call that reaches the callable itself is recursion: a bare
+    // name reaches only module-level or package functions, never the method it is written in, and a
+    // method is reached only through a receiver. Elsewhere a bare name may reach a member, and the
     // callable's own name there is as often a namesake's.
-    if (target_id == node_.id && node_.language != "python" && node_.language != "go") return;
+    if (target_id == node_.id && bare_calls_reach_members(node_.language)) return;
     edges_.push_back({.source_id = node_.id,
                       .target_id = std::string(target_id),
                       .type = std::string(kCallsEdge),

@@ -150,7 +150,10 @@ std::optional<std::string> BodyScan::callback_parameter_type(std::string_view na
   // The call the callback is an argument of, and the argument's position.
   const auto call_open = enclosing_paren(text, callback->start);
   if (!call_open) return std::nullopt;
-  const size_t argument = list_items(text, *call_open, callback->start).size();
+  // Commas before the callback count its place; a condition before it (`s ? (a) => x : ...`) does not.
+  const std::string_view preceding = text::trim_end(text.substr(0, callback->start));
+  size_t argument = list_items(text, *call_open, callback->start).size();
+  if (argument > 0 && !preceding.ends_with(',')) --argument;
   std::string_view callee_text = text::trim_end(text.substr(0, *call_open));
   if (callee_text.ends_with('>')) {  // type arguments: `new Observable<T>(`
     const size_t lt = callee_text.rfind('<');

@@ -141,7 +141,8 @@ TEST_F(TypedReceiverTest, TypeScriptMethodsOfWhatAFunctionReturns) {
 
 // A callback's parameters take the types that the function or constructor it is passed to declares for
 // them; a callee that declares none, or a receiver's method, types nothing. A static member is reached
-// through its class's name, its instance namesake through an instance.
+// through its class's name, its instance namesake through an instance. A function's call of its own name
+// is recursion.
 constexpr std::string_view kTypeScriptCallbacks = R"(export class Subscription {
   add(teardown: any): void {}
 }
@@ -167,6 +168,10 @@ export function map() {
   }, 0);
   holder.run(async (source) => source.subscribe(1));
 }
+export function range(n: number) {
+  if (n > 9) return range(9);
+  return new Observable<number>(n ? (subscriber) => subscriber.add(n) : undefined);
+}
 export class Clock {
   public static now: () => number = Date.now;
   public now: () => number;
@@ -187,7 +192,10 @@ TEST_F(TypedReceiverTest, TypeScriptCallbackParametersTypedByTheCallee) {
                                    {"s.ts::map", "s.ts::operate", stored(0.75f)},
                                    {"s.ts::map", "s.ts::later", stored(0.75f)},
                                    {"s.ts::map", "s.ts::Observable::subscribe", stored(0.7f)},
-                                   {"s.ts::stamp", "s.ts::Clock::now#L28", stored(0.7f)},
+                                   {"s.ts::range", "s.ts::range", stored(0.75f)},
+                                   {"s.ts::range", "s.ts::Observable", stored(0.75f)},
+                                   {"s.ts::range", "s.ts::Subscription::add", stored(0.7f)},
+                                   {"s.ts::stamp", "s.ts::Clock::now#L32", stored(0.7f)},
                                    {"s.ts::start", "s.ts::Clock::now", stored(0.7f)}}));
 }
 
