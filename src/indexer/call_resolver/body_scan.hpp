@@ -119,6 +119,10 @@ private:
   // The class that the parameter `name` of the callback around offset `use` has by the declared parameter
   // type of the function or constructor the callback is passed to (TypeScript).
   std::optional<std::string> callback_parameter_type(std::string_view name, size_t use) const;
+  // The class named by the declared result of a TypeScript callee: `f`, or `this.f` of the caller's class.
+  std::optional<std::string_view> result_type(std::string_view callee) const;
+  // The class named by the declared result of the call a TypeScript local is declared with.
+  std::optional<std::string_view> assigned_result_type(std::string_view variable) const;
   // The one top-level function of that name that the caller's file defines, else imports.
   std::optional<size_t> called_function(std::string_view name) const;
   void add_resolved(const std::optional<ReceiverResolution>& resolved, uint32_t line) {

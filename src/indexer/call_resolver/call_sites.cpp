@@ -125,8 +125,11 @@ void BodyScan::receiver_calls() {
       const ReceiverCall call = receiver_call(receiver, method, m);
       std::optional<ReceiverResolution> resolved = resolve_receiver_call(call, indexes_, cache_);
       if (!resolved) {
-        if (const auto type = callback_parameter_type(receiver, m.groups[0]->start))
+        if (const auto type = callback_parameter_type(receiver, m.groups[0]->start)) {
           resolved = methods_of_type(call, *type, indexes_);
+        } else if (const auto result = assigned_result_type(receiver)) {
+          resolved = methods_of_type(call, *result, indexes_);
+        }
       }
       add_resolved(resolved, line);
     }

@@ -126,17 +126,36 @@ function use(o) {
   from<number>(loose(1)).subscribe(o);
   loose(1).subscribe(o);
   later().then(o);
+  const held = from(2);
+  held.subscribe(o);
+  const kept = loose(2);
+  kept.subscribe(o);
+}
+class Pipe {
+  source(): Stream { return null; }
+  run(o) {
+    this.source().subscribe(o);
+  }
+  local(o) {
+    const s = this.source();
+    s.subscribe(o);
+  }
 }
 )";
 
-// A method called on what a function returns is the method of the class the function declares it returns.
+// A method called on what a function or a method of the caller's class returns, directly or through a
+// local assigned it, is the method of the class the callee declares it returns.
 TEST_F(TypedReceiverTest, TypeScriptMethodsOfWhatAFunctionReturns) {
   const auto calls = calls_of({{"s.ts", kTypeScriptResults}});
   EXPECT_EQ(calls, (std::set<Call>{{"s.ts::from", "s.ts::Stream", stored(0.75f)},
                                    {"s.ts::use", "s.ts::from", stored(0.75f)},
                                    {"s.ts::use", "s.ts::loose", stored(0.75f)},
                                    {"s.ts::use", "s.ts::later", stored(0.75f)},
-                                   {"s.ts::use", "s.ts::Stream::subscribe", stored(0.7f)}}));
+                                   {"s.ts::use", "s.ts::Stream::subscribe", stored(0.7f)},
+                                   {"s.ts::Pipe::run", "s.ts::Pipe::source", stored(0.95f)},
+                                   {"s.ts::Pipe::run", "s.ts::Stream::subscribe", stored(0.7f)},
+                                   {"s.ts::Pipe::local", "s.ts::Pipe::source", stored(0.95f)},
+                                   {"s.ts::Pipe::local", "s.ts::Stream::subscribe", stored(0.7f)}}));
 }
 
 // A callback's parameters take the types that the function or constructor it is passed to declares for
