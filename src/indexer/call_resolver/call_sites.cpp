@@ -25,7 +25,7 @@ const CallPatterns& patterns() {
       // name, which a comparison `a < b` or a logical `a<b || c>(d)` is not.
       .script_bare_call = Regex(
           R"((?:(?<=\.\.\.)|(?<![.\w#]))([A-Za-z_]\w*)(?:<(?![\s=])(?:(?:[^<>()=;{}&|]|\|(?!\|)|&(?!&))|<(?:(?:[^<>()=;{}&|]|\|(?!\|)|&(?!&))|<(?:[^<>()=;{}&|]|\|(?!\|)|&(?!&))*>)*>)*>)?\s*\()"),
-      .receiver_call = Regex(R"((?<![.\w])(\w+)\.([A-Za-z_]\w*)\s*\()"),
+      .receiver_call = Regex(R"((?<![.\w])(\w+)\??\.([A-Za-z_]\w*)\s*\()"),  // `x?.m(` too
       .super_call = Regex(R"((?<![.\w])super\s*\([^()]*\)\s*\.([A-Za-z_]\w*)\s*\()"),
       .chained_call = Regex(R"((?<![.\w])(\w+)\.(\w+)\.(#?[A-Za-z_]\w*)\s*\()"),
       .self_read = Regex(R"((?<![.\w])(?:self|cls)\.([A-Za-z_]\w*)(?![\w(])(?!\s*(?:\(|=(?!=))))")};

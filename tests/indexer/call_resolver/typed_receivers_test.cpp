@@ -160,8 +160,8 @@ TEST_F(TypedReceiverTest, TypeScriptMethodsOfWhatAFunctionReturns) {
 
 // A callback's parameters take the types that the function or constructor it is passed to declares for
 // them; a callee that declares none, or a receiver's method, types nothing. A static member is reached
-// through its class's name, its instance namesake through an instance. A function's call of its own name
-// is recursion.
+// through its class's name, its instance namesake through an instance (`clock?.now()` too). A function's
+// call of its own name is recursion.
 constexpr std::string_view kTypeScriptCallbacks = R"(export class Subscription {
   add(teardown: any): void {}
 }
@@ -196,7 +196,7 @@ export class Clock {
   public now: () => number;
 }
 export function stamp(clock: Clock) {
-  return clock.now();
+  return clock?.now();
 }
 export function start() {
   return Clock.now();
