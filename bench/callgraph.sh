@@ -11,7 +11,8 @@
 # WORK_DIR defaults to a temporary folder; everything the run fetches or writes stays in it, except the
 # pinned language servers, which scripts/deps keeps in its cache. LANGUAGES is a blank-separated subset of
 # "python go typescript c". CALLBENCH_SAMPLE (200) and CALLBENCH_SEED (1) choose the sample;
-# CALLBENCH_PYTHON (django) names the installed Python package to take for the Python tree;
+# CALLBENCH_PYTHON (django) names the installed Python package to take for the Python tree, and
+# CALLBENCH_TYPESCRIPT (immer@10.1.1) the npm package for the TypeScript tree;
 # CALLBENCH_LSP_PASS=0 leaves out the rows after the pass, which takes many minutes on the large trees.
 # Every miss and false edge goes to WORK_DIR/LANGUAGE-{static,lsp}.txt.
 set -euo pipefail
@@ -37,15 +38,21 @@ export GOPATH=$work/gopath GOCACHE=$work/gocache GOFLAGS=-mod=mod GOTOOLCHAIN=lo
 
 source bench/tree_repo.sh
 
-# The TypeScript tree: immer 10.1.1 from npm, whose tarball ships its sources.
+# The TypeScript tree: a package from npm whose tarball ships its sources, immer 10.1.1 unless
+# CALLBENCH_TYPESCRIPT names another as PACKAGE@VERSION[:FOLDER] (`rxjs@7.8.1:src`), FOLDER being the part
+# of the package to take.
 typescript_source() {
-  local unpacked=$work/immer-package
+  local spec=${CALLBENCH_TYPESCRIPT:-immer@10.1.1}
+  local package=${spec%%:*} folder=
+  [[ $spec == *:* ]] && folder=${spec#*:}
+  local unpacked=$work/${package//[@\/]/-}-package
   if [ ! -d "$unpacked" ]; then
-    (cd "$work" && npm pack immer@10.1.1 --silent >/dev/null)
+    local tarball
+    tarball=$(cd "$work" && npm pack "$package" --silent | tail -1)
     mkdir -p "$unpacked"
-    tar xzf "$work/immer-10.1.1.tgz" -C "$unpacked" --strip-components=1
+    tar xzf "$work/$tarball" -C "$unpacked" --strip-components=1
   fi
-  echo "$unpacked"
+  echo "$unpacked/$folder"
 }
 
 # The Python tree: Django (or the package CALLBENCH_PYTHON names) in a folder of its own, as its checkouts

@@ -239,9 +239,10 @@ private:
     const std::optional<int64_t> line0 = lsp::integer_member(item[range_key].value("start", Json()), "line");
     if (!line0) return;
     const IndexNode* target = nodes_.innermost(*rel, *line0 + 1);
-    // A method of a Go interface has no node of its own; its namesake in the file is some implementation
-    // of it, not what the call names.
-    if (target && target->type == "interface" && options_.language == "go") {
+    // A method of a Go or TypeScript interface has no node of its own; its namesake in the file is some
+    // implementation of it, not what the call names.
+    if (target && target->type == "interface" &&
+        (options_.language == "go" || options_.language == "typescript")) {
       out.unmapped.push_back(fmt::format("{}:{}", *rel, *line0 + 1));
       return;
     }

@@ -279,7 +279,9 @@ std::vector<db::LspEdge> run_server(const fs::path& root, const std::vector<fs::
     each_file(synthesize_file_edges, true);
   } else {
     extract_call_hierarchy(session, files);
-    if (session.edges.empty() && has_references) {
+    // A hierarchy that gave items but no call within the tree has answered: references would credit every
+    // mention (`Widget.prototype.m = function`) as a call.
+    if (session.edges.empty() && !session.items_answered && has_references) {
       log::debug(kLogTarget,
                  "lsp[{}]: native call hierarchy yielded 0 → falling back to references synthesis", language);
       each_file(synthesize_file_edges, false);

@@ -252,6 +252,7 @@ void items_of(Session& session, std::vector<Asked>& batch, std::vector<Json>& it
       timed_all(session, "textDocument/prepareCallHierarchy", places);
   for (size_t i = 0; i < found.size(); ++i) {
     if (!found[i] || !found[i]->is_array() || found[i]->empty()) continue;
+    session.items_answered = true;
     items.push_back(Json{{"item", found[i]->front()}});
     owns.push_back(&batch[i]);
   }

@@ -51,6 +51,7 @@ struct Session {
   std::vector<db::LspEdge> edges;                         // in the order found
   std::map<std::string, RequestTally> tallies;            // by method
   bool outgoing_answered = false;                         // the server has answered outgoing calls
+  bool items_answered = false;  // the server has given a call-hierarchy item for some callable
 };
 
 // Announces the document unless this session already has, or its server reads its files itself.

@@ -95,6 +95,11 @@ TEST_F(DriverTest, ACallerHasOnlyTheCallsMadeInItsOwnLines) {
                           Edge{"b.py::run", "b.py::other", "call_hierarchy"}));
 }
 
+// A hierarchy that names items but no call inside the tree has answered: no references stand in for it.
+TEST_F(DriverTest, TakesAnAnsweredHierarchyWithoutCallsAtItsWord) {
+  EXPECT_THAT(run_in_mode("nocalls"), ::testing::IsEmpty());
+}
+
 TEST_F(DriverTest, CreditsReferencesToTheirCallersWithoutIt) {
   EXPECT_THAT(run_in_mode("references"),
               ElementsAre(Edge{"main.py::run", "main.py::helper", "references"},

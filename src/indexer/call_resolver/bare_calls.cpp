@@ -19,12 +19,6 @@ bool prefers_own_class(std::string_view language) {
   return has_typed_receivers(language) || language == "ruby" || language == "cpp";
 }
 
-// Languages in which a bare call never reaches a method: a method is reached only through a receiver
-// (in a script, `this.m()`; a bare `m()` inside the class is whatever the scope outside binds).
-bool bare_calls_reach_members(std::string_view language) {
-  return language != "go" && language != "python" && language != "javascript" && language != "typescript";
-}
-
 // Two or three callables of a name may still be told apart; four or more are too common.
 constexpr size_t kMaxNamesakes = 3;
 
@@ -96,6 +90,10 @@ void BodyScan::bare_calls() {
       add(imported->id, Confidence::imported, line);
       continue;
     }
+    // A name a script imports from a package the index does not hold is that package's.
+    if (const ModuleBinding* module = indexes_.import_bindings.find(node_.file_path, name);
+        module && !module->target)
+      continue;
     namesakes(name, line);
   }
 }

@@ -30,6 +30,12 @@ struct Confidence {
   static constexpr float namesake_elsewhere = 0.35f;
 };
 
+// Languages in which a bare call never reaches a method: a method is reached only through a receiver
+// (in a script, `this.m()`; a bare `m()` inside the class is whatever the scope outside binds).
+inline bool bare_calls_reach_members(std::string_view language) {
+  return language != "go" && language != "python" && language != "javascript" && language != "typescript";
+}
+
 // A Go type as written (`T`, `pkg.T`, or a function's result `pkg.F(`) and the file it is written in.
 struct GoTypeAt {
   std::string_view file;
@@ -67,11 +73,11 @@ private:
   }
 
   void add(std::string_view target_id, float confidence, std::optional<uint32_t> line) {
-    // In Python and Go a body's call that reaches the callable itself is recursion: a bare name reaches
-    // only module-level or package functions, never the method it is written in, and a Go method is
-    // reached only through its receiver's type. Elsewhere a bare name may reach a member, and the
+    // In Python, Go and the scripts a body's call that reaches the callable itself is recursion: a bare
+    // name reaches only module-level or package functions, never the method it is written in, and a
+    // method is reached only through a receiver. Elsewhere a bare name may reach a member, and the
     // callable's own name there is as often a namesake's.
-    if (target_id == node_.id && node_.language != "python" && node_.language != "go") return;
+    if (target_id == node_.id && bare_calls_reach_members(node_.language)) return;
     edges_.push_back({.source_id = node_.id,
                       .target_id = std::string(target_id),
                       .type = std::string(kCallsEdge),
@@ -110,6 +116,13 @@ private:
   void chained_calls();
   // `f(...).m(` in TypeScript: `m` of the class that `f` declares it returns.
   void result_calls();
+  // The class that the parameter `name` of the callback around offset `use` has by the declared parameter
+  // type of the function or constructor the callback is passed to (TypeScript).
+  std::optional<std::string> callback_parameter_type(std::string_view name, size_t use) const;
+  // The class named by the declared result of a TypeScript callee: `f`, or `this.f` of the caller's class.
+  std::optional<std::string_view> result_type(std::string_view callee) const;
+  // The class named by the declared result of the call a TypeScript local is declared with.
+  std::optional<std::string_view> assigned_result_type(std::string_view variable) const;
   // The one top-level function of that name that the caller's file defines, else imports.
   std::optional<size_t> called_function(std::string_view name) const;
   void add_resolved(const std::optional<ReceiverResolution>& resolved, uint32_t line) {

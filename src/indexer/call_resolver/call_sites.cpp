@@ -25,7 +25,7 @@ const CallPatterns& patterns() {
       // name, which a comparison `a < b` or a logical `a<b || c>(d)` is not.
       .script_bare_call = Regex(
           R"((?:(?<=\.\.\.)|(?<![.\w#]))([A-Za-z_]\w*)(?:<(?![\s=])(?:(?:[^<>()=;{}&|]|\|(?!\|)|&(?!&))|<(?:(?:[^<>()=;{}&|]|\|(?!\|)|&(?!&))|<(?:[^<>()=;{}&|]|\|(?!\|)|&(?!&))*>)*>)*>)?\s*\()"),
-      .receiver_call = Regex(R"((?<![.\w])(\w+)\.([A-Za-z_]\w*)\s*\()"),
+      .receiver_call = Regex(R"((?<![.\w])(\w+)\??\.([A-Za-z_]\w*)\s*\()"),  // `x?.m(` too
       .super_call = Regex(R"((?<![.\w])super\s*\([^()]*\)\s*\.([A-Za-z_]\w*)\s*\()"),
       .chained_call = Regex(R"((?<![.\w])(\w+)\.(\w+)\.(#?[A-Za-z_]\w*)\s*\()"),
       .self_read = Regex(R"((?<![.\w])(?:self|cls)\.([A-Za-z_]\w*)(?![\w(])(?!\s*(?:\(|=(?!=))))")};
@@ -122,7 +122,16 @@ void BodyScan::receiver_calls() {
       if (reaches_by_name(method, found->second.front()))
         add_fqn(found->second.front(), Confidence::unique_method, line);
     } else if (has_classes(node_.language)) {
-      add_resolved(resolve_receiver_call(receiver_call(receiver, method, m), indexes_, cache_), line);
+      const ReceiverCall call = receiver_call(receiver, method, m);
+      std::optional<ReceiverResolution> resolved = resolve_receiver_call(call, indexes_, cache_);
+      if (!resolved) {
+        if (const auto type = callback_parameter_type(receiver, m.groups[0]->start)) {
+          resolved = methods_of_type(call, *type, indexes_);
+        } else if (const auto result = assigned_result_type(receiver)) {
+          resolved = methods_of_type(call, *result, indexes_);
+        }
+      }
+      add_resolved(resolved, line);
     }
   }
 }

@@ -138,6 +138,14 @@ ImportBindings ImportBindings::load(const fs::path& root, const db::GraphDb& db,
         own.insert_or_assign(name, ModuleInstance{std::move(type), std::string(file)});
     }
     for (const ImportStatement& statement : read_import_statements(*text, language)) {
+      if (statement.member && (language == "javascript" || language == "typescript")) {
+        // A script's named import from a package outside the tree binds nothing of it; one from a file of
+        // the tree leaves the name to the file's import targets.
+        const std::string_view module = statement.module;
+        if (!module.starts_with('.') && !module.starts_with('/') && !resolver.module_path(module, file))
+          names.insert_or_assign(statement.name, ModuleBinding{});
+        continue;
+      }
       if (statement.member) {
         // `from pkg import sub` binds a module when `pkg.sub` is one; a symbol of a module the index holds
         // is no qualifier; anything else comes from outside.

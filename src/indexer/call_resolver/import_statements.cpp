@@ -143,17 +143,26 @@ void read_python(std::string_view text, std::vector<ImportStatement>& out) {
   }
 }
 
-// Default, namespace and `require` imports bind a module; named imports bind its symbols, which are no
-// module qualifiers.
+// Default, namespace and `require` imports bind a module; named imports (`{map, filter as f}`) bind its
+// symbols, which are no module qualifiers.
 void read_script(std::string_view text, std::vector<ImportStatement>& out) {
   static const Regex import_from(
-      R"((?m)^\s*import\s+(?:type\s+)?(?:([\w$]+)\s*,?\s*)?(?:\*\s*as\s+([\w$]+)\s*)?(?:\{[^}]*\}\s*)?from\s*['"]([^'"]+)['"])");
+      R"((?m)^\s*import\s+(?:type\s+)?(?:([\w$]+)\s*,?\s*)?(?:\*\s*as\s+([\w$]+)\s*)?(?:\{([^}]*)\}\s*)?from\s*['"]([^'"]+)['"])");
   static const Regex required(R"(\b(?:const|let|var)\s+([\w$]+)\s*=\s*require\(\s*['"]([^'"]+)['"]\s*\))");
   for (const Regex::Match& m : import_from.find_all(text)) {
-    const std::string module(m.groups[2]->in(text));
+    const std::string module(m.groups[3]->in(text));
     for (size_t group : {0, 1}) {
       if (m.groups[group] && m.groups[group]->in(text) != "type")
         out.push_back({.name = std::string(m.groups[group]->in(text)), .module = module});
+    }
+    if (!m.groups[2]) continue;
+    for (std::string_view item : text::split(m.groups[2]->in(text), ',')) {
+      item = text::trim(item);
+      if (item.starts_with("type ")) item = text::trim(item.substr(5));
+      const size_t as = item.find(" as ");
+      const std::string_view local = as == std::string_view::npos ? item : text::trim(item.substr(as + 4));
+      if (local.empty()) continue;
+      out.push_back({.name = std::string(local), .module = module, .member = true});
     }
   }
   for (const Regex::Match& m : required.find_all(text))

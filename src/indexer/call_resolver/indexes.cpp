@@ -2,6 +2,7 @@
 
 #include "indexer/call_resolver/python_annotations.hpp"
 #include "indexer/call_resolver/receiver_call.hpp"
+#include "indexer/call_resolver/text_scan.hpp"
 
 namespace zarn::indexer::call_resolver {
 
@@ -10,6 +11,19 @@ std::string package_type_key(std::string_view file_path, std::string_view type_n
   const std::string_view folder = slash == std::string_view::npos ? "" : file_path.substr(0, slash);
   return std::string(folder).append("::").append(type_name);
 }
+
+namespace {
+
+// Whether the script member's declaration says `static` before its name (`public static now: () => number`).
+bool is_script_static(const db::Node& node) {
+  if ((node.language != "typescript" && node.language != "javascript") || !node.signature) return false;
+  const std::string_view head = *node.signature;
+  const size_t name = find_whole_word(head, node.name);
+  return name != std::string_view::npos &&
+         find_whole_word(head.substr(0, name), "static") != std::string_view::npos;
+}
+
+}  // namespace
 
 CallResolverIndexes build_indexes(const std::vector<db::Node>& callables, ImportTargets import_targets,
                                   ContainerIndex containers) {
@@ -33,6 +47,7 @@ CallResolverIndexes build_indexes(const std::vector<db::Node>& callables, Import
       }
     }
     indexes.files.push_back(node.file_path);
+    indexes.script_statics.push_back(is_script_static(node));
     indexes.go_results.push_back(node.language == "go" && node.raw_body
                                      ? go_result_type(*node.raw_body).value_or(std::string_view())
                                      : std::string_view());

@@ -52,6 +52,8 @@ struct CallResolverIndexes {
   MembersByContainer members_by_container;
   MembersByPackageType members_by_package_type;
   ParamCounts param_counts;
+  // By callable index: a script class's static member, which only the class's own name reaches.
+  std::vector<bool> script_statics;
   std::vector<std::string_view> files;  // callable index to its file
   // Callable index to the result type a Go function or method declares (`pkg.T` or `T`), empty for none.
   std::vector<std::string_view> go_results;

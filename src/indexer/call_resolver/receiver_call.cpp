@@ -358,7 +358,14 @@ std::vector<size_t> methods_in_containers(const ReceiverCall& call, const Positi
     if (!member_map) continue;
     const auto members = member_map->find(call.method);
     if (members == member_map->end() || members->second.empty()) continue;
-    const std::vector<size_t>& overloads = members->second;
+    std::vector<size_t> overloads = members->second;
+    // A script class's static member and its instance namesake: the class's name reaches the one, any
+    // other receiver the other.
+    if (overloads.size() >= 2) {
+      const bool by_class = call.receiver == entry.name;
+      const auto other_kind = [&](size_t index) { return indexes.script_statics[index] != by_class; };
+      if (!std::ranges::all_of(overloads, other_kind)) std::erase_if(overloads, other_kind);
+    }
     if (overloads.size() >= 2 && call.arg_count) {
       const auto fits = [&](size_t index) { return indexes.param_counts[index] == call.arg_count; };
       if (std::ranges::count_if(overloads, fits) == 1) {

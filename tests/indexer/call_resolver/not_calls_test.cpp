@@ -122,7 +122,9 @@ TEST_F(CallIndexTest, PythonLocalsNestedHeadsAndOutsideModulesAreNoCalls) {
 }
 
 TEST_F(CallIndexTest, ScriptLocalsMethodShorthandsAndOwnMethodsAreNoCalls) {
-  repo.write("src/app.ts", "import * as path from 'path';\nimport Store from './store';\n");
+  repo.write("src/app.ts",
+             "import * as path from 'path';\nimport Store from './store';\n"
+             "import { map, filter as keep, type Opts } from 'lodash';\n");
   repo.write("src/store.ts", "");
   add({make_node(
            "src/app.ts::setup", "typescript", 3,
@@ -131,7 +133,7 @@ TEST_F(CallIndexTest, ScriptLocalsMethodShorthandsAndOwnMethodsAreNoCalls) {
            "},\n  };\n  const { check, [0]: x } = rules;\n"
            "  function local(q) { return q; }\n  const run = (job) => job();\n  handler();\n  onDone();\n"
            "  check();\n  local(1);\n  cache.delete(key);\n  path.join('a');\n  Store.load();\n"
-           "  widget.render();\n  start();\n}"),
+           "  widget.render();\n  start();\n  map(rules);\n  keep(rules);\n}"),
        make_node("src/lib.ts::get", "typescript", 1, "function get(a, b) {}"),
        make_node("src/lib.ts::has", "typescript", 11, "function has(k) {}"),
        make_node("src/lib.ts::handler", "typescript", 2, "function handler() {}"),
@@ -144,7 +146,10 @@ TEST_F(CallIndexTest, ScriptLocalsMethodShorthandsAndOwnMethodsAreNoCalls) {
        make_node("src/store.ts::Store::load", "typescript", 1, "load() {}", "method"),
        // The one `render` of the tree, but nothing says `widget` is one of its class.
        make_node("src/lib.ts::Widget::render", "typescript", 10, "render() {}", "method"),
-       make_node("src/lib.ts::start", "typescript", 9, "function start() {}")});
+       make_node("src/lib.ts::start", "typescript", 9, "function start() {}"),
+       // Namesakes of what the file imports from a package outside the tree.
+       make_node("src/lib.ts::map", "typescript", 12, "function map(xs) {}"),
+       make_node("src/lib.ts::keep", "typescript", 13, "function keep(xs) {}")});
 
   CallResolver(db, repo.path()).run();
   EXPECT_EQ(targets_of(edges(), "src/app.ts::setup"),

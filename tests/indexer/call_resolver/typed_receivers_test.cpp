@@ -126,17 +126,96 @@ function use(o) {
   from<number>(loose(1)).subscribe(o);
   loose(1).subscribe(o);
   later().then(o);
+  const held = from(2);
+  held.subscribe(o);
+  const kept = loose(2);
+  kept.subscribe(o);
+}
+class Pipe {
+  source(): Stream { return null; }
+  run(o) {
+    this.source().subscribe(o);
+  }
+  local(o) {
+    const s = this.source();
+    s.subscribe(o);
+  }
 }
 )";
 
-// A method called on what a function returns is the method of the class the function declares it returns.
+// A method called on what a function or a method of the caller's class returns, directly or through a
+// local assigned it, is the method of the class the callee declares it returns.
 TEST_F(TypedReceiverTest, TypeScriptMethodsOfWhatAFunctionReturns) {
   const auto calls = calls_of({{"s.ts", kTypeScriptResults}});
   EXPECT_EQ(calls, (std::set<Call>{{"s.ts::from", "s.ts::Stream", stored(0.75f)},
                                    {"s.ts::use", "s.ts::from", stored(0.75f)},
                                    {"s.ts::use", "s.ts::loose", stored(0.75f)},
                                    {"s.ts::use", "s.ts::later", stored(0.75f)},
-                                   {"s.ts::use", "s.ts::Stream::subscribe", stored(0.7f)}}));
+                                   {"s.ts::use", "s.ts::Stream::subscribe", stored(0.7f)},
+                                   {"s.ts::Pipe::run", "s.ts::Pipe::source", stored(0.95f)},
+                                   {"s.ts::Pipe::run", "s.ts::Stream::subscribe", stored(0.7f)},
+                                   {"s.ts::Pipe::local", "s.ts::Pipe::source", stored(0.95f)},
+                                   {"s.ts::Pipe::local", "s.ts::Stream::subscribe", stored(0.7f)}}));
+}
+
+// A callback's parameters take the types that the function or constructor it is passed to declares for
+// them; a callee that declares none, or a receiver's method, types nothing. A static member is reached
+// through its class's name, its instance namesake through an instance (`clock?.now()` too). A function's
+// call of its own name is recursion.
+constexpr std::string_view kTypeScriptCallbacks = R"(export class Subscription {
+  add(teardown: any): void {}
+}
+export class Subscriber<T> extends Subscription {
+  next(value: T): void {}
+}
+export class Observable<T> {
+  constructor(subscribe?: (this: Observable<T>, subscriber: Subscriber<T>) => void) {}
+  subscribe(observer: any) {}
+}
+export function operate<T>(init: (source: Observable<T>, subscriber: Subscriber<T>) => void): void {}
+export function later(callback, delay: number) {}
+export function of(x: number) {
+  return new Observable<number>((subscriber) => {
+    subscriber.next(x);
+    subscriber.add(x);
+  });
+}
+export function map() {
+  operate((source, subscriber) => source.subscribe(subscriber));
+  later(function named(subscriber) {
+    subscriber.next(1);
+  }, 0);
+  holder.run(async (source) => source.subscribe(1));
+}
+export function range(n: number) {
+  if (n > 9) return range(9);
+  return new Observable<number>(n ? (subscriber) => subscriber.add(n) : undefined);
+}
+export class Clock {
+  public static now: () => number = Date.now;
+  public now: () => number;
+}
+export function stamp(clock: Clock) {
+  return clock?.now();
+}
+export function start() {
+  return Clock.now();
+}
+)";
+
+TEST_F(TypedReceiverTest, TypeScriptCallbackParametersTypedByTheCallee) {
+  const auto calls = calls_of({{"s.ts", kTypeScriptCallbacks}}, true);
+  EXPECT_EQ(calls, (std::set<Call>{{"s.ts::of", "s.ts::Observable", stored(0.75f)},
+                                   {"s.ts::of", "s.ts::Subscriber::next", stored(0.7f)},
+                                   {"s.ts::of", "s.ts::Subscription::add", stored(0.7f)},
+                                   {"s.ts::map", "s.ts::operate", stored(0.75f)},
+                                   {"s.ts::map", "s.ts::later", stored(0.75f)},
+                                   {"s.ts::map", "s.ts::Observable::subscribe", stored(0.7f)},
+                                   {"s.ts::range", "s.ts::range", stored(0.75f)},
+                                   {"s.ts::range", "s.ts::Observable", stored(0.75f)},
+                                   {"s.ts::range", "s.ts::Subscription::add", stored(0.7f)},
+                                   {"s.ts::stamp", "s.ts::Clock::now#L32", stored(0.7f)},
+                                   {"s.ts::start", "s.ts::Clock::now", stored(0.7f)}}));
 }
 
 constexpr std::string_view kGo = R"(package web
