@@ -22,7 +22,8 @@ constexpr uint32_t kWatchMask = bits::kCreate | bits::kModify | bits::kCloseWrit
 
 Watcher::Scan Watcher::watch_tree(const fs::path& start, ScanKind kind) {
   Scan scan;
-  visit_watch_dirs(start, config_.excluded_dirs, [&](const fs::path& folder) {
+  const utils::BuildFolders build(root_);
+  visit_watch_dirs(start, config_.excluded_dirs, build, [&](const fs::path& folder) {
     ++scan.scanned;
     // A known folder keeps its watch, unless after lost events the one at its path is a new folder.
     if (kind == ScanKind::new_folder && watched_.contains(folder)) return;
@@ -45,7 +46,7 @@ Watcher::Scan Watcher::watch_tree(const fs::path& start, ScanKind kind) {
 }
 
 void Watcher::handle_new_dir(const fs::path& folder, const std::stop_token& stop) {
-  if (is_skip_listed(root_, folder)) {
+  if (is_skip_listed(utils::BuildFolders(root_), folder)) {
     log::debug(kLogTarget, "Watcher: ignoring skip-listed new dir {}", folder.string());
     return;
   }
