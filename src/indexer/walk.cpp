@@ -38,11 +38,12 @@ bool is_agent_backup(std::string_view name) {
   return false;
 }
 
-bool is_pruned(const utils::WalkEntry& entry) {
+bool is_pruned(const utils::WalkEntry& entry, const utils::BuildFolders& build) {
   if (!entry.is_folder()) return false;
   if (utils::has_git_dir(entry.full_path, entry.depth)) return true;  // a nested checkout
   // Below these nothing is listed or counted, so the walk need not go there at all.
   if (contains_any("/" + entry.path + "/", UNPARSED_SKIP_SEGMENTS)) return true;
+  if (utils::is_build_output_name(entry.name()) && build.skips(entry.path + "/")) return true;
   if (!text::is_valid_utf8(entry.name())) return false;
   const std::string name = text::ascii_to_lower(entry.name());
   return std::any_of(BACKUP_FOLDER_SUFFIXES, std::end(BACKUP_FOLDER_SUFFIXES),
@@ -66,7 +67,7 @@ std::optional<std::string> unparsed_extension(std::string_view name) {
 
 class WorkspaceCollector {
 public:
-  explicit WorkspaceCollector(const fs::path& root) {
+  explicit WorkspaceCollector(const fs::path& root, const utils::BuildFolders& build) : build_(build) {
     try {
       config::ZarnConfig config = config::load_repo_config(root);
       walk_.max_file_size_kb = config.file_size_cap_kb();
@@ -79,7 +80,7 @@ public:
   void add(const utils::WalkEntry& entry) {
     if (!entry.info || !entry.info->is_regular()) return;
     if (!parser::detect_language(entry.path)) return count_unparsed(entry);
-    if (has_skip_segment(entry.path)) return;
+    if (has_skip_segment(entry.path, build_)) return;
     if (excludes_ && excludes_->matches(entry.path)) {
       log::debug(kLogTarget, "exclude_patterns excluded from walk: {}", entry.path);
       return;
@@ -114,6 +115,7 @@ private:
     if (samples.size() < kUnparsedSamplesPerExtension) samples.push_back(entry.path);
   }
 
+  const utils::BuildFolders& build_;
   WorkspaceWalk walk_;
   uint64_t limit_ = kDefaultMaxFileSizeKb * kKibibyte;
   std::optional<utils::GlobSet> excludes_;
@@ -121,21 +123,22 @@ private:
 
 }  // namespace
 
-const utils::WalkOptions& workspace_walk_options() {
-  static const utils::WalkOptions options{
-      .git_ignores = true, .ignore_files = {".ignore", ".zarn_ignore", ".zarnignore"}, .prune = is_pruned};
-  return options;
+utils::WalkOptions workspace_walk_options(const utils::BuildFolders& build) {
+  return {.git_ignores = true,
+          .ignore_files = {".ignore", ".zarn_ignore", ".zarnignore"},
+          .prune = [&build](const utils::WalkEntry& entry) { return is_pruned(entry, build); }};
 }
 
-bool has_skip_segment(std::string_view relative) {
-  return contains_any("/" + std::string(relative), SKIP_PATH_SEGMENTS);
+bool has_skip_segment(std::string_view relative, const utils::BuildFolders& build) {
+  return contains_any("/" + std::string(relative), SKIP_PATH_SEGMENTS) || build.skips(relative);
 }
 
 WorkspaceWalk walk_workspace(const fs::path& root) {
-  WorkspaceCollector collector(root);
+  const utils::BuildFolders build(root);
+  WorkspaceCollector collector(root, build);
   try {
     utils::walk(
-        root, workspace_walk_options(), [&](const utils::WalkEntry& entry) { collector.add(entry); },
+        root, workspace_walk_options(build), [&](const utils::WalkEntry& entry) { collector.add(entry); },
         [&](const Error& e) { collector.error(e); });
   } catch (Error& e) {
     throw std::move(e).context(
@@ -152,15 +155,17 @@ std::vector<fs::path> list_workspace_files(const fs::path& root) {
 }
 
 std::vector<fs::path> collect_workspace_files(const fs::path& root, const fs::path& folder) {
+  const utils::BuildFolders build(root);
+  const utils::WalkOptions options = workspace_walk_options(build);
   std::string lead;
   if (!utils::same_components(folder, root)) {
-    std::optional<utils::WalkEntry> entry = utils::walk_entry(root, folder, workspace_walk_options());
-    if (!entry || !entry->is_folder() || has_skip_segment(entry->path + "/")) return {};
+    std::optional<utils::WalkEntry> entry = utils::walk_entry(root, folder, options);
+    if (!entry || !entry->is_folder() || has_skip_segment(entry->path + "/", build)) return {};
     lead = entry->path + "/";
   }
-  WorkspaceCollector collector(root);
+  WorkspaceCollector collector(root, build);
   utils::walk(
-      folder, workspace_walk_options(),
+      folder, options,
       [&](const utils::WalkEntry& entry) {
         utils::WalkEntry below_root = entry;
         below_root.path = lead + entry.path;
@@ -171,8 +176,9 @@ std::vector<fs::path> collect_workspace_files(const fs::path& root, const fs::pa
 }
 
 bool is_walkable_file(const fs::path& root, const fs::path& path) {
-  std::optional<utils::WalkEntry> entry = utils::walk_entry(root, path, workspace_walk_options());
-  return entry && entry->info && entry->info->is_regular() && !has_skip_segment(entry->path);
+  const utils::BuildFolders build(root);
+  std::optional<utils::WalkEntry> entry = utils::walk_entry(root, path, workspace_walk_options(build));
+  return entry && entry->info && entry->info->is_regular() && !has_skip_segment(entry->path, build);
 }
 
 }  // namespace zarn::indexer::incremental

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "utils/walker/build_folders.hpp"
 #include "utils/walker/walker.hpp"
 
 namespace zarn::indexer::incremental {
@@ -46,11 +47,12 @@ std::vector<fs::path> collect_workspace_files(const fs::path& root, const fs::pa
 
 // The walker set up as the workspace walk uses it: `.gitignore` and the other git sources, `.ignore`,
 // ".zarn_ignore" and ".zarnignore"; nested checkouts, backup folders and the folders under
-// `UNPARSED_SKIP_SEGMENTS` pruned.
-const utils::WalkOptions& workspace_walk_options();
+// `UNPARSED_SKIP_SEGMENTS` and the build-output folders `build` skips pruned. The options refer to `build`.
+utils::WalkOptions workspace_walk_options(const utils::BuildFolders& build);
 
-// One of `SKIP_PATH_SEGMENTS` in "/" and `relative`: the root's own place never counts.
-bool has_skip_segment(std::string_view relative);
+// One of `SKIP_PATH_SEGMENTS` in "/" and `relative`, or a build-output folder that `build` skips: the root's
+// own place never counts.
+bool has_skip_segment(std::string_view relative, const utils::BuildFolders& build);
 
 // A regular file (a link only to one inside the root) that the walk of `root` would reach, under no skip
 // segment. Language, exclude patterns, name and size are the caller's tests.

@@ -6,13 +6,16 @@
 
 namespace zarn::indexer::incremental {
 
-// Sought, byte-exact, in "/" and the root-relative path: build output, dependencies, tool state.
+// Sought, byte-exact, in "/" and the root-relative path: dependencies, tool state, and the build output that
+// no source package is named for. Folders named like build output are `utils::BuildFolders`' question.
 inline constexpr std::string_view SKIP_PATH_SEGMENTS[] = {
-    "/.zarn/",       "/node_modules/",  "/target/",      "/.git/",         "/venv/",
-    "/.venv/",       "/site-packages/", "/__pycache__/", "/.tox/",         "/dist/",
-    "/build/",       "/.next/",         "/.gradle/",     "/.m2/",          "/bin/Debug/",
-    "/bin/Release/", "/obj/",           "/vendor/",      "/Pods/",         "/DerivedData/",
-    "/.expo/",       "/coverage/",      "/.nyc_output/", "/test-results/", "/playwright-report/"};
+    "/.zarn/",       "/node_modules/", "/.git/",
+    "/venv/",        "/.venv/",        "/site-packages/",
+    "/__pycache__/", "/.tox/",         "/dist/",
+    "/.next/",       "/.gradle/",      "/.m2/",
+    "/bin/Debug/",   "/bin/Release/",  "/vendor/",
+    "/Pods/",        "/DerivedData/",  "/.expo/",
+    "/.nyc_output/", "/test-results/", "/playwright-report/"};
 // Lower-case extensions of files we recognise but cannot parse; "exs_" is meant, not "exs".
 inline constexpr std::string_view UNPARSED_EXTENSIONS[] = {
     "xaml", "csproj", "vbproj", "fsproj", "props", "targets", "vb",         "tt",       "ttinclude", "aspx",
@@ -22,8 +25,8 @@ inline constexpr std::string_view UNPARSED_EXTENSIONS[] = {
     "f95",  "ada",    "adb",    "vhd",    "vhdl",  "sv",      "verilog",    "asm",      "s",         "nim",
     "cr",   "d",      "v",      "erl",    "hrl",   "exs_",    "purs",       "elm",      "res"};
 // Folders whose unparsable files are not counted either; the walk does not enter them.
-inline constexpr std::string_view UNPARSED_SKIP_SEGMENTS[] = {
-    "/node_modules/", "/.git/", "/obj/", "/bin/Debug/", "/bin/Release/", "/target/", "/dist/"};
+inline constexpr std::string_view UNPARSED_SKIP_SEGMENTS[] = {"/node_modules/", "/.git/", "/bin/Debug/",
+                                                              "/bin/Release/", "/dist/"};
 // Folders of coding agents and editors, whose backup copies are pruned.
 inline constexpr std::string_view AGENT_FOLDER_NAMES[] = {".claude", ".codex",    ".cursor",   ".vscode",
                                                           ".gemini", ".windsurf", ".opencode", ".kilo",

@@ -121,9 +121,10 @@ void collect_related_files(const fs::path& root, const std::vector<std::string>&
   };
   utils::WalkOptions options;
   options.git_ignores = false;
+  const utils::BuildFolders build(root);
   // Once done, everything is pruned and the walk unwinds without touching the disk.
   options.prune = [&](const utils::WalkEntry& entry) {
-    return full || read_all || (entry.is_folder() && is_skipped_dir_name(entry.name()));
+    return full || read_all || (entry.is_folder() && is_skipped_folder(entry.name(), entry.path, build));
   };
   auto visit = [&](const utils::WalkEntry& entry) {
     if (full || read_all || entry.is_folder() || !entry.info || !entry.info->is_regular()) return;

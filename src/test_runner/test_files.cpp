@@ -38,19 +38,9 @@ constexpr std::array kGenericMarkers = {"describe("sv, "it("sv, "test("sv, "test
 
 constexpr std::array kSpecifierSuffixes = {".ts"sv, ".js"sv, ".rs"sv, ".py"sv};
 
-constexpr std::array kSkippedFolders = {"env"sv,
-                                        "dist"sv,
-                                        "venv"sv,
-                                        "Pods"sv,
-                                        "build"sv,
-                                        "vendor"sv,
-                                        "target"sv,
-                                        "coverage"sv,
-                                        "__pycache__"sv,
-                                        "DerivedData"sv,
-                                        "node_modules"sv,
-                                        "site-packages"sv,
-                                        "bower_components"sv};
+constexpr std::array kSkippedFolders = {
+    "env"sv,         "dist"sv,        "venv"sv,         "Pods"sv,          "vendor"sv,
+    "__pycache__"sv, "DerivedData"sv, "node_modules"sv, "site-packages"sv, "bower_components"sv};
 
 bool contains(auto const& table, std::string_view value) {
   return std::find(table.begin(), table.end(), value) != table.end();
@@ -131,6 +121,11 @@ bool import_matches_file(std::string_view specifier, std::string_view changed_fi
 
 bool is_skipped_dir_name(std::string_view name) {
   return !name.empty() && (name.front() == '.' || contains(kSkippedFolders, name));
+}
+
+bool is_skipped_folder(std::string_view name, std::string_view relative, const utils::BuildFolders& build) {
+  return is_skipped_dir_name(name) ||
+         (utils::is_build_output_name(name) && build.skips(std::string(relative) + "/"));
 }
 
 }  // namespace zarn::verify

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "utils/walker/build_folders.hpp"
+
 namespace zarn::verify {
 
 namespace fs = std::filesystem;
@@ -28,7 +30,11 @@ bool read_file_under_root(const fs::path& root, std::string_view relative_path);
 // component, less trailing ".ts", ".js", ".rs" and ".py", equals the file's stem. Nothing is resolved.
 bool import_matches_file(std::string_view specifier, std::string_view changed_file);
 
-// A dot folder, or a well-known tool, build or dependency folder. Case-sensitive.
+// A dot folder, or a well-known tool or dependency folder. Case-sensitive.
 bool is_skipped_dir_name(std::string_view name);
+
+// A folder no repository walk here enters: one named by `is_skipped_dir_name`, or build output that git does
+// not track. `relative` is its path below `build`'s root, "/" separators.
+bool is_skipped_folder(std::string_view name, std::string_view relative, const utils::BuildFolders& build);
 
 }  // namespace zarn::verify

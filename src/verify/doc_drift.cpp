@@ -38,7 +38,8 @@ bool exists_elsewhere(const db::GraphDb& db, const std::string& name, const std:
 // Folders from a stack, the last found first; links to folders are not followed.
 class MarkdownWalk {
 public:
-  MarkdownWalk(const fs::path& root, const RemovedSymbols& symbols) : root_(root), symbols_(symbols) {}
+  MarkdownWalk(const fs::path& root, const RemovedSymbols& symbols)
+      : root_(root), build_(root), symbols_(symbols) {}
 
   std::vector<DocsDriftEntry> run() && {
     std::vector<std::string> stack = {""};
@@ -54,7 +55,7 @@ public:
       for (const platform::FolderEntry& entry : entries) {
         const std::string relative = folder.empty() ? entry.name : folder + "/" + entry.name;
         if (entry.type == platform::FileType::folder) {
-          if (!is_skipped_dir_name(entry.name)) stack.push_back(relative);
+          if (!is_skipped_folder(entry.name, relative, build_)) stack.push_back(relative);
         } else if (is_markdown_name(entry.name) && !scan_file(relative)) {
           break;
         }
@@ -84,6 +85,7 @@ private:
   }
 
   const fs::path& root_;
+  const utils::BuildFolders build_;
   const RemovedSymbols& symbols_;
   size_t read_ = 0;
   std::vector<DocsDriftEntry> found_;

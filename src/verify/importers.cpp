@@ -87,8 +87,10 @@ std::vector<Candidate> files_naming(const fs::path& root, const std::vector<Remo
   std::vector<Candidate> found;
   size_t read = 0;
   utils::WalkOptions options;
+  const utils::BuildFolders build(root);
   options.prune = [&](const utils::WalkEntry& entry) {
-    return read >= kMaxUseFilesRead || (entry.is_folder() && is_skipped_dir_name(entry.name()));
+    return read >= kMaxUseFilesRead ||
+           (entry.is_folder() && is_skipped_folder(entry.name(), entry.path, build));
   };
   auto visit = [&](const utils::WalkEntry& entry) {
     if (entry.is_folder() || !entry.info || !entry.info->is_regular() || entry.info->size > kMaxReadBytes)

@@ -1,5 +1,6 @@
 // A running daemon keeps the index equal to a fresh index of the tree through folder moves, saves by
-// rename, a branch switch of a thousand files, a kill -9, and a lost or clobbered database.
+// rename, a branch switch of a thousand files, a kill -9, and a lost or clobbered database; and it indexes
+// and watches the source folders that git tracks under build-output names.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -132,6 +133,48 @@ TEST(DaemonFollows, AfterKillNineTheNextOneHasWhatWasCommittedMeanwhile) {
   const IndexContent now = testing::read_index(root);
   EXPECT_THAT(now.files, ::testing::Contains(::testing::StartsWith("committed.py "))) << second.log();
   EXPECT_TRUE(second.stops()) << second.log();
+}
+
+// The indexed paths, once the index can be read.
+std::vector<std::string> indexed_paths(const fs::path& root) {
+  std::vector<std::string> paths;
+  try {
+    for (const std::string& line : testing::read_index(root).files)
+      paths.push_back(line.substr(0, line.find(' ')));
+  } catch (const std::exception&) {
+  }
+  return paths;
+}
+
+// `pkg/build` is a source package; `build` is untracked output, `node_modules` a dependency even when
+// committed. A file saved later in the package reaches the index through the watcher, and so does a
+// build-named folder once git starts to track it.
+TEST(DaemonFollows, TrackedBuildNamedPackagesAreIndexedAndWatched) {
+  GitRepo repo;
+  repo.write("pkg/build/context.go",
+             "package build\n\nfunc Import(path string) string {\n\treturn path\n}\n");
+  repo.write("node_modules/m/index.js", "function fromDependency() {\n  return 1;\n}\n");
+  repo.commit("first");
+  repo.write("build/generated.py", "def generated():\n    return 1\n");
+  const fs::path root = fs::canonical(repo.path());
+  RunningDaemon daemon(root);
+  ASSERT_TRUE(daemon.healthy()) << daemon.log();
+  EXPECT_THAT(indexed_paths(root), ::testing::ElementsAre("pkg/build/context.go"));
+
+  repo.write("pkg/build/read.go", "package build\n\nfunc Read(path string) string {\n\treturn path\n}\n");
+  repo.write("build/later.py", "def later():\n    return 2\n");
+  EXPECT_TRUE(eventually([&] { return indexed_paths(root).size() == 2; })) << daemon.log();
+  EXPECT_THAT(indexed_paths(root), ::testing::ElementsAre("pkg/build/context.go", "pkg/build/read.go"));
+
+  // Made as output, then added to git: the write of git's index has the folder watched and its files swept.
+  repo.write("lib/target/kind.go", "package target\n\nfunc Kind() string {\n\treturn \"lib\"\n}\n");
+  repo.git({"add", "lib"});
+  EXPECT_TRUE(eventually([&] { return indexed_paths(root).size() == 3; })) << daemon.log();
+  repo.write("lib/target/more.go", "package target\n\nfunc More() int {\n\treturn 3\n}\n");
+  EXPECT_TRUE(eventually([&] { return indexed_paths(root).size() == 4; })) << daemon.log();
+  EXPECT_THAT(indexed_paths(root), ::testing::ElementsAre("lib/target/kind.go", "lib/target/more.go",
+                                                          "pkg/build/context.go", "pkg/build/read.go"));
+  EXPECT_TRUE(daemon.stops()) << daemon.log();
 }
 
 // One daemon for each: a second damage within the cool-down of the last recovery waits for it to pass.

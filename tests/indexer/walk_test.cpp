@@ -124,12 +124,53 @@ TEST(WorkspaceWalk, RefusesARootItCannotList) {
   }
 }
 
+// Relative to `root`, sorted.
+std::vector<std::string> listed(const fs::path& root) {
+  std::vector<std::string> out;
+  for (const fs::path& file : list_workspace_files(root))
+    out.push_back(file.lexically_relative(root).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A folder named like build output is a source package when git tracks files in it; dependency folders stay
+// out whatever git holds, and ignore rules still win.
+TEST(WorkspaceWalk, EntersBuildNamedFoldersThatGitTracks) {
+  GitRepo repo;
+  for (std::string_view file : {"app.py", "pkg/build/context.go", "cmd/internal/obj/link.go",
+                                "src/target/t.py", "node_modules/m/index.js", "ignored/build/x.py"}) {
+    repo.write(file, "x = 1\n");
+  }
+  repo.write(".gitignore", "ignored/\n");
+  repo.git({"add", "-f", "ignored/build/x.py"});
+  repo.commit("first");
+  for (std::string_view file : {"pkg/build/new.go", "build/gen.py", "coverage/c.py", "x/obj/o.py"}) {
+    repo.write(file, "x = 1\n");
+  }
+  const fs::path& root = repo.path();
+  EXPECT_EQ(listed(root),
+            (std::vector<std::string>{"app.py", "cmd/internal/obj/link.go", "pkg/build/context.go",
+                                      "pkg/build/new.go", "src/target/t.py"}));
+  EXPECT_EQ(listed(root / "pkg"), (std::vector<std::string>{"build/context.go", "build/new.go"}));
+  EXPECT_TRUE(is_walkable_file(root, root / "pkg/build/new.go"));
+  EXPECT_FALSE(is_walkable_file(root, root / "build/gen.py"));
+  EXPECT_EQ(collect_workspace_files(root, root / "pkg/build").size(), 2u);
+  EXPECT_TRUE(collect_workspace_files(root, root / "build").empty());
+
+  fs::remove_all(root / ".git");  // no longer a checkout: every build-named folder is output again
+  EXPECT_EQ(listed(root), (std::vector<std::string>{"app.py"}));
+}
+
 TEST(HasSkipSegment, SeeksTheSegmentsInTheRelativePathOnly) {
-  EXPECT_TRUE(has_skip_segment("build/a.py"));
-  EXPECT_TRUE(has_skip_segment("x/bin/Debug/a.cs"));
-  EXPECT_FALSE(has_skip_segment("Build/a.py"));
-  EXPECT_FALSE(has_skip_segment("bin/a.cs"));
-  EXPECT_FALSE(has_skip_segment("building/a.py"));
+  TempDir dir;  // not a checkout: nothing is tracked
+  const utils::BuildFolders build(dir.path());
+  EXPECT_TRUE(has_skip_segment("build/a.py", build));
+  EXPECT_TRUE(has_skip_segment("x/bin/Debug/a.cs", build));
+  EXPECT_TRUE(has_skip_segment("x/node_modules/a.js", build));
+  EXPECT_FALSE(has_skip_segment("Build/a.py", build));
+  EXPECT_FALSE(has_skip_segment("bin/a.cs", build));
+  EXPECT_FALSE(has_skip_segment("building/a.py", build));
+  EXPECT_FALSE(has_skip_segment("src/build", build));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/git_repo.hpp"
 #include "support/sandbox.hpp"
 
 namespace zarn::verify {
@@ -86,10 +87,23 @@ TEST(ImportMatch, LastComponentLessScriptEndingsAgainstTheStem) {
   }
 }
 
+TEST(SkippedFolders, BuildNamedFoldersOnlyWhenGitTracksNothingInThem) {
+  testing::GitRepo repo;
+  repo.write("go/build/build.go", "package build\n");
+  repo.write("node_modules/m/index.js", "x\n");
+  repo.commit("first");
+  const utils::BuildFolders build(repo.path());
+  EXPECT_FALSE(is_skipped_folder("build", "go/build", build));
+  EXPECT_TRUE(is_skipped_folder("build", "build", build));
+  EXPECT_TRUE(is_skipped_folder("target", "go/build/target", build));
+  EXPECT_TRUE(is_skipped_folder("node_modules", "node_modules", build));
+  EXPECT_FALSE(is_skipped_folder("src", "src", build));
+}
+
 TEST(SkippedFolders, DotFoldersAndToolFoldersExactly) {
-  for (const char* name : {"node_modules", ".cache", ".git", "target", "__pycache__", "DerivedData", "Pods"})
+  for (const char* name : {"node_modules", ".cache", ".git", "vendor", "__pycache__", "DerivedData", "Pods"})
     EXPECT_TRUE(is_skipped_dir_name(name)) << name;
-  for (const char* name : {"Node_Modules", "tests", "Build", "pods", "", "src"})
+  for (const char* name : {"Node_Modules", "tests", "Build", "pods", "", "src", "build", "target"})
     EXPECT_FALSE(is_skipped_dir_name(name)) << name;
 }
 

@@ -22,7 +22,8 @@ bool holds_git_entry(const fs::path& folder) {
 }
 
 // Whether the scan goes into `child`, an entry of `parent`; says why not at debug level.
-bool worth_entering(const platform::FolderEntry& entry, const fs::path& child, bool parent_is_start) {
+bool worth_entering(const platform::FolderEntry& entry, const fs::path& child, bool parent_is_start,
+                    const utils::BuildFolders& build) {
   platform::FileType type = entry.type;
   if (type == platform::FileType::other) {  // the listing did not say
     std::optional<platform::FileInfo> info = platform::file_info(child, platform::Links::no_follow);
@@ -40,6 +41,11 @@ bool worth_entering(const platform::FolderEntry& entry, const fs::path& child, b
   const std::string name = text::to_valid_utf8(entry.name);
   if (is_skip_dir(name)) {
     log::debug(kLogTarget, "Watcher: skipping SKIP_DIR {}", child.string());
+    return false;
+  }
+  if (utils::is_build_output_name(name) &&
+      build.skips(child.lexically_relative(build.root()).generic_string() + "/")) {
+    log::debug(kLogTarget, "Watcher: skipping untracked build output {}", child.string());
     return false;
   }
   if (name.starts_with('.') && !parent_is_start) {
@@ -60,7 +66,7 @@ bool is_skip_dir(std::string_view name) {
 }
 
 void visit_watch_dirs(const fs::path& start, std::span<const fs::path> excluded,
-                      const std::function<void(const fs::path&)>& visit) {
+                      const utils::BuildFolders& build, const std::function<void(const fs::path&)>& visit) {
   std::vector<fs::path> stack{start};
   bool is_start = true;
   while (!stack.empty()) {
@@ -79,22 +85,23 @@ void visit_watch_dirs(const fs::path& start, std::span<const fs::path> excluded,
     }
     for (const platform::FolderEntry& entry : entries) {
       fs::path child = folder / entry.name;
-      if (worth_entering(entry, child, is_start)) stack.push_back(std::move(child));
+      if (worth_entering(entry, child, is_start, build)) stack.push_back(std::move(child));
     }
     is_start = false;
   }
 }
 
-bool is_skip_listed(const fs::path& root, const fs::path& folder) {
-  if (!utils::starts_with_components(folder, root)) return true;
+bool is_skip_listed(const utils::BuildFolders& build, const fs::path& folder) {
+  if (!utils::starts_with_components(folder, build.root())) return true;
+  const fs::path relative = folder.lexically_relative(build.root());
   bool top = true;
-  for (const fs::path& component : folder.lexically_relative(root)) {
+  for (const fs::path& component : relative) {
     const std::string name = text::to_valid_utf8(component.native());
     if (name == "." || name.empty()) continue;
     if (is_skip_dir(name) || (name.starts_with('.') && !top)) return true;
     top = false;
   }
-  return false;
+  return build.skips(relative.generic_string() + "/");
 }
 
 }  // namespace zarn::indexer::watcher

@@ -2,19 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include "support/git_repo.hpp"
 #include "support/log_capture.hpp"
 #include "support/sandbox.hpp"
 
 namespace zarn::indexer::watcher {
 namespace {
 
+using testing::GitRepo;
 using testing::LogCapture;
 using testing::TempDir;
 
 // The folders the scan visits, in its order.
 std::vector<fs::path> scanned(const fs::path& start, std::span<const fs::path> excluded) {
   std::vector<fs::path> folders;
-  visit_watch_dirs(start, excluded, [&](const fs::path& folder) { folders.push_back(folder); });
+  visit_watch_dirs(start, excluded, utils::BuildFolders(start),
+                   [&](const fs::path& folder) { folders.push_back(folder); });
   return folders;
 }
 
@@ -64,6 +67,22 @@ TEST(VisitWatchDirs, AStartFolderIsKeptWhateverItsName) {
   EXPECT_EQ(scanned(dir.path() / "missing", {}), std::vector<fs::path>{dir.path() / "missing"});
 }
 
+// The same rule as the workspace walk: what git tracks under a build-output name is watched.
+TEST(VisitWatchDirs, WatchesBuildNamedFoldersThatGitTracks) {
+  GitRepo repo;
+  repo.write("pkg/build/context.go", "package build\n");
+  repo.write("node_modules/m/index.js", "x\n");
+  repo.commit("first");
+  repo.write("build/out/gen.py", "x\n");
+  const fs::path& root = repo.path();
+  std::vector<std::string> found = relative(scanned(root, {}), root);
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{".", "pkg", "pkg/build"}));
+  const utils::BuildFolders build(root);
+  EXPECT_FALSE(is_skip_listed(build, root / "pkg/build"));
+  EXPECT_TRUE(is_skip_listed(build, root / "build/out"));
+}
+
 TEST(IsSkipListed, JudgesTheComponentsBelowTheRoot) {
   const fs::path root = "/w/repo";
   struct Case {
@@ -80,7 +99,8 @@ TEST(IsSkipListed, JudgesTheComponentsBelowTheRoot) {
       {"/w/other/src", true},
       {"/w/repo-2/src", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(is_skip_listed(root, c.folder), c.skipped) << c.folder;
+  for (const Case& c : cases)
+    EXPECT_EQ(is_skip_listed(utils::BuildFolders(root), c.folder), c.skipped) << c.folder;
 }
 
 }  // namespace
