@@ -85,6 +85,22 @@ private:
   std::vector<const std::string*> node_ids_, texts_;
 };
 
+// The search takes every node it can reach up to `max_paths` times before it gives up, which with no path
+// to the end is much of the graph over and over; one walk that meets each node once tells that case apart.
+bool reaches(LinkReader& links, const std::string& from, const std::string& to) {
+  IdSet seen{from};
+  std::vector<std::string> pending{from};
+  while (!pending.empty()) {
+    const std::string id = std::move(pending.back());
+    pending.pop_back();
+    if (id == to) return true;
+    for (const Link& link : links.outgoing(id, &seen)) {
+      if (seen.insert(link.node->id).second) pending.push_back(link.node->id);
+    }
+  }
+  return false;
+}
+
 LogicPath complete_path(const QueryEngine& engine, std::vector<std::string> ids,
                         std::vector<std::string> descriptions, uint32_t cost) {
   LogicPath found{.edges_description = std::move(descriptions), .total_cost = static_cast<float>(cost)};
@@ -112,6 +128,7 @@ std::vector<LogicPath> find_paths(const QueryEngine& engine, std::string_view st
   if (!end) throw Error::format("End node not found: {}", end_fqn);
 
   LinkReader links(*engine.db);
+  if (!reaches(links, start->id, end->id)) return {};
   Trail trail;
   PathHeap heap;
   heap.push({.step = trail.start(start->id), .cost = 0});
