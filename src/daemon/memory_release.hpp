@@ -5,6 +5,7 @@
 // over. Runs on its periodic task's thread.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,6 +19,11 @@ inline constexpr std::chrono::seconds kMemoryReleasePeriod{30};
 // What SQLite may hold across every served repository's connections: each keeps up to 64 MB of page cache,
 // which with four pooled connections for each of several repositories would otherwise add up to gigabytes.
 inline constexpr int64_t kSqliteMemoryTarget = int64_t{256} << 20;
+
+// Blocks from this size on are mapped on their own and handed back when freed. A request's or a sync's large
+// transient buffers would otherwise stay in the arenas until the next release pass, and under agents that
+// call every second or two the daemon's size was that of its last few bursts together.
+inline constexpr size_t kLargeBlockBytes = size_t{1} << 20;
 
 // Closes the idle connections past their idle time (by each pool's clock) in the served repositories' pools
 // and the registry's, has the rest drop their caches, then trims the heap. Never throws.

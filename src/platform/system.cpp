@@ -63,6 +63,16 @@ void return_freed_memory() {
 #endif
 }
 
+void return_large_blocks_when_freed(size_t mapped_from) {
+#if defined(__GLIBC__) && !defined(ZARN_SANITIZER_ALLOCATOR)
+  // Set, the threshold stays where it is: by default glibc raises it after every large block freed, up to
+  // 32 MB, and from then on keeps such blocks in the arenas, with the trim threshold raised to twice it.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(mapped_from));
+#else
+  (void)mapped_from;
+#endif
+}
+
 std::optional<MemoryInfo> memory_info() {
   std::ifstream meminfo("/proc/meminfo");
   std::optional<uint64_t> total, available;

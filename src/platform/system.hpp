@@ -2,6 +2,7 @@
 // Facts about the machine and this process, and the environment. Any thread may read; the environment and
 // signal dispositions change only at start-up (or in a test), before other threads run.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,6 +40,10 @@ std::optional<uint64_t> resident_bytes();
 // Hands the heap's free pages back to the system. The allocator keeps what a burst freed, in every thread's
 // arena, so a long-running process calls this once the burst is over.
 void return_freed_memory();
+// For a long-running process whose requests build large transient buffers among long-lived small objects:
+// blocks of at least `mapped_from` bytes get pages of their own, handed back as soon as they are freed,
+// instead of staying in the arenas until the next trim. Call before the threads start.
+void return_large_blocks_when_freed(size_t mapped_from);
 
 int current_pid();
 

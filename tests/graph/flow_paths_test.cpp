@@ -57,11 +57,11 @@ TEST(FlowText, ShowsThePathsThatFitAndCountsTheRest) {
 
 TEST(FlowHeap, EqualCostsComeOutInTheHeapsFixedOrder) {
   query_engine::PathHeap heap;
-  for (std::string tag : {"a", "b", "c", "d"}) heap.push({{tag}, {}, 5});
-  heap.push({{"cheap"}, {}, 1});
+  for (uint32_t step : {1, 2, 3, 4}) heap.push({step, 5});
+  heap.push({0, 1});
   std::string order;
-  while (!heap.empty()) order += heap.pop().ids.front() + " ";
-  EXPECT_EQ(order, "cheap c b a d ");  // a pop walks the right child on a tie
+  while (!heap.empty()) order += fmt::format("{} ", heap.pop().step);
+  EXPECT_EQ(order, "0 3 2 1 4 ");  // a pop walks the right child on a tie
 }
 
 class FlowTest : public GraphTest {

@@ -32,10 +32,79 @@ uint32_t add_cost(uint32_t a, uint32_t b) {
   return b > kMaxCost - a ? kMaxCost : a + b;
 }
 
-LogicPath complete_path(const QueryEngine& engine, PartialPath path) {
-  LogicPath found{.edges_description = std::move(path.descriptions),
-                  .total_cost = static_cast<float>(path.cost)};
-  for (const auto& id : path.ids) {
+// The steps of one search. Each path is its last step and the steps before it, so the paths that share a
+// beginning share its steps; node ids and edge descriptions are kept once each.
+class Trail {
+public:
+  // The first step, at `node_id`.
+  uint32_t start(const std::string& node_id) { return add(kNone, node_id, std::string()); }
+  uint32_t add(uint32_t before, const std::string& node_id, std::string description) {
+    steps_.push_back(
+        {before, intern(nodes_, node_ids_, node_id), intern(descriptions_, texts_, description)});
+    return static_cast<uint32_t>(steps_.size() - 1);
+  }
+  uint32_t node(uint32_t step) const { return steps_[step].node; }
+  const std::string& node_id(uint32_t node) const { return *node_ids_[node]; }
+  size_t node_count() const { return node_ids_.size(); }
+  // The path to `step` passes through `node_id` (a node the search has not met is on no path).
+  bool passes(uint32_t step, const std::string& node_id) const {
+    const auto known = nodes_.find(node_id);
+    if (known == nodes_.end()) return false;
+    for (uint32_t at = step; at != kNone; at = steps_[at].before)
+      if (steps_[at].node == known->second) return true;
+    return false;
+  }
+  // The node ids from the start to `step`, and the description of each edge between them.
+  std::pair<std::vector<std::string>, std::vector<std::string>> path(uint32_t step) const {
+    std::vector<std::string> ids, descriptions;
+    for (uint32_t at = step; at != kNone; at = steps_[at].before) {
+      ids.push_back(*node_ids_[steps_[at].node]);
+      if (steps_[at].before != kNone) descriptions.push_back(*texts_[steps_[at].description]);
+    }
+    std::reverse(ids.begin(), ids.end());
+    std::reverse(descriptions.begin(), descriptions.end());
+    return {std::move(ids), std::move(descriptions)};
+  }
+
+private:
+  static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+  struct Step {
+    uint32_t before;  // kNone for the start
+    uint32_t node;
+    uint32_t description;  // of the edge from `before`
+  };
+  using Index = std::unordered_map<std::string, uint32_t>;
+  static uint32_t intern(Index& index, std::vector<const std::string*>& values, const std::string& value) {
+    const auto [at, added] = index.try_emplace(value, static_cast<uint32_t>(values.size()));
+    if (added) values.push_back(&at->first);  // an unordered_map's keys stay where they are
+    return at->second;
+  }
+
+  std::vector<Step> steps_;
+  Index nodes_, descriptions_;
+  std::vector<const std::string*> node_ids_, texts_;
+};
+
+// The search takes every node it can reach up to `max_paths` times before it gives up, which with no path
+// to the end is much of the graph over and over; one walk that meets each node once tells that case apart.
+bool reaches(LinkReader& links, const std::string& from, const std::string& to) {
+  IdSet seen{from};
+  std::vector<std::string> pending{from};
+  while (!pending.empty()) {
+    const std::string id = std::move(pending.back());
+    pending.pop_back();
+    if (id == to) return true;
+    for (const Link& link : links.outgoing(id, &seen)) {
+      if (seen.insert(link.node->id).second) pending.push_back(link.node->id);
+    }
+  }
+  return false;
+}
+
+LogicPath complete_path(const QueryEngine& engine, std::vector<std::string> ids,
+                        std::vector<std::string> descriptions, uint32_t cost) {
+  LogicPath found{.edges_description = std::move(descriptions), .total_cost = static_cast<float>(cost)};
+  for (const auto& id : ids) {
     // A node deleted while the search ran is left out; its edge's description stays.
     if (auto node = db::get_node_by_id(*engine.db, id)) found.nodes.push_back(std::move(*node));
   }
@@ -59,27 +128,30 @@ std::vector<LogicPath> find_paths(const QueryEngine& engine, std::string_view st
   if (!end) throw Error::format("End node not found: {}", end_fqn);
 
   LinkReader links(*engine.db);
+  if (!reaches(links, start->id, end->id)) return {};
+  Trail trail;
   PathHeap heap;
-  heap.push({.ids = {start->id}, .descriptions = {}, .cost = 0});
-  std::unordered_map<std::string, uint32_t> pops;
+  heap.push({.step = trail.start(start->id), .cost = 0});
+  std::vector<uint32_t> pops;  // by node
   std::unordered_set<std::string> found_keys;
   std::vector<LogicPath> results;
   while (!heap.empty()) {
-    PartialPath path = heap.pop();
-    const std::string& last = path.ids.back();
+    const PartialPath path = heap.pop();
+    const uint32_t last = trail.node(path.step);
+    pops.resize(trail.node_count());
     if (++pops[last] > max_paths) continue;
-    if (last == end->id) {
-      if (!found_keys.insert(text::join(path.ids, ">")).second) continue;
-      results.push_back(complete_path(engine, std::move(path)));
+    const std::string& last_id = trail.node_id(last);
+    if (last_id == end->id) {
+      auto [ids, descriptions] = trail.path(path.step);
+      if (!found_keys.insert(text::join(ids, ">")).second) continue;
+      results.push_back(complete_path(engine, std::move(ids), std::move(descriptions), path.cost));
       if (results.size() >= max_paths) break;
       continue;
     }
-    for (const auto& [target, edge] : links.outgoing(last)) {
-      if (std::find(path.ids.begin(), path.ids.end(), target->id) != path.ids.end()) continue;
-      PartialPath next{path.ids, path.descriptions, add_cost(path.cost, edge_cost(edge.confidence))};
-      next.ids.push_back(target->id);
-      next.descriptions.push_back(edge_description(edge));
-      heap.push(std::move(next));
+    for (const auto& [target, edge] : links.outgoing(last_id)) {
+      if (trail.passes(path.step, target->id)) continue;
+      heap.push({.step = trail.add(path.step, target->id, edge_description(edge)),
+                 .cost = add_cost(path.cost, edge_cost(edge.confidence))});
     }
   }
   return results;

@@ -3,16 +3,18 @@
 // come out is part of the search's answer (it decides which of two equal paths is reported), so this heap
 // fixes it: a pop walks the last entry down to the bottom along the cheaper child, the right one on a tie,
 // then up past parents that cost strictly more. One search's own; not shared between threads.
+//
+// An entry is a path's last step in the search's own record of steps, which holds the rest: paths share
+// their beginnings, and a copy of the whole path in each entry grew with the square of its length.
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace zarn::graph::query_engine {
 
 struct PartialPath {
-  std::vector<std::string> ids;           // start first
-  std::vector<std::string> descriptions;  // one per edge
+  uint32_t step = 0;  // the path's last step, in the search's record
   uint32_t cost = 0;
 };
 
