@@ -44,6 +44,15 @@ void store_corpus(const db::GraphDb& db, const utils::TfidfCorpus& corpus) {
   tx.commit();
 }
 
+// Vectors a statement: one statement a row spent as long starting and ending statements as storing.
+constexpr size_t kVectorsPerInsert = 100;
+
+std::string insert_vectors_sql(size_t rows) {
+  std::string sql = "INSERT OR REPLACE INTO node_embeddings (node_id, vector_json, updated_at) VALUES ";
+  for (size_t i = 0; i < rows; ++i) sql.append(i == 0 ? "(?, ?, ?)" : ", (?, ?, ?)");
+  return sql;
+}
+
 void store_vectors(const db::GraphDb& db, const std::vector<embedder::SymbolRow>& rows,
                    const std::vector<std::string>& vectors) {
   const int64_t now = time::unix_seconds(time::SystemClock::now());
@@ -52,9 +61,17 @@ void store_vectors(const db::GraphDb& db, const std::vector<embedder::SymbolRow>
   std::iota(order.begin(), order.end(), size_t{0});
   std::ranges::sort(order, {}, [&](size_t i) -> const std::string& { return rows[i].id; });
   db::Transaction tx(db.pool());
-  auto insert = tx->prepare(
-      "INSERT OR REPLACE INTO node_embeddings (node_id, vector_json, updated_at) VALUES (?, ?, ?)");
-  for (size_t i : order) insert.bind_all(rows[i].id, vectors[i], now).run();
+  static const std::string full_insert = insert_vectors_sql(kVectorsPerInsert);
+  for (size_t start = 0; start < order.size(); start += kVectorsPerInsert) {
+    const size_t count = std::min(kVectorsPerInsert, order.size() - start);
+    auto insert = tx->prepare(count == kVectorsPerInsert ? full_insert : insert_vectors_sql(count));
+    for (size_t row = 0; row < count; ++row) {
+      const size_t i = order[start + row];
+      const int base = static_cast<int>(row) * 3;
+      insert.bind_unowned(base + 1, rows[i].id).bind_unowned(base + 2, vectors[i]).bind(base + 3, now);
+    }
+    insert.run();
+  }
   tx.commit();
 }
 

@@ -50,12 +50,14 @@ void bind_after(Statement& statement, int offset, const Args&... args) {
 
 }  // namespace
 
-void insert_nodes(const GraphDb& db, const std::vector<Node>& nodes) {
+void insert_nodes(const GraphDb& db, const std::vector<Node>& nodes, std::vector<std::string> search_texts) {
   if (nodes.empty()) return;
   static const std::string full_insert = insert_sql(kRowsPerInsert);
-  std::vector<std::string> search_texts;
-  search_texts.reserve(nodes.size());
-  for (const Node& n : nodes) search_texts.push_back(compute_search_text(n.name, n.signature, n.docstring));
+  if (search_texts.size() != nodes.size()) {
+    search_texts.clear();
+    search_texts.reserve(nodes.size());
+    for (const Node& n : nodes) search_texts.push_back(compute_search_text(n.name, n.signature, n.docstring));
+  }
   Transaction tx(db.pool());
   for (size_t start = 0; start < nodes.size(); start += kRowsPerInsert) {
     const size_t rows = std::min(kRowsPerInsert, nodes.size() - start);

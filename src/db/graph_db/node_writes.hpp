@@ -12,8 +12,10 @@
 namespace zarn::db {
 
 // Inserts or replaces the nodes, each with its search text. A replaced row drops its edges (through the
-// foreign keys) and its full-text entry. All or nothing.
-void insert_nodes(const GraphDb& db, const std::vector<Node>& nodes);
+// foreign keys) and its full-text entry. `search_texts`, when given, holds those texts already made, one a
+// node in order (`compute_search_text`); they are made here when it is empty. All or nothing.
+void insert_nodes(const GraphDb& db, const std::vector<Node>& nodes,
+                  std::vector<std::string> search_texts = {});
 // Records in stale_refs, now, every node of another file with an edge into a node of `file_path`; a node
 // already there keeps its first row. Call it before the file's nodes go: deleting them takes the edges it
 // follows. All or nothing.

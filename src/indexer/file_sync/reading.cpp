@@ -6,6 +6,7 @@
 #include "base/log.hpp"
 #include "config/repo_config.hpp"
 #include "db/graph_db/file_words.hpp"
+#include "db/graph_db/search_text.hpp"
 #include "indexer/file_hash.hpp"
 #include "indexer/path_filter.hpp"
 #include "indexer/sync_file.hpp"
@@ -104,6 +105,9 @@ void read_and_parse(const IncrementalIndexer& indexer, FileReading& reading, con
     // Masked here, before anything is rendered from them: every text below is stored and shown as masked.
     parser::mask_node_secrets(parsed.nodes);
     parsed.nodes = skeleton_lines(std::move(parsed.nodes));
+    reading.search_texts.reserve(parsed.nodes.size());
+    for (const db::Node& n : parsed.nodes)
+      reading.search_texts.push_back(db::compute_search_text(n.name, n.signature, n.docstring));
     reading.parsed = std::move(parsed);
     reading.outcome = Outcome::parsed;
   } catch (Error& e) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/error.hpp"
 #include "base/time.hpp"
@@ -27,8 +28,10 @@ struct FileReading {
   Outcome outcome = Outcome::skipped;
   std::string hash;
   std::optional<parser::ParseResult> parsed;  // secrets masked, with skeletons
-  std::string words;                          // the file's index words, secrets masked, when it was read
-  std::optional<Error> error;                 // why it failed to parse, or could not be read
+  // The search text of each parsed node, in order, made where the file is read rather than by the writer.
+  std::vector<std::string> search_texts;
+  std::string words;           // the file's index words, secrets masked, when it was read
+  std::optional<Error> error;  // why it failed to parse, or could not be read
   time::Instant started;
 };
 

@@ -155,7 +155,7 @@ FileSync store_parsed(const IncrementalIndexer& indexer, FileReading& reading, c
                         parsed.first_error_line);
   store_words(db, reading, options, sync);
   with_context(fmt::format("Failed to insert nodes for {}", relative),
-               [&] { db::insert_nodes(db, parsed.nodes); });
+               [&] { db::insert_nodes(db, parsed.nodes, std::move(reading.search_texts)); });
   const std::vector<db::Edge> edges = relation_edges(parsed.relations);
   with_context(fmt::format("Failed to insert edges for {}", relative),
                [&] { sync.stats.edges_added = db::insert_edges(db, edges); });
