@@ -5,7 +5,7 @@
 
 REPO holds an index; FILE is a large indexed source file in it (relative), SYMBOL a name defined in it. Each
 row is the median and the slowest of RUNS runs, each a fresh process fed its payload on standard input, run
-from REPO as an agent host runs it. A hook with nothing to say should end within 3 times `git --version`, with
+from REPO as an agent host runs it. A hook with nothing to say should end within twice `git --version`, with
 or without a daemon; one that answers from the index within 50 ms. Starts the repository's daemon for the
 second half and stops it again.
 """

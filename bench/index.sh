@@ -109,7 +109,7 @@ for tree in "go:/usr/share/go-1.19/src:go://" "django:/usr/lib/python3/dist-pack
     # The daemon: a saved file's new symbol served within 300 ms, a restart healthy within 2 s, the idle
     # daemon under 300 MB and 1% of a core.
     bench/daemon.py "$zarn" "$repo"
-    # The agent hooks: within 3 times `git --version` with nothing to say, within 50 ms answering.
+    # The agent hooks: within twice `git --version` with nothing to say, within 50 ms answering.
     bench/hooks.py "$zarn" "$repo" net/http/server.go ServeMux
   fi
 done

@@ -7,8 +7,14 @@ find_package(fmt REQUIRED)
 find_package(SQLite3 REQUIRED)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
-pkg_check_modules(TOMLPP REQUIRED IMPORTED_TARGET tomlplusplus)
+pkg_check_modules(TOMLPP REQUIRED tomlplusplus)
 pkg_check_modules(YAML REQUIRED IMPORTED_TARGET yaml-0.1)
+
+# toml++ from its headers: only settings read it, and every start of the program (a hook is one) would
+# otherwise load and bind its shared library first.
+add_library(zarn_toml INTERFACE)
+target_include_directories(zarn_toml SYSTEM INTERFACE ${TOMLPP_INCLUDE_DIRS})
+target_compile_definitions(zarn_toml INTERFACE TOML_HEADER_ONLY=1)
 
 # BLAKE3: the packaged library where there is one, else the C sources that Debian ships with the Rust crate.
 find_library(ZARN_BLAKE3_LIB blake3)
