@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   zarn::db::skip_memory_statistics();  // before SQLite's first use
-  zarn::platform::ignore_sigpipe();  // a closed reader is a write error, not a death
+  zarn::platform::ignore_sigpipe();    // a closed reader is a write error, not a death
   std::vector<std::string_view> args(argv + 1, argv + argc);
   int status = zarn::main::dispatch(args);
   std::fflush(stdout);
