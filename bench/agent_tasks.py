@@ -8,7 +8,7 @@ run right beside its calls so that both see the same load. Through a warm daemon
 warm the caches, then timed one client at a time, then by 8 clients at once (each its own order of the tasks,
 so that the daemon's merging of identical calls in flight rarely applies). Then the same tasks through
 embedded `mcp`, with no daemon running. Prints median, 95th percentile and slowest of each, and their ratios
-to rg's median or to the single client's median.
+to rg's median or to the single client's median, and the daemon's resident size after the 8 clients.
 
 With ANSWERS_DIR, the single client's answers are written there, one file a call, so that two builds can be
 compared byte for byte on the same index (`diff -r`).
@@ -24,7 +24,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from daemon_load import call, start, zarn  # noqa: E402
+from daemon_load import call, detail, start, zarn  # noqa: E402
 from mcp_stdio import embedded  # noqa: E402
 
 # Each tool's task key and its default budget, passed explicitly: a question asked again soon after is taken
@@ -60,7 +60,7 @@ def row(label, millis, baseline, of):
 
 
 def through_daemon(core, repo, tasks, answers):
-    endpoint, _ = start(core, repo)
+    endpoint, pid = start(core, repo)
     try:
         for tool, key, budget in TOOLS:
             for task in tasks:
@@ -97,6 +97,7 @@ def through_daemon(core, repo, tasks, answers):
             t.join()
         for tool, _, _ in TOOLS:
             row(f"{tool} (daemon, {CLIENTS} clients)", concurrent[tool], medians[tool], "1 client")
+        print(f"daemon after {CLIENTS} clients: {detail(pid)}")
     finally:
         zarn(core, repo, "daemon-cmd", "stop")
     return rg_median

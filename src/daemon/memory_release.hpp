@@ -16,9 +16,6 @@ namespace zarn::daemon {
 
 inline constexpr std::chrono::seconds kMemoryReleaseFirstDelay{30};
 inline constexpr std::chrono::seconds kMemoryReleasePeriod{30};
-// What SQLite may hold across every served repository's connections: each keeps up to 64 MB of page cache,
-// which with four pooled connections for each of several repositories would otherwise add up to gigabytes.
-inline constexpr int64_t kSqliteMemoryTarget = int64_t{256} << 20;
 
 // Blocks from this size on are mapped on their own and handed back when freed. A request's or a sync's large
 // transient buffers would otherwise stay in the arenas until the next release pass, and under agents that

@@ -142,7 +142,6 @@ void stop_tasks(std::vector<std::unique_ptr<PeriodicTask>>& tasks, StopDeadline&
 // From the served socket to the orderly end.
 int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::stop_source& stop,
           StopDeadline& deadline) {
-  db::set_process_memory_target(kSqliteMemoryTarget);
   platform::return_large_blocks_when_freed(kLargeBlockBytes);
   // Every orderly end removes the process-id file: one still there means that the last daemon was killed,
   // and with it the changes its watcher had seen but not yet indexed.

@@ -17,6 +17,11 @@ namespace {
 constexpr std::string_view kLogTarget = "zarn_core_lib::db::graph_db";
 constexpr std::string_view kSkeletonGeneration = "2";
 constexpr std::chrono::milliseconds kMaxLifetime = std::chrono::minutes(30);
+// A read-write index serves the daemon's clients, each call holding one connection for its whole answer,
+// beside the trace writer and the watcher's re-index: eight let eight agents answer at once where four had
+// the fifth wait for a whole answer. Connections open only when asked for and close after a minute idle;
+// with each connection's page cache at 32 MB, an index's caches stay within 256 MB together.
+constexpr size_t kReadWriteConnections = 8;
 
 // `ZARN_DB_CONNECTION_LIFETIME_MS`, in whole milliseconds above 0, lets a test age connections quickly;
 // otherwise each lives its 30 minutes.
@@ -32,7 +37,7 @@ PoolOptions read_write_options(const fs::path& path) {
                          .read_only = false,
                          .refuse_links = true,
                          .busy_timeout = std::chrono::seconds(10)},
-          .max_connections = 4,
+          .max_connections = kReadWriteConnections,
           .idle_timeout = std::chrono::seconds(60),
           .max_lifetime = max_lifetime()};
 }

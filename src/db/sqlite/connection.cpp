@@ -118,7 +118,7 @@ void Connection::open(const std::string& name, int flags, const ConnectionOption
     execute("PRAGMA foreign_keys=ON");
     execute("PRAGMA recursive_triggers=ON");
     // The schema script sets these once, but they belong to a connection: every pooled one gets them.
-    execute("PRAGMA cache_size=-64000");
+    execute("PRAGMA cache_size=-32000");
     execute("PRAGMA mmap_size=0");  // no mapping that a file truncated under us turns into SIGBUS
     execute("PRAGMA temp_store=MEMORY");
     if (register_repeat_bm25(handle_) != SQLITE_OK) fail(handle_);
@@ -129,8 +129,8 @@ void Connection::open(const std::string& name, int flags, const ConnectionOption
   }
 }
 
-void set_process_memory_target(int64_t bytes) {
-  sqlite3_soft_heap_limit64(bytes);
+void skip_memory_statistics() {
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 void Connection::release_memory() {

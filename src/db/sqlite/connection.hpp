@@ -30,9 +30,10 @@ struct ConnectionOptions {
   std::chrono::milliseconds busy_timeout{10'000};
 };
 
-// Has SQLite keep the memory of every connection of this process near `bytes`, reusing page cache before
-// it allocates more; 0 lifts the target. A long-running process that opens many indexes sets it once.
-void set_process_memory_target(int64_t bytes);
+// Turns off SQLite's memory statistics, whose one process-wide lock around every allocation serialised the
+// daemon's concurrent answers; each connection's page cache bounds its memory instead. Takes effect only
+// before SQLite is first used, so the process's entry calls it first.
+void skip_memory_statistics();
 
 class Connection {
 public:
