@@ -147,8 +147,7 @@ std::vector<std::string> indexed_paths(const fs::path& root) {
 }
 
 // `pkg/build` is a source package; `build` is untracked output, `node_modules` a dependency even when
-// committed. A file saved later in the package reaches the index through the watcher, and so does a
-// build-named folder once git starts to track it.
+// committed. A file saved later in the package reaches the index through the watcher.
 TEST(DaemonFollows, TrackedBuildNamedPackagesAreIndexedAndWatched) {
   GitRepo repo;
   repo.write("pkg/build/context.go",
@@ -165,15 +164,6 @@ TEST(DaemonFollows, TrackedBuildNamedPackagesAreIndexedAndWatched) {
   repo.write("build/later.py", "def later():\n    return 2\n");
   EXPECT_TRUE(eventually([&] { return indexed_paths(root).size() == 2; })) << daemon.log();
   EXPECT_THAT(indexed_paths(root), ::testing::ElementsAre("pkg/build/context.go", "pkg/build/read.go"));
-
-  // Made as output, then added to git: the write of git's index has the folder watched and its files swept.
-  repo.write("lib/target/kind.go", "package target\n\nfunc Kind() string {\n\treturn \"lib\"\n}\n");
-  repo.git({"add", "lib"});
-  EXPECT_TRUE(eventually([&] { return indexed_paths(root).size() == 3; })) << daemon.log();
-  repo.write("lib/target/more.go", "package target\n\nfunc More() int {\n\treturn 3\n}\n");
-  EXPECT_TRUE(eventually([&] { return indexed_paths(root).size() == 4; })) << daemon.log();
-  EXPECT_THAT(indexed_paths(root), ::testing::ElementsAre("lib/target/kind.go", "lib/target/more.go",
-                                                          "pkg/build/context.go", "pkg/build/read.go"));
   EXPECT_TRUE(daemon.stops()) << daemon.log();
 }
 

@@ -19,10 +19,9 @@ namespace zarn::indexer::watcher {
 
 namespace fs = std::filesystem;
 
-// Build-output folders are not here: the scan watches only those git tracks (`utils::BuildFolders`).
 inline constexpr std::string_view kDefaultIgnorePatterns[] = {
-    "**/node_modules/**", "**/.git/**",        "**/.zarn/**", "**/dist/**",
-    "**/.next/**",        "**/__pycache__/**", "**/*.pyc",
+    "**/node_modules/**", "**/.git/**",  "**/target/**",      "**/.zarn/**",
+    "**/dist/**",         "**/.next/**", "**/__pycache__/**", "**/*.pyc",
 };
 
 // Throws `Error` "Pattern syntax error near position <byte>: <reason>".

@@ -5,7 +5,6 @@
 #include "indexer/walk.hpp"
 #include "indexer/watcher/scan.hpp"
 #include "indexer/watcher/thread.hpp"
-#include "platform/fs.hpp"
 #include "utils/path_components.hpp"
 
 namespace zarn::indexer::watcher {
@@ -47,14 +46,12 @@ Watcher::Scan Watcher::watch_tree(const fs::path& start, ScanKind kind) {
 }
 
 void Watcher::handle_new_dir(const fs::path& folder, const std::stop_token& stop) {
-  // The owner hands over the folder of every changed file: a watched one passed these tests already, and is
-  // not scanned again (nor is git asked about it on every save).
-  if (watched_.contains(folder)) return;
   if (is_skip_listed(utils::BuildFolders(root_), folder)) {
     log::debug(kLogTarget, "Watcher: ignoring skip-listed new dir {}", folder.string());
     return;
   }
-  if (watch_tree(folder, ScanKind::new_folder).added == 0) return;
+  // The owner hands over the folder of every changed file: a watched one is not scanned again.
+  if (watched_.contains(folder) || watch_tree(folder, ScanKind::new_folder).added == 0) return;
   // Files written before the watches existed made no event: they go to the owner as one batch.
   std::vector<fs::path> files;
   try {
@@ -67,32 +64,6 @@ void Watcher::handle_new_dir(const fs::path& folder, const std::stop_token& stop
   log::info(kLogTarget, "New directory {}: sweeping {} existing file(s) into the index", folder.string(),
             files.size());
   events_->push(WatchEvent{WatchEvent::Kind::batch, std::move(files)}, stop);
-}
-
-// A folder that git starts to track after it was made (a branch switched to writes the files before the
-// index) was refused as build output when it appeared; each write of the index asks again. Only the root's
-// own `.git` folder is watched: a linked worktree's or an enclosing repository's index is not.
-void Watcher::watch_git_index() {
-  const fs::path git_dir = root_ / ".git";
-  std::optional<platform::FileInfo> info = platform::file_info(git_dir, platform::Links::no_follow);
-  if (!info || info->type != platform::FileType::folder) return;
-  try {
-    git_watch_ = inotify_.add_watch(
-        git_dir, bits::kMovedTo | bits::kCloseWrite | bits::kOnlyFolder | bits::kDontFollow);
-  } catch (const Error& e) {
-    log::debug(kLogTarget, "Watcher: cannot watch {}: {}", git_dir.string(), e.what());
-  }
-}
-
-// The tracked build-output folders that are not watched yet, below a watched parent, are taken as new.
-void Watcher::watch_tracked_build_folders(const std::stop_token& stop) {
-  const utils::BuildFolders build(root_);
-  for (const std::string& folder : build.tracked()) {
-    const fs::path path = root_ / folder;
-    if (watched_.contains(path) || !watched_.contains(path.parent_path()) || !utils::path_exists(path))
-      continue;
-    handle_new_dir(path, stop);
-  }
 }
 
 void Watcher::rescan(const std::stop_token& stop) {

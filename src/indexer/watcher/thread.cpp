@@ -18,9 +18,6 @@ constexpr std::chrono::milliseconds kFirstTickSlack{5};
 
 namespace bits = platform::watch;
 
-// Git writes its index under another name and renames it into place.
-constexpr std::string_view kGitIndexName = "index";
-
 // A rename reaches the debounce as two changes, of the old path and of the new.
 std::string_view change_kind(uint32_t mask) {
   if (mask & bits::kCreate) return "Create";
@@ -38,7 +35,6 @@ Watcher::Watcher(fs::path root, WatcherConfig config)
 
 void Watcher::start() {
   const Scan scan = watch_tree(root_, ScanKind::start);
-  watch_git_index();
   log::info(kLogTarget, "File watcher: monitorando {} ({} directories)", root_.string(), scan.scanned);
   thread_ = std::jthread([this](std::stop_token stop) {
     platform::set_current_thread_name("zarn-watcher");
@@ -94,7 +90,6 @@ void Watcher::run(std::stop_token stop) {
       new_dirs_.clear();
     }
     for (const fs::path& folder : intake.appeared) handle_new_dir(folder, stop);
-    if (intake.git_index_written) watch_tracked_build_folders(stop);
     const time::Instant now = time::SteadyClock::now();
     if (now < next_tick) continue;
     if (std::optional<WatchEvent> event = debouncer.flush(now)) events_->push(std::move(*event), stop);
@@ -106,10 +101,6 @@ void Watcher::take(const platform::WatchEvent& event, time::Instant now, Debounc
                    Intake& intake) {
   if (event.mask & bits::kOverflow) {
     intake.overflow = true;
-    return;
-  }
-  if (git_watch_ && event.watch == *git_watch_) {
-    if (event.name == kGitIndexName) intake.git_index_written = true;
     return;
   }
   const std::optional<fs::path> folder = watched_.folder_of(event.watch);

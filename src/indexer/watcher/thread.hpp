@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <stop_token>
 #include <string>
@@ -42,7 +41,6 @@ private:
   struct Intake {
     std::vector<fs::path> appeared;  // folders made or moved in
     bool overflow = false;
-    bool git_index_written = false;
   };
   struct Scan {
     size_t scanned = 0;
@@ -55,8 +53,6 @@ private:
   void forget_tree(const fs::path& folder);
   Scan watch_tree(const fs::path& start, ScanKind kind);
   void handle_new_dir(const fs::path& folder, const std::stop_token& stop);
-  void watch_git_index();
-  void watch_tracked_build_folders(const std::stop_token& stop);
   void rescan(const std::stop_token& stop);
   std::string relative(const fs::path& path) const;
 
@@ -64,7 +60,6 @@ private:
   std::string root_prefix_;  // the root's text and "/"
   std::mutex new_dirs_mutex_;
   std::set<fs::path> new_dirs_;
-  std::optional<int> git_watch_;  // on the root's `.git` folder, for writes of git's index
   std::jthread thread_;
 };
 

@@ -31,10 +31,10 @@ public:
   // Whether some folder of `relative` ("/" separators, below the root; a file's own name is not a folder
   // unless the path ends in "/") is a build-output folder that git does not track.
   bool skips(std::string_view relative) const;
-  // The build-output folders below the root that git tracks, relative, in order.
-  const std::set<std::string>& tracked() const;
 
 private:
+  const std::set<std::string>& tracked() const;
+
   fs::path root_;
   mutable std::optional<std::set<std::string>> tracked_;
 };
