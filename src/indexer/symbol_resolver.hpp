@@ -96,6 +96,11 @@ std::optional<fs::path> resolve_module_path(const fs::path& root, const hints::P
 // exists) that is there, as built.
 std::optional<fs::path> probe_module_file(const fs::path& path);
 
+// The module path that the go.mod file `go_mod` declares: the first line that, trimmed, is "module", a
+// space or tab and a path gives that path, trimmed and unquoted. Nothing when no line declares one or the
+// file cannot be read.
+std::optional<std::string> go_module_path(const fs::path& go_mod);
+
 // `text` with each non-overlapping `pattern`, left to right, replaced by `c`.
 std::string replace_with_char(std::string_view text, std::string_view pattern, char c);
 

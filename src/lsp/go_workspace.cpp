@@ -9,6 +9,7 @@
 
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "indexer/symbol_resolver.hpp"
 #include "platform/process.hpp"
 #include "utils/path_components.hpp"
 #include "utils/read_file.hpp"
@@ -51,31 +52,11 @@ std::vector<fs::path> go_module_folders(const fs::path& root, const std::vector<
   return {folders.begin(), folders.end()};
 }
 
-std::optional<std::string> go_module_path(const fs::path& go_mod) {
-  std::string text;
-  try {
-    text = utils::read_file(go_mod);
-  } catch (const Error&) {
-    return std::nullopt;
-  }
-  for (size_t start = 0; start < text.size();) {
-    const size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view line = text::trim(std::string_view(text).substr(start, end - start));
-    start = end + 1;
-    constexpr std::string_view kDirective = "module";
-    if (!line.starts_with(kDirective) || line.size() == kDirective.size()) continue;
-    if (line[kDirective.size()] != ' ' && line[kDirective.size()] != '\t') continue;  // "modules"
-    std::string_view path = text::trim(line.substr(kDirective.size()));
-    if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
-    if (!path.empty()) return std::string(path);
-  }
-  return std::nullopt;
-}
-
 std::optional<ScratchGoroot> ScratchGoroot::make(const std::vector<fs::path>& folders,
                                                  const fs::path& installed) {
-  const auto standard = std::ranges::find_if(
-      folders, [](const fs::path& folder) { return go_module_path(folder / "go.mod") == "std"; });
+  const auto standard = std::ranges::find_if(folders, [](const fs::path& folder) {
+    return indexer::symbol_resolver::go_module_path(folder / "go.mod") == "std";
+  });
   if (standard == folders.end()) return std::nullopt;
   std::string pattern = (fs::temp_directory_path() / "zarn-goroot-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;

@@ -21,9 +21,6 @@ namespace fs = std::filesystem;
 // none of them lies in a module.
 std::vector<fs::path> go_module_folders(const fs::path& root, const std::vector<fs::path>& files);
 
-// The module path a go.mod declares; none when it declares none or cannot be read.
-std::optional<std::string> go_module_path(const fs::path& go_mod);
-
 // A GOROOT made for the server while it runs: removed, never what it points at, when dropped.
 class ScratchGoroot {
 public:

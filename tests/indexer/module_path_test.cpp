@@ -173,6 +173,24 @@ TEST(ModulePath, GoNestedModule) {
   EXPECT_EQ(answer("example.com/app/lint", "main.go"), "lint");
 }
 
+TEST(ModulePath, GoModDirective) {
+  TempDir dir;
+  const struct {
+    const char* text;
+    std::optional<std::string> path;
+  } cases[] = {
+      {"// the standard library\nmodule std\n\ngo 1.19\n", "std"},
+      {"module \"example.com/quoted\"\n", "example.com/quoted"},
+      {"  module\texample.com/tabbed  \r\n", "example.com/tabbed"},
+      {"modules example.com/no\ngo 1.19\n", std::nullopt},
+      {"module\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(go_module_path(dir.write("go.mod", c.text)), c.path) << c.text;
+  }
+  EXPECT_EQ(go_module_path(dir.path() / "absent/go.mod"), std::nullopt);
+}
+
 TEST(ModulePath, RelativeSpecifiers) {
   check({
       {"typescript before javascript",

@@ -48,24 +48,6 @@ TEST(GoModuleFolders, AreTheNearestModulesOfBuiltFiles) {
   EXPECT_THAT(go_module_folders(loose.path(), go_files(loose, {"a/a.go"})), ElementsAre(loose.path()));
 }
 
-TEST(GoModulePath, ReadsTheModuleDirective) {
-  TempDir dir;
-  const struct {
-    const char* text;
-    std::optional<std::string> path;
-  } cases[] = {
-      {"// the standard library\nmodule std\n\ngo 1.19\n", "std"},
-      {"module \"example.com/quoted\"\n", "example.com/quoted"},
-      {"  module\texample.com/tabbed  \r\n", "example.com/tabbed"},
-      {"modules example.com/no\ngo 1.19\n", std::nullopt},
-      {"module\n", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(go_module_path(dir.write("go.mod", c.text)), c.path) << c.text;
-  }
-  EXPECT_EQ(go_module_path(dir.path() / "absent/go.mod"), std::nullopt);
-}
-
 TEST(GoServerSession, OpensNoFileAndServesEachModuleAsAFolder) {
   TempDir dir;
   dir.write("go.mod", "module example.com/app\n");

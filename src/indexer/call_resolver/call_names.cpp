@@ -166,7 +166,6 @@ constexpr std::array<std::string_view, 81> kScriptNonTargetCallNames{"AbortContr
                                                                      "isFinite",
                                                                      "isNaN",
                                                                      "new",
-
                                                                      "parseFloat",
                                                                      "parseInt",
                                                                      "queueMicrotask",

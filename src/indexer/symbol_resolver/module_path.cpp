@@ -1,6 +1,8 @@
+#include "base/error.hpp"
 #include "base/text.hpp"
 #include "indexer/symbol_resolver.hpp"
 #include "indexer/symbol_resolver/stages.hpp"
+#include "utils/read_file.hpp"
 
 namespace zarn::indexer::symbol_resolver {
 namespace detail {
@@ -66,6 +68,26 @@ std::optional<fs::path> SymbolResolver::module_path(std::string_view module,
   std::lock_guard lock(memo_->mutex);
   memo_->modules.emplace(key, found);
   return found;
+}
+
+std::optional<std::string> go_module_path(const fs::path& go_mod) {
+  std::string text;
+  try {
+    text = utils::read_utf8_file(go_mod);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+  constexpr std::string_view kDirective = "module";
+  for (std::string_view line : text::split(text, '\n')) {
+    line = text::trim(line);
+    if (!line.starts_with(kDirective) || line.size() == kDirective.size()) continue;
+    if (line[kDirective.size()] != ' ' && line[kDirective.size()] != '\t') continue;  // "modules"
+    std::string_view path = text::trim(line.substr(kDirective.size()));
+    while (path.starts_with('"')) path.remove_prefix(1);
+    while (path.ends_with('"')) path.remove_suffix(1);
+    if (!path.empty()) return std::string(path);
+  }
+  return std::nullopt;
 }
 
 }  // namespace zarn::indexer::symbol_resolver

@@ -2,10 +2,7 @@
 
 #include <system_error>
 
-#include "base/error.hpp"
-#include "base/text.hpp"
 #include "indexer/symbol_resolver.hpp"
-#include "utils/read_file.hpp"
 
 namespace zarn::indexer::symbol_resolver {
 namespace detail {
@@ -25,24 +22,6 @@ FileKind stat_kind(const fs::path& path) {
   return FileKind::other;
 }
 
-std::optional<std::string> read_go_module(const fs::path& root) {
-  std::string text;
-  try {
-    text = utils::read_utf8_file(root / "go.mod");
-  } catch (const Error&) {
-    return std::nullopt;
-  }
-  for (std::string_view line : text::split(text, '\n')) {
-    line = text::trim(line);
-    if (!line.starts_with("module ")) continue;
-    std::string_view name = text::trim(line.substr(7));
-    while (name.starts_with('"')) name.remove_prefix(1);
-    while (name.ends_with('"')) name.remove_suffix(1);
-    return std::string(name);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 FileKind Probe::kind(const fs::path& path) const {
@@ -58,11 +37,11 @@ FileKind Probe::kind(const fs::path& path) const {
 }
 
 std::optional<std::string> Probe::go_module(const fs::path& folder) const {
-  if (!memo_) return read_go_module(folder);
+  if (!memo_) return go_module_path(folder / "go.mod");
   std::lock_guard lock(memo_->mutex);
   const auto found = memo_->go_modules.find(folder.native());
   if (found != memo_->go_modules.end()) return found->second;
-  return memo_->go_modules.emplace(folder.native(), read_go_module(folder)).first->second;
+  return memo_->go_modules.emplace(folder.native(), go_module_path(folder / "go.mod")).first->second;
 }
 
 std::optional<fs::path> probe_module_file(const Probe& probe, const fs::path& path) {
