@@ -309,6 +309,34 @@ TEST_F(CapsuleBuild, AStandInIsTheNodeItsNameSaysTheTaskIsAbout) {
   EXPECT_EQ(capsule.pivots[0].node.name, "set_reloc_add");
 }
 
+// A file whose doc comment says the task's words over and over leads the symbols and the whole files, but
+// its code says one of them; the function that does what the task asks holds them in its name and body.
+// Its passage, far the better, leads: by rank alone the other's weak passage would count as a close second.
+TEST_F(CapsuleBuild, APassageFarBetterThanTheNextOutweighsTheRanksOfTheOtherLists) {
+  const std::string doc =
+      "/** Emitted items of the source: the first items emitted by the source, each of the source's items "
+      "emitted once the first is, and the items the source has emitted first. */";
+  write("src/ops/every.ts", {doc, "export function every(predicate) {", "  return predicate(source);", "}"});
+  write("src/ops/skip.ts",
+        {"export function skip(count) {",
+         "  return filter((item, index) => count <= index); // skips the first items", "}"});
+  db::Node every = define("every", "every", "src/ops/every.ts", 2, 4);
+  every.docstring = doc;
+  db::Node skip = define("skip", "skip", "src/ops/skip.ts", 1, 3);
+  skip.docstring = "Skips items.";
+  for (db::Node* node : {&every, &skip}) node->language = "typescript";
+  add({every, skip});
+  for (const char* file : {"src/ops/every.ts", "src/ops/skip.ts"}) {
+    std::string text;
+    for (const std::string& line : files.at(file)) text += line + "\n";
+    db::store_file_words(*index, file, db::file_words(text));
+  }
+
+  const ContextCapsule capsule = build({.query = "skips the first items emitted by the source"});
+  ASSERT_FALSE(capsule.pivots.empty());
+  EXPECT_EQ(capsule.pivots[0].file_path, "src/ops/skip.ts");
+}
+
 // Sections of a readme and a changelog that say the task's words, and the code that does what they say.
 TEST_F(CapsuleBuild, CodeLeadsDocumentsUnlessTheTaskIsAboutThem) {
   const auto section = [](std::string id, std::string file) {

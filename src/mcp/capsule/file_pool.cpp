@@ -1,9 +1,10 @@
 // The file pool folded into the ranked hits. Files are ordered by the reciprocal ranks they hold in three
 // lists: the symbols' files (first hit first), the whole files by their words, and the leading files by
 // their best passage, the node whose name, signature and body match the question best, the words its name
-// holds counting most. A file that several
-// lists rank well leads, and one that only its words find still comes in, its best passage standing in
-// for it. For a task about code, documents and examples follow the code, whatever their rank.
+// holds counting most. A passage's rank weighs in proportion to its score over the best passage's, so that
+// a passage far below the best counts little whatever its rank. A file that several lists rank well leads,
+// and one that only its words find still comes in, its best passage standing in for it. For a task about
+// code, documents and examples follow the code, whatever their rank.
 
 #include "graph/query_engine/search/file_pool.hpp"
 
@@ -60,11 +61,13 @@ struct Ranks {
   std::optional<size_t> symbols;  // among the hits' files, first hit first
   std::optional<size_t> words;    // in the file pool
   std::optional<size_t> passage;  // by the best passage, among the files read for one
+  double passage_share = 1.0;     // the best passage's score over the best of all the files read
   double fused() const {
     double sum = 0;
-    for (auto rank : {symbols, words, passage}) {
+    for (auto rank : {symbols, words}) {
       if (rank) sum += 1.0 / (kFusionDamping + static_cast<double>(*rank));
     }
+    if (passage) sum += passage_share / (kFusionDamping + static_cast<double>(*passage));
     return sum;
   }
 };
@@ -235,7 +238,11 @@ std::vector<qe::ScoredNode> fold_file_pool(Build& build, std::vector<qe::ScoredN
   std::stable_sort(passages.begin(), passages.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
   for (size_t at = 0; at < passages.size(); ++at) {
-    if (passages[at].first > 0) ranks[passages[at].second].passage = at;
+    if (passages[at].first > 0) {
+      Ranks& rank = ranks[passages[at].second];
+      rank.passage = at;
+      rank.passage_share = passages[at].first / passages.front().first;
+    }
   }
   // Stable: within a file, and between files of equal standing, the search's order holds.
   std::stable_sort(hits.begin(), hits.end(), [&](const qe::ScoredNode& a, const qe::ScoredNode& b) {
