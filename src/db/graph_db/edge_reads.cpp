@@ -60,6 +60,15 @@ std::vector<Neighbor> light_neighbors(const GraphDb& db, std::string_view direct
   return neighbors;
 }
 
+// The edges leaving a node, as the edge view counts them: its stored edges, and for each folder it imports
+// the exported nodes directly in that folder. The folder's subfolders are told apart by their paths in the
+// index of paths, so that only the folder's own nodes are read for whether they are exported.
+constexpr std::string_view kOutgoingCount =
+    "SELECT (SELECT COUNT(*) FROM edges WHERE source_id = ?1) + (SELECT COUNT(*) FROM folder_imports f\n"
+    "JOIN nodes n ON n.file_path >= f.folder AND n.file_path < f.folder_end\n"
+    "AND instr(substr(n.file_path, length(f.folder) + 1), '/') = 0 AND +n.is_exported = 1\n"
+    "WHERE f.source_id = ?1)";
+
 }  // namespace
 
 std::pair<int64_t, int64_t> get_degree(const GraphDb& db, std::string_view node_id) {
@@ -68,7 +77,7 @@ std::pair<int64_t, int64_t> get_degree(const GraphDb& db, std::string_view node_
     return lease->prepare(sql).bind_all(node_id).scalar_integer().value_or(0);
   };
   int64_t incoming = count("SELECT COUNT(*) FROM edge_links WHERE target_id = ?");
-  return {incoming, count("SELECT COUNT(*) FROM edge_links WHERE source_id = ?")};
+  return {incoming, count(kOutgoingCount)};
 }
 
 std::vector<Neighbor> get_incoming_edges(const GraphDb& db, std::string_view node_id) {

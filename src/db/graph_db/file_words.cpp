@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+
 #include "base/text.hpp"
 #include "db/graph_db/query_internal.hpp"
 #include "db/graph_db/tokenizer.hpp"
@@ -79,7 +81,8 @@ void delete_file_words(const GraphDb& db, std::string_view file_path) {
 }
 
 int64_t count_files_with_words(const GraphDb& db) {
-  return db.connection()->prepare("SELECT count(*) FROM files_fts").scalar_integer().value_or(0);
+  // One row a file, as in the table itself, but a few pages to count instead of every file's words.
+  return db.connection()->prepare("SELECT count(*) FROM files_fts_docsize").scalar_integer().value_or(0);
 }
 
 int64_t count_files_holding(const GraphDb& db, std::string_view prefix) {
@@ -92,14 +95,36 @@ int64_t count_files_holding(const GraphDb& db, std::string_view prefix) {
 
 std::vector<FileHit> search_file_words(const GraphDb& db, std::string_view match, int64_t limit) {
   std::vector<FileHit> hits;
-  if (text::trim(match) == "*") return hits;
+  if (text::trim(match) == "*" || limit == 0) return hits;
+  // A file's row holds all its words, so its path is read only for the files that make the cut: those with
+  // the best scores, and every file tied with the last of them, whose paths settle the order.
+  std::vector<std::pair<double, int64_t>> ranked;  // (bm25, rowid): smaller is better
   auto lease = db.connection();
-  auto rows = lease
-                  ->prepare(fmt::format("SELECT file_path, -{0} FROM files_fts WHERE files_fts MATCH ? "
-                                        "ORDER BY {0}, file_path LIMIT ?",
-                                        kRank))
-                  .bind_all(match, limit);
-  while (rows.step()) hits.push_back({rows.text(0), rows.real(1)});
+  {
+    auto rows = lease->prepare(fmt::format("SELECT {}, rowid FROM files_fts WHERE files_fts MATCH ?", kRank))
+                    .bind_all(match);
+    while (rows.step()) ranked.emplace_back(rows.real(0), rows.integer(1));
+  }
+  std::sort(ranked.begin(), ranked.end());
+  const auto wanted = static_cast<size_t>(limit);
+  if (limit > 0 && ranked.size() > wanted) {
+    const double last = ranked[wanted - 1].first;
+    ranked.erase(std::find_if(ranked.begin() + static_cast<std::ptrdiff_t>(wanted), ranked.end(),
+                              [&](const auto& entry) { return entry.first != last; }),
+                 ranked.end());
+  }
+  std::vector<std::pair<double, std::string>> files;
+  files.reserve(ranked.size());
+  auto path = lease->prepare("SELECT file_path FROM files_fts WHERE rowid = ?");
+  for (const auto& [score, rowid] : ranked) {
+    path.bind_all(rowid);
+    if (path.step()) files.emplace_back(score, path.text(0));
+    path.reset();
+  }
+  std::sort(files.begin(), files.end());
+  if (limit > 0 && files.size() > wanted) files.resize(wanted);
+  hits.reserve(files.size());
+  for (auto& [score, file] : files) hits.push_back({std::move(file), -score});
   return hits;
 }
 

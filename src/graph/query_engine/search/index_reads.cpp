@@ -12,25 +12,16 @@
 namespace zarn::graph::query_engine {
 namespace {
 
-// bm25 of the match text with its repeats: `repeat_bm25` reads the phrase order from the third parameter.
-constexpr std::string_view kBm25 = "repeat_bm25(nodes_fts, ?3, 10.0, 5.0, 1.0, 2.0, 0.5)";
-
-std::string_view filter_sql(FtsFilter filter) {
-  switch (filter) {
-    case FtsFilter::all:
-      return "";
-    case FtsFilter::non_test:
-      return " AND n.is_test = 0";
-    case FtsFilter::code:
-      return " AND n.language NOT IN ('markdown', 'json_manifest')";
-  }
-  return "";
-}
+// bm25 of the match text with its repeats: `repeat_bm25` reads the phrase order from the second parameter.
+constexpr std::string_view kBm25 = "repeat_bm25(nodes_fts, ?2, 10.0, 5.0, 1.0, 2.0, 0.5)";
 
 // The columns of a candidate: everything but the body and the skeletons.
 constexpr std::string_view kNarrowColumns =
     "SELECT rowid, id, type, name, fqn, file_path, start_line, end_line, signature, return_type, docstring, "
     "is_exported, is_async, is_test, language FROM nodes WHERE rowid IN (";
+
+// The fewest candidates read from `nodes` at a time, so that a filter that drops many does not read one by one.
+constexpr size_t kMinRead = 32;
 
 db::Node narrow_node(const db::Statement& row) {
   return db::Node{.id = row.text(1),
@@ -57,34 +48,61 @@ std::string placeholders(size_t count) {
   return list;
 }
 
+bool passes(FtsFilter filter, const db::Node& node) {
+  switch (filter) {
+    case FtsFilter::all:
+      return true;
+    case FtsFilter::non_test:
+      return !node.is_test;
+    case FtsFilter::code:
+      return node.language != "markdown" && node.language != "json_manifest";
+  }
+  return true;
+}
+
 std::vector<FtsRow> ranked_fts_rows(const db::GraphDb& db, FtsFilter filter, const db::FtsMatch& match,
                                     int64_t limit) {
   if (text::trim(match.text) == "*" || limit <= 0) return {};
-  std::vector<std::pair<int64_t, float>> ranked;
+  // Every match is scored, but only the best are read from `nodes`: in score order, a run of equal scores
+  // at a time, until enough pass the filter. Equal scores go by fqn.
+  std::vector<std::pair<double, int64_t>> ranked;  // (bm25, rowid): smaller is better
   {
     auto lease = db.connection();
-    auto statement = lease->prepare_once(
-        fmt::format("SELECT n.rowid, {} AS score FROM nodes_fts JOIN nodes n ON nodes_fts.rowid = n.rowid "
-                    "WHERE nodes_fts MATCH ?1{} ORDER BY score, n.fqn LIMIT ?2",
-                    kBm25, filter_sql(filter)));
-    statement.bind_all(match.text, limit);
-    statement.bind(3, std::as_bytes(std::span(match.phrase_order)));
-    while (statement.step())
-      ranked.emplace_back(statement.integer(0), static_cast<float>(-statement.real(1)));
+    auto statement =
+        lease->prepare(fmt::format("SELECT rowid, {} FROM nodes_fts WHERE nodes_fts MATCH ?1", kBm25));
+    statement.bind(1, match.text);
+    statement.bind(2, std::as_bytes(std::span(match.phrase_order)));
+    while (statement.step()) ranked.emplace_back(statement.real(1), statement.integer(0));
   }
-  std::vector<int64_t> rowids;
-  rowids.reserve(ranked.size());
-  for (const auto& entry : ranked) rowids.push_back(entry.first);
-  std::unordered_map<int64_t, db::Node> nodes;
-  for_each_row_in(
-      db, rowids, [](size_t n) { return std::string(kNarrowColumns) + placeholders(n) + ")"; },
-      [&](const db::Statement& row) { nodes.emplace(row.integer(0), narrow_node(row)); });
+  std::sort(ranked.begin(), ranked.end());
+  const auto wanted = static_cast<size_t>(limit);
   std::vector<FtsRow> rows;
-  rows.reserve(ranked.size());
-  for (const auto& [rowid, relevance] : ranked) {
-    auto node = nodes.find(rowid);
-    if (node != nodes.end()) rows.push_back({std::move(node->second), relevance});
+  for (size_t from = 0; from < ranked.size() && rows.size() < wanted;) {
+    size_t to = std::min(ranked.size(), from + std::max<size_t>(wanted - rows.size(), kMinRead));
+    while (to < ranked.size() && ranked[to].first == ranked[to - 1].first) ++to;
+    std::vector<int64_t> rowids;
+    rowids.reserve(to - from);
+    for (size_t i = from; i < to; ++i) rowids.push_back(ranked[i].second);
+    std::unordered_map<int64_t, db::Node> nodes;
+    for_each_row_in(
+        db, rowids, [](size_t n) { return std::string(kNarrowColumns) + placeholders(n) + ")"; },
+        [&](const db::Statement& row) { nodes.emplace(row.integer(0), narrow_node(row)); });
+    for (size_t run = from; run < to;) {
+      size_t run_end = run + 1;
+      while (run_end < to && ranked[run_end].first == ranked[run].first) ++run_end;
+      const size_t first = rows.size();
+      for (size_t i = run; i < run_end; ++i) {
+        auto node = nodes.find(ranked[i].second);
+        if (node != nodes.end() && passes(filter, node->second))
+          rows.push_back({std::move(node->second), static_cast<float>(-ranked[i].first)});
+      }
+      std::sort(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end(),
+                [](const FtsRow& a, const FtsRow& b) { return a.node.fqn < b.node.fqn; });
+      run = run_end;
+    }
+    from = to;
   }
+  if (rows.size() > wanted) rows.resize(wanted);
   return rows;
 }
 
