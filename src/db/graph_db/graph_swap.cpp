@@ -105,7 +105,8 @@ bool copies_whole(Connection& connection, std::string_view table) {
 
 void copy_table(Connection& connection, std::string_view table, bool rowid) {
   if (copies_whole(connection, table)) {
-    connection.execute(fmt::format("DELETE FROM main.{0}; INSERT INTO main.{0} SELECT * FROM other.{0}", table));
+    connection.execute(
+        fmt::format("DELETE FROM main.{0}; INSERT INTO main.{0} SELECT * FROM other.{0}", table));
     return;
   }
   const std::string columns = shared_columns(connection, table, rowid);

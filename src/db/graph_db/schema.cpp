@@ -77,7 +77,8 @@ bool run_schema_script(Pool& pool) {
   // A scratch file keeps the journal and sync settings its connections were opened with.
   const bool scratch = pool.options().connection.scratch;
   for (const std::string& statement : split_sql_statements(kSchemaSql)) {
-    if (scratch && (statement.starts_with("PRAGMA journal_mode") || statement.starts_with("PRAGMA synchronous")))
+    if (scratch &&
+        (statement.starts_with("PRAGMA journal_mode") || statement.starts_with("PRAGMA synchronous")))
       continue;
     run_alone(pool, statement);
   }

@@ -44,7 +44,8 @@ class Connection {
 public:
   // Opens the file and sets WAL journaling, foreign keys and recursive triggers (so that the rows that
   // "INSERT OR REPLACE" removes fire their delete triggers), and synchronous=NORMAL when writable (a
-  // scratch file: a journal in memory and synchronous=OFF), and adds the `repeat_bm25` ranking. A file that is no database fails here, at the first pragma. Throws `DbError`.
+  // scratch file: a journal in memory and synchronous=OFF), and adds the `repeat_bm25` ranking. A file that
+  // is no database fails here, at the first pragma. Throws `DbError`.
   explicit Connection(const ConnectionOptions& options);
   ~Connection();
   Connection(const Connection&) = delete;
