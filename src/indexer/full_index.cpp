@@ -113,7 +113,9 @@ SyncStats fill(const IncrementalIndexer& indexer, const std::vector<fs::path>& f
 
 // Builds the new graph in a database of its own beside the live one, then puts it in place in one commit:
 // until then every reader of the live index sees the graph it had. The side file goes in the end, and a
-// stale one from a run that was killed goes first.
+// stale one from a run that was killed goes first; so it is written as scratch, with no log, checkpoints or
+// syncs: the swap reads it back before anything could lose it, and a crash before that costs only the run
+// that the pending mark repeats.
 SyncStats build_beside(const IncrementalIndexer& indexer, const std::vector<fs::path>& files,
                        const BatchProgress& progress, time::Instant start) {
   const fs::path side = db::building_path(indexer.db().path());
@@ -122,7 +124,7 @@ SyncStats build_beside(const IncrementalIndexer& indexer, const std::vector<fs::
   try {
     {
       IncrementalIndexer beside =
-          with_database(indexer, std::make_shared<db::GraphDb>(db::GraphDb::connect(side)));
+          with_database(indexer, std::make_shared<db::GraphDb>(db::GraphDb::connect_scratch(side)));
       db::copy_language_server_edges(beside.db(), indexer.db().path());
       stats = fill(beside, files, progress, start);
     }

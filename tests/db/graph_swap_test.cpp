@@ -25,6 +25,17 @@ int64_t names(const GraphDb& db, std::string_view name) {
   return count(db, fmt::format("SELECT count(*) FROM nodes_fts WHERE nodes_fts MATCH '{}'", name));
 }
 
+// Each node's and file's rowid with its key.
+std::vector<std::string> rows_of(const GraphDb& db) {
+  std::vector<std::string> rows;
+  auto lease = db.connection();
+  auto statement = lease->prepare(
+      "SELECT 'node ' || rowid || ' ' || id FROM nodes UNION ALL "
+      "SELECT 'file ' || rowid || ' ' || file_path FROM file_cache ORDER BY 1");
+  while (statement.step()) rows.push_back(statement.text(0));
+  return rows;
+}
+
 TEST(GraphSwap, ReadersSeeTheOldGraphUntilTheCommitAndMemoryStays) {
   TempDir dir;
   const fs::path live_path = dir.path() / "index.db";
@@ -32,11 +43,19 @@ TEST(GraphSwap, ReadersSeeTheOldGraphUntilTheCommitAndMemoryStays) {
   add_nodes(live, {make_node("old", "oldname", "old.rs")});
   exec(live, kMemory);
   set_meta(live, kFullIndexPendingKey, "1");
+  std::vector<std::string> built_rows;
   {
-    GraphDb built = GraphDb::connect(building_path(live_path));
-    add_nodes(built, {make_node("n1", "fresh", "a.rs"), make_node("n2", "other", "b.rs")});
+    // Built as a full index builds it: a journal in memory, never a log beside it.
+    GraphDb built = GraphDb::connect_scratch(building_path(live_path));
+    EXPECT_EQ(built.connection()->prepare("PRAGMA journal_mode").scalar_text(), "memory");
+    // A gap in the rowids, which the full-text table and the file words point at.
+    add_nodes(built, {make_node("n1", "fresh", "a.rs"), make_node("gone", "gone", "g.rs"),
+                      make_node("n2", "other", "b.rs")});
+    exec(built, "DELETE FROM file_cache WHERE file_path = 'g.rs'");
     set_meta(built, "indexed_at_commit", "abc");
+    built_rows = rows_of(built);
   }
+  EXPECT_FALSE(fs::exists(building_path(live_path).native() + "-wal"));
   // A reader inside its snapshot keeps the old graph while the swap commits.
   Lease reader = live.connection();
   reader->execute("BEGIN");
@@ -46,7 +65,7 @@ TEST(GraphSwap, ReadersSeeTheOldGraphUntilTheCommitAndMemoryStays) {
   EXPECT_EQ(reader->prepare("SELECT count(*) FROM nodes").scalar_integer(), 1);
   reader->execute("COMMIT");
 
-  EXPECT_EQ(count(live, "SELECT count(*) FROM nodes"), 2);
+  EXPECT_EQ(rows_of(live), built_rows);
   EXPECT_EQ(count(live, "SELECT count(*) FROM file_cache"), 2);
   EXPECT_EQ(count(live, "SELECT count(*) FROM observations WHERE content = 'kept'"), 1);
   EXPECT_EQ(get_meta(live, "indexed_at_commit"), "abc");

@@ -39,6 +39,9 @@ class GraphDb {
 public:
   // Creates the folder and the file when missing, then brings the schema up to date. Throws `Error`.
   static GraphDb connect(const fs::path& path);
+  // `connect` for a scratch file (`ConnectionOptions::scratch`): one that this process fills alone and
+  // throws away unless it finishes. Throws `Error`.
+  static GraphDb connect_scratch(const fs::path& path);
   // `connect`, then the upkeep of a normal open: stale skeletons cleared, missing search texts filled.
   // The upkeep logs its failures and never fails the open.
   static GraphDb open(const fs::path& path);

@@ -75,7 +75,40 @@ std::string shared_columns(Connection& connection, std::string_view table, bool 
   return text::join(shared, ", ");
 }
 
+// The texts that define `table` in `schema` and each of its indexes and triggers, by kind and text; an
+// index that a constraint makes has none.
+std::vector<std::string> definitions(Connection& connection, std::string_view schema, std::string_view table,
+                                     std::string_view kind) {
+  std::vector<std::string> found;
+  Statement rows = connection.prepare_once(fmt::format(
+      "SELECT sql FROM {}.sqlite_master WHERE tbl_name = ? AND type = ? AND sql IS NOT NULL ORDER BY sql",
+      schema));
+  rows.bind_all(table, kind);
+  while (rows.step()) found.push_back(rows.text(0));
+  return found;
+}
+
+// Whether SQLite copies `table` page by page in record order, with its rowids and the entries of its indexes
+// as they are, when the whole of the other copy goes into the emptied live one: the two are defined alike,
+// every index of the live one is one of the other's, and the live one has no triggers. Foreign keys are off
+// on this connection. Otherwise every row is decoded and stored again, each index entry in a random place.
+bool copies_whole(Connection& connection, std::string_view table) {
+  if (definitions(connection, "main", table, "table") != definitions(connection, "other", table, "table"))
+    return false;
+  if (!definitions(connection, "main", table, "trigger").empty()) return false;
+  const std::vector<std::string> theirs = definitions(connection, "other", table, "index");
+  for (const std::string& index : definitions(connection, "main", table, "index")) {
+    if (std::find(theirs.begin(), theirs.end(), index) == theirs.end()) return false;
+  }
+  return true;
+}
+
 void copy_table(Connection& connection, std::string_view table, bool rowid) {
+  if (copies_whole(connection, table)) {
+    connection.execute(
+        fmt::format("DELETE FROM main.{0}; INSERT INTO main.{0} SELECT * FROM other.{0}", table));
+    return;
+  }
   const std::string columns = shared_columns(connection, table, rowid);
   connection.execute(fmt::format("DELETE FROM main.{0}; INSERT INTO main.{0} ({1}) SELECT {1} FROM other.{0}",
                                  table, columns));

@@ -107,13 +107,12 @@ bool in_writable_folder(const fs::path& path) {
   return platform::may_write_in(folder);
 }
 
-}  // namespace
-
-GraphDb GraphDb::connect(const fs::path& path) {
+// The pool of a writable index at `path`, its schema brought up to date.
+std::unique_ptr<Pool> open_writable(const fs::path& path, const PoolOptions& options) {
   std::unique_ptr<Pool> pool;
   open_folder_checked(path, [&] {
     try {
-      pool = std::make_unique<Pool>(read_write_options(path));
+      pool = std::make_unique<Pool>(options);
     } catch (Error& e) {
       if (!in_writable_folder(path)) {
         throw std::move(e).context(fmt::format(
@@ -125,7 +124,19 @@ GraphDb GraphDb::connect(const fs::path& path) {
     }
   });
   ensure_schema(*pool);
-  return wrap(path, false, std::move(pool));
+  return pool;
+}
+
+}  // namespace
+
+GraphDb GraphDb::connect(const fs::path& path) {
+  return wrap(path, false, open_writable(path, read_write_options(path)));
+}
+
+GraphDb GraphDb::connect_scratch(const fs::path& path) {
+  PoolOptions options = read_write_options(path);
+  options.connection.scratch = true;
+  return wrap(path, false, open_writable(path, options));
 }
 
 GraphDb GraphDb::open(const fs::path& path) {

@@ -74,7 +74,14 @@ bool run_schema_script(Pool& pool) {
   if (!fresh && !has_column(pool, "nodes", "search_text")) {
     run_alone(pool, "ALTER TABLE nodes ADD COLUMN search_text TEXT");
   }
-  for (const std::string& statement : split_sql_statements(kSchemaSql)) run_alone(pool, statement);
+  // A scratch file keeps the journal and sync settings its connections were opened with.
+  const bool scratch = pool.options().connection.scratch;
+  for (const std::string& statement : split_sql_statements(kSchemaSql)) {
+    if (scratch &&
+        (statement.starts_with("PRAGMA journal_mode") || statement.starts_with("PRAGMA synchronous")))
+      continue;
+    run_alone(pool, statement);
+  }
   // The line of a file's first syntax error, which older files lack; none reads as a clean parse.
   if (!fresh && !has_column(pool, "file_cache", "parse_error_line")) {
     run_alone(pool, "ALTER TABLE file_cache ADD COLUMN parse_error_line INTEGER");

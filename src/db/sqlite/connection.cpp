@@ -113,8 +113,13 @@ void Connection::open(const std::string& name, int flags, const ConnectionOption
         sqlite3_db_config(handle_, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr) != SQLITE_OK) {
       fail(handle_);
     }
-    enter_wal_mode(options.busy_timeout);
-    if (!options.read_only) execute("PRAGMA synchronous=NORMAL");
+    if (options.scratch && !options.read_only) {
+      execute("PRAGMA journal_mode=MEMORY");
+      execute("PRAGMA synchronous=OFF");
+    } else {
+      enter_wal_mode(options.busy_timeout);
+      if (!options.read_only) execute("PRAGMA synchronous=NORMAL");
+    }
     execute("PRAGMA foreign_keys=ON");
     execute("PRAGMA recursive_triggers=ON");
     // The schema script sets these once, but they belong to a connection: every pooled one gets them.

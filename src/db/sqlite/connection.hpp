@@ -27,6 +27,11 @@ struct ConnectionOptions {
   // For reading what is left of a damaged file: the page count its header gives is not trusted, so a file
   // cut short still opens and its pages that remain can be read. Only with `read_only`.
   bool salvage = false;
+  // For a file that one process fills alone and throws away unless it finishes, such as a graph built
+  // beside the live index: its journal stays in memory and nothing is synced, since after a crash nothing
+  // reads it again. A rollback journal, not WAL: no log written twice and no checkpoints. Not for a file
+  // that anything must find intact after a crash.
+  bool scratch = false;
   std::chrono::milliseconds busy_timeout{10'000};
 };
 
@@ -38,8 +43,9 @@ void skip_memory_statistics();
 class Connection {
 public:
   // Opens the file and sets WAL journaling, foreign keys and recursive triggers (so that the rows that
-  // "INSERT OR REPLACE" removes fire their delete triggers), and synchronous=NORMAL when writable, and adds
-  // the `repeat_bm25` ranking. A file that is no database fails here, at the first pragma. Throws `DbError`.
+  // "INSERT OR REPLACE" removes fire their delete triggers), and synchronous=NORMAL when writable (a
+  // scratch file: a journal in memory and synchronous=OFF), and adds the `repeat_bm25` ranking. A file that
+  // is no database fails here, at the first pragma. Throws `DbError`.
   explicit Connection(const ConnectionOptions& options);
   ~Connection();
   Connection(const Connection&) = delete;
