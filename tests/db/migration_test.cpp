@@ -54,15 +54,11 @@ void fill(const GraphDb& db) {
        "INSERT INTO lsp_edges (source_fqn, target_fqn, resolved_at) VALUES ('src/main.rs::main', 'x', 1);");
 }
 
-// Every version until now also indexed nodes.fqn beside its unique key's own index.
-constexpr std::string_view kSecondFqnIndex = "CREATE INDEX idx_nodes_fqn ON nodes(fqn);";
-
 // Makes an index as `version` left it; an empty version removes the stamp.
 void make_old_index(const fs::path& path, std::string_view version) {
   GraphDb db = GraphDb::open(path);
   fill(db);
   const int v = version.size() == 1 ? version[0] - '0' : 6;
-  exec(db, kSecondFqnIndex);
   exec(db, kBefore7);
   if (v < 6) exec(db, kBefore6);
   if (v < 4) exec(db, kBefore4);
@@ -78,8 +74,7 @@ void expect_current_with_rows(const GraphDb& db, const std::string& label) {
   EXPECT_EQ(
       count(db,
             "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx\\_%' ESCAPE '\\'"),
-      41);
-  EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_nodes_fqn'"), 0);
+      42);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"), 6);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'view' AND name = 'edge_links'"), 1);
   EXPECT_EQ(count(db, "SELECT COUNT(*) FROM nodes"), 2);

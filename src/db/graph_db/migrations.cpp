@@ -165,19 +165,6 @@ void add_lsp_resolution_column(Pool& pool) {
   }
 }
 
-// Older files index nodes.fqn a second time beside the unique key's own index, which serves every lookup
-// by fqn alike: every node written paid for both. Asked first, so that a file without it takes no write lock.
-void drop_second_fqn_index(Pool& pool) {
-  try {
-    auto lease = pool.acquire();
-    if (!lease->prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'idx_nodes_fqn'").step())
-      return;
-    lease->execute("DROP INDEX IF EXISTS idx_nodes_fqn");
-  } catch (const Error& e) {
-    log::warn(kLogTarget, "Could not drop the second index of nodes.fqn: {}", e.what());
-  }
-}
-
 // A full index drops the full-text triggers and fills the table once at its end. One that was killed leaves
 // nodes that the table does not hold; the triggers that the schema script restores would then delete rows
 // that the table never had, which corrupts it. Such a table is rebuilt from the nodes before any write.
@@ -273,7 +260,6 @@ void ensure_schema(Pool& pool) {
   if (version == "6") migrate_6_to_7(pool);
   enforce_edge_uniqueness(pool);
   add_lsp_resolution_column(pool);
-  drop_second_fqn_index(pool);
   if (suspended) rebuild_suspended_full_text(pool);
   require_masked_texts(pool);
   refresh_search_words(pool);

@@ -159,6 +159,7 @@ CREATE TABLE IF NOT EXISTS lsp_edges (
 );
 
 CREATE INDEX IF NOT EXISTS idx_nodes_file ON nodes(file_path);
+CREATE INDEX IF NOT EXISTS idx_nodes_fqn ON nodes(fqn);
 CREATE INDEX IF NOT EXISTS idx_nodes_name ON nodes(name);
 CREATE INDEX IF NOT EXISTS idx_nodes_name_nocase ON nodes(name COLLATE NOCASE);
 CREATE INDEX IF NOT EXISTS idx_nodes_search_text_pending ON nodes(id) WHERE search_text IS NULL;
