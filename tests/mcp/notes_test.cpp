@@ -42,6 +42,24 @@ TEST(Notes, AManifestThatIsNoRegularFileReadsAsNone) {
   EXPECT_TRUE(manifest_language_counts(root.path()).empty());
 }
 
+// The notes are kept between calls: a manifest the indexer puts in place, or one written over in place,
+// is read anew, and one that goes away leaves nothing behind.
+TEST(Notes, AManifestReplacedOrRewrittenIsReadAgain) {
+  TempDir root;
+  const auto manifest = root.path() / ".zarn/manifest.json";
+  root.write(".zarn/manifest.json", R"({"zarn_version": "3.1.9"})");
+  EXPECT_EQ(manifest_version_mismatch(root.path()), "3.1.9");
+  root.write(".zarn/manifest.next", R"({"zarn_version": "3.1.8"})");
+  std::filesystem::rename(root.path() / ".zarn/manifest.next", manifest);
+  EXPECT_EQ(manifest_version_mismatch(root.path()), "3.1.8");
+  root.write(".zarn/manifest.json", R"({"zarn_version": "3.2.0", "languages": {"bash": {"nodes": 50}}})");
+  EXPECT_EQ(manifest_version_mismatch(root.path()), std::nullopt);
+  EXPECT_EQ(manifest_language_counts(root.path()), (std::vector<LanguageCallGap>{{"bash", 50, 100, true}}));
+  std::filesystem::remove(manifest);
+  EXPECT_EQ(manifest_version_mismatch(root.path()), std::nullopt);
+  EXPECT_TRUE(manifest_language_counts(root.path()).empty());
+}
+
 std::vector<LanguageCallGap> gaps_of(std::string_view languages) {
   TempDir root;
   root.write(".zarn/manifest.json",

@@ -48,7 +48,8 @@ auto order_key(const Link& link) {
 
 }  // namespace
 
-std::vector<Link> LinkReader::read(std::string_view node_id, bool incoming, const IdSet* skip) {
+std::vector<Link> LinkReader::read(std::string_view node_id, bool incoming, const IdSet* skip,
+                                   FolderSet* importers_had) {
   std::vector<db::Edge> edges;
   {
     auto statement = lease_->prepare(incoming ? kIncomingEdges : kOutgoingEdges).bind_all(node_id);
@@ -65,7 +66,7 @@ std::vector<Link> LinkReader::read(std::string_view node_id, bool incoming, cons
     }
   }
   if (incoming)
-    add_folder_importers(node_id, skip, edges);
+    add_folder_importers(node_id, skip, importers_had, edges);
   else
     add_folder_members(node_id, skip, edges);
   load_missing(edges, incoming);
@@ -82,7 +83,7 @@ std::vector<Link> LinkReader::read(std::string_view node_id, bool incoming, cons
   return links;
 }
 
-void LinkReader::add_folder_importers(std::string_view node_id, const IdSet* skip,
+void LinkReader::add_folder_importers(std::string_view node_id, const IdSet* skip, FolderSet* importers_had,
                                       std::vector<db::Edge>& edges) {
   int64_t rowid = 0;
   std::string folder;
@@ -96,6 +97,7 @@ void LinkReader::add_folder_importers(std::string_view node_id, const IdSet* ski
     rowid = node.integer(0);
     folder = db::folder_of(node.text_view(1));
   }
+  if (importers_had != nullptr && !importers_had->insert(folder).second) return;
   for (const FolderImporter& importer : importers_of(folder)) {
     if (skip != nullptr && skip->contains(importer.source_id)) continue;
     edges.push_back({.id = -(importer.id * kFolderEdgeIdScale + rowid),

@@ -27,6 +27,8 @@ struct IdHash {
   size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
 };
 using IdSet = std::unordered_set<std::string, IdHash, std::equal_to<>>;
+// Folders, by their root-relative path with its trailing "/".
+using FolderSet = std::unordered_set<std::string>;
 
 struct Link {
   const db::Node*
@@ -42,13 +44,17 @@ public:
   LinkReader& operator=(const LinkReader&) = delete;
 
   // Edges ending at the node, with their sources, but those from a node in `skip`: a walk passes the nodes
-  // it has seen, whose edges would be read only to be dropped. Throws the query's `Error`.
-  std::vector<Link> incoming(std::string_view node_id, const IdSet* skip = nullptr) {
-    return read(node_id, true, skip);
+  // it has seen, whose edges would be read only to be dropped. A walk that adds every node it is handed to
+  // `skip` may pass `importers_had` as well, the folders whose importers it has been handed: it would find
+  // them all in `skip` again at every other node of the folder, so they are not looked at again. Throws the
+  // query's `Error`.
+  std::vector<Link> incoming(std::string_view node_id, const IdSet* skip = nullptr,
+                             FolderSet* importers_had = nullptr) {
+    return read(node_id, true, skip, importers_had);
   }
   // Edges leaving the node, with their targets, but those to a node in `skip`. Throws the query's `Error`.
   std::vector<Link> outgoing(std::string_view node_id, const IdSet* skip = nullptr) {
-    return read(node_id, false, skip);
+    return read(node_id, false, skip, nullptr);
   }
 
 private:
@@ -66,8 +72,9 @@ private:
     std::string id;
   };
 
-  std::vector<Link> read(std::string_view node_id, bool incoming, const IdSet* skip);
-  void add_folder_importers(std::string_view node_id, const IdSet* skip, std::vector<db::Edge>& edges);
+  std::vector<Link> read(std::string_view node_id, bool incoming, const IdSet* skip, FolderSet* importers_had);
+  void add_folder_importers(std::string_view node_id, const IdSet* skip, FolderSet* importers_had,
+                            std::vector<db::Edge>& edges);
   void add_folder_members(std::string_view node_id, const IdSet* skip, std::vector<db::Edge>& edges);
   const std::vector<FolderImporter>& importers_of(const std::string& folder);
   const std::vector<FolderMember>& members_of(const std::string& folder, const std::string& folder_end);

@@ -57,6 +57,7 @@ std::vector<TraversalHit> traverse(const QueryEngine& engine, const db::Node& st
 std::vector<TraversalHit> traverse(LinkReader& links, const db::Node& start, uint32_t max_depth) {
   std::deque<Step> queue;
   IdSet visited;
+  FolderSet importers_had;
   for (auto& step : start_steps(links, start)) {
     visited.insert(step.id);
     queue.push_back(std::move(step));
@@ -65,7 +66,7 @@ std::vector<TraversalHit> traverse(LinkReader& links, const db::Node& start, uin
   for (; !queue.empty(); queue.pop_front()) {
     const Step& from = queue.front();
     if (from.depth >= max_depth) continue;
-    for (auto& [node, edge] : links.incoming(from.id, &visited)) {
+    for (auto& [node, edge] : links.incoming(from.id, &visited, &importers_had)) {
       if (visited.contains(node->id)) continue;
       if (text::equals_ignore_ascii_case(edge.type, "calls") && edge.confidence < kMinCallConfidence) {
         continue;

@@ -2,7 +2,8 @@
 // Notes on what the index does not hold, so that an agent reading the pipeline's answer does not take
 // silence for absence: languages whose calls the index does not resolve, files it could not parse (and
 // those of them the task seems to reach), files skipped for their size, and an index written by another
-// version. Read from the files the indexer keeps beside the index, once a request; a missing or malformed
+// version. Read from the files the indexer keeps beside the index, once a request, but for the manifest's
+// notes, which are read again only once the manifest is another file or has changed; a missing or malformed
 // file reads as nothing to report. The readers block on file reads; the renderers are pure. Any thread.
 
 #include <cstdint>

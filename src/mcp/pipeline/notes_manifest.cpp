@@ -6,9 +6,15 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 
+#include "base/error.hpp"
 #include "base/json.hpp"
 #include "indexer/manifest.hpp"
+#include "indexer/zarn_files.hpp"
+#include "platform/fs.hpp"
 #include "mcp/pipeline/notes.hpp"
 #include "mcp/pipeline/notes_read.hpp"
 #include "mcp/pipeline/notes_texts.hpp"
@@ -58,22 +64,16 @@ bool listed(const std::array<std::string_view, N>& names, std::string_view name)
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-}  // namespace
-
-std::optional<std::string> manifest_version_mismatch(const fs::path& root) {
-  std::optional<Json> manifest = read_zarn_object(root, kManifestFile);
-  if (!manifest) return std::nullopt;
-  auto version = manifest->find("zarn_version");
-  if (version == manifest->end() || !version->is_string()) return std::nullopt;
+std::optional<std::string> version_mismatch(const Json& manifest) {
+  auto version = manifest.find("zarn_version");
+  if (version == manifest.end() || !version->is_string()) return std::nullopt;
   if (*version == indexer::incremental::kZarnVersion) return std::nullopt;
   return version->get<std::string>();
 }
 
-std::vector<LanguageCallGap> manifest_language_counts(const fs::path& root) {
-  std::optional<Json> manifest = read_zarn_object(root, kManifestFile);
-  if (!manifest) return {};
-  auto languages = manifest->find("languages");
-  if (languages == manifest->end() || !languages->is_object()) return {};
+std::vector<LanguageCallGap> language_gaps(const Json& manifest) {
+  auto languages = manifest.find("languages");
+  if (languages == manifest.end() || !languages->is_object()) return {};
   int64_t total = 0;
   for (const Json& counts : *languages) {
     // Saturates rather than overflows on absurd counts.
@@ -94,6 +94,85 @@ std::vector<LanguageCallGap> manifest_language_counts(const fs::path& root) {
   std::stable_sort(gaps.begin(), gaps.end(),
                    [](const LanguageCallGap& a, const LanguageCallGap& b) { return a.nodes > b.nodes; });
   return gaps;
+}
+
+// What the notes take from a manifest.
+struct ManifestNotes {
+  std::optional<std::string> version_mismatch;
+  std::vector<LanguageCallGap> gaps;
+};
+
+std::shared_ptr<const ManifestNotes> read_notes(const fs::path& root) {
+  auto notes = std::make_shared<ManifestNotes>();
+  if (std::optional<Json> manifest = read_zarn_object(root, kManifestFile)) {
+    notes->version_mismatch = version_mismatch(*manifest);
+    notes->gaps = language_gaps(*manifest);
+  }
+  return notes;
+}
+
+// Which file a path names, and as it was last written.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t mtime_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// A large tree's manifest is half a megabyte of file hashes, and every pipeline run asks for its notes: they
+// are kept for each root with the identity of the file they were read from. The indexer writes the manifest
+// by renaming a new file over it, which always gives the path another inode.
+class NotesCache {
+public:
+  std::shared_ptr<const ManifestNotes> notes(const fs::path& root) {
+    const fs::path file = root / indexer::incremental::kZarnFolder / kManifestFile;
+    std::optional<platform::FileInfo> info;
+    try {
+      info = platform::file_info(file);
+    } catch (const Error&) {
+    }
+    // Absent, or no regular file: nothing worth keeping, and the reader says what it is.
+    if (!info || !info->is_regular()) return read_notes(root);
+    const FileIdentity identity{info->device, info->inode, info->size, info->mtime_ns};
+    {
+      std::lock_guard lock(mutex_);
+      if (auto found = entries_.find(file); found != entries_.end() && found->second.identity == identity)
+        return found->second.notes;
+    }
+    // Read after the identity was taken: a file replaced in between is kept under the old identity, so the
+    // next call reads it again.
+    std::shared_ptr<const ManifestNotes> notes = read_notes(root);
+    std::lock_guard lock(mutex_);
+    if (entries_.size() >= kMaxRoots && !entries_.contains(file)) entries_.clear();
+    entries_.insert_or_assign(file, Entry{identity, notes});
+    return notes;
+  }
+
+private:
+  // A process serves a few repositories; one that reads many (a test run) starts over past this.
+  static constexpr size_t kMaxRoots = 64;
+  struct Entry {
+    FileIdentity identity;
+    std::shared_ptr<const ManifestNotes> notes;
+  };
+  std::mutex mutex_;
+  std::map<fs::path, Entry> entries_;
+};
+
+std::shared_ptr<const ManifestNotes> manifest_notes(const fs::path& root) {
+  static NotesCache cache;
+  return cache.notes(root);
+}
+
+}  // namespace
+
+std::optional<std::string> manifest_version_mismatch(const fs::path& root) {
+  return manifest_notes(root)->version_mismatch;
+}
+
+std::vector<LanguageCallGap> manifest_language_counts(const fs::path& root) {
+  return manifest_notes(root)->gaps;
 }
 
 int call_syntax_class(std::string_view language) {
