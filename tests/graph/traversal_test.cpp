@@ -161,14 +161,16 @@ TEST_F(GraphTest, WalkRowsComeInTheIndexsEdgeOrder) {
 // A folder's importers reach a walk once, at the first exported node of the folder it expands: neither a
 // member that is not exported nor a second member takes them away from, or gives them again to, the walk.
 TEST_F(GraphTest, FolderImportersReachTheWalkAtItsFirstExportedMember) {
-  std::vector<db::Node> list = {make_node("s", "start", "s.rs", 1),       make_node("v", "inner", "lib/v.rs", 1),
-                                make_node("t", "outer", "lib/t.rs", 1),   make_node("u", "again", "lib/u.rs", 1),
-                                make_node("i1", "main", "app/main.rs", 1), make_node("i2", "run", "cli.rs", 1)};
+  std::vector<db::Node> list = {
+      make_node("s", "start", "s.rs", 1),        make_node("v", "inner", "lib/v.rs", 1),
+      make_node("t", "outer", "lib/t.rs", 1),    make_node("u", "again", "lib/u.rs", 1),
+      make_node("i1", "main", "app/main.rs", 1), make_node("i2", "run", "cli.rs", 1)};
   for (db::Node& node : list) node.is_exported = node.id != "v";
   nodes(list);
   edges({make_edge("v", "s", "CALLS", 1), make_edge("t", "v", "CALLS", 2), make_edge("u", "t", "CALLS", 3)});
-  db::insert_folder_imports(db, {{.source_id = "i1", .folder = "lib/", .call_site_line = 3, .confidence = 0.7f},
-                                 {.source_id = "i2", .folder = "lib/", .call_site_line = 5, .confidence = 0.7f}});
+  db::insert_folder_imports(db,
+                            {{.source_id = "i1", .folder = "lib/", .call_site_line = 3, .confidence = 0.7f},
+                             {.source_id = "i2", .folder = "lib/", .call_site_line = 5, .confidence = 0.7f}});
   const std::string two = "CALLS (depth 1) → CALLS";
   const std::vector<Seen> expected = {{"inner", "CALLS (depth 1)", "CALLS", "start", 1},
                                       {"outer", two, "CALLS", "inner", 2},

@@ -72,7 +72,8 @@ private:
     std::string id;
   };
 
-  std::vector<Link> read(std::string_view node_id, bool incoming, const IdSet* skip, FolderSet* importers_had);
+  std::vector<Link> read(std::string_view node_id, bool incoming, const IdSet* skip,
+                         FolderSet* importers_had);
   void add_folder_importers(std::string_view node_id, const IdSet* skip, FolderSet* importers_had,
                             std::vector<db::Edge>& edges);
   void add_folder_members(std::string_view node_id, const IdSet* skip, std::vector<db::Edge>& edges);

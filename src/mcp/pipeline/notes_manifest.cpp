@@ -14,10 +14,10 @@
 #include "base/json.hpp"
 #include "indexer/manifest.hpp"
 #include "indexer/zarn_files.hpp"
-#include "platform/fs.hpp"
 #include "mcp/pipeline/notes.hpp"
 #include "mcp/pipeline/notes_read.hpp"
 #include "mcp/pipeline/notes_texts.hpp"
+#include "platform/fs.hpp"
 
 namespace zarn::mcp::pipeline {
 namespace {

@@ -20,7 +20,8 @@ constexpr std::string_view kNarrowColumns =
     "SELECT rowid, id, type, name, fqn, file_path, start_line, end_line, signature, return_type, docstring, "
     "is_exported, is_async, is_test, language FROM nodes WHERE rowid IN (";
 
-// The fewest candidates read from `nodes` at a time, so that a filter that drops many does not read one by one.
+// The fewest candidates read from `nodes` at a time, so that a filter that drops many does not read them
+// one by one.
 constexpr size_t kMinRead = 32;
 
 db::Node narrow_node(const db::Statement& row) {
