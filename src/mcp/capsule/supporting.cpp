@@ -75,14 +75,15 @@ struct Items {
     if (excluded_test(build, node) || build.shown.contains(node.id)) return;
     const size_t held = relevance(fmt::format("{} {} {} {}", node.name, node.fqn, node.signature.value_or(""),
                                               node.docstring.value_or("")));
-    if (Candidate* added = add_text(node.id, node.file_path, node.fqn, {}, std::move(relationship), held, depth)) {
+    if (Candidate* added =
+            add_text(node.id, node.file_path, node.fqn, {}, std::move(relationship), held, depth)) {
       added->node = node;
       added->whole = whole;
     }
   }
 
-  Candidate* add_text(const std::string& key, const std::string& file, const std::string& fqn, std::string text,
-                      std::string relationship, size_t held, uint32_t depth) {
+  Candidate* add_text(const std::string& key, const std::string& file, const std::string& fqn,
+                      std::string text, std::string relationship, size_t held, uint32_t depth) {
     if (held == 0 && depth > 1) return nullptr;
     if (!seen.insert(key).second) return nullptr;
     candidates.push_back({.key = key,
