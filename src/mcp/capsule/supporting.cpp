@@ -8,6 +8,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "base/error.hpp"
@@ -45,6 +46,10 @@ struct Candidate {
   size_t relevance = 0;  // distinct words of the question it holds
   uint32_t depth = 0;    // 0 for a search hit
   size_t order = 0;      // of the walk
+  // A symbol's node until its skeleton is rendered, which waits until the ranking reaches it: read without
+  // body and skeletons while `whole` is false.
+  std::optional<db::Node> node;
+  bool whole = false;
 };
 
 struct Items {
@@ -64,20 +69,23 @@ struct Items {
     return held.size();
   }
 
-  // A candidate of the node's skeleton unless the node is shown already.
-  void add(const db::Node& node, std::string relationship, uint32_t depth) {
+  // A candidate of the node's skeleton unless the node is shown already. Its relevance needs the node's
+  // name, fqn, signature and docstring; `whole` tells whether the body and skeletons are read too.
+  void add(const db::Node& node, std::string relationship, uint32_t depth, bool whole) {
     if (excluded_test(build, node) || build.shown.contains(node.id)) return;
-    const auto view = parser::skeleton::node_skeleton(node, build.detail, relationship);
-    std::string skeleton = is_documentation(node) ? build.prose_text(view.skeleton) : view.skeleton;
     const size_t held = relevance(fmt::format("{} {} {} {}", node.name, node.fqn, node.signature.value_or(""),
                                               node.docstring.value_or("")));
-    add_text(node.id, node.file_path, node.fqn, std::move(skeleton), std::move(relationship), held, depth);
+    if (Candidate* added =
+            add_text(node.id, node.file_path, node.fqn, {}, std::move(relationship), held, depth)) {
+      added->node = node;
+      added->whole = whole;
+    }
   }
 
-  void add_text(const std::string& key, const std::string& file, const std::string& fqn, std::string text,
-                std::string relationship, size_t held, uint32_t depth) {
-    if (held == 0 && depth > 1) return;
-    if (!seen.insert(key).second) return;
+  Candidate* add_text(const std::string& key, const std::string& file, const std::string& fqn,
+                      std::string text, std::string relationship, size_t held, uint32_t depth) {
+    if (held == 0 && depth > 1) return nullptr;
+    if (!seen.insert(key).second) return nullptr;
     candidates.push_back({.key = key,
                           .item = {.repo = build.context.alias,
                                    .file_path = file,
@@ -87,6 +95,43 @@ struct Items {
                           .relevance = held,
                           .depth = depth,
                           .order = candidates.size()});
+    return &candidates.back();
+  }
+
+  // Reads whole the node of the candidate at `at` and of those after it in rank order still read narrow, up
+  // to a chunk: those the ranking reaches next. A node gone from the index keeps its narrow row.
+  void read_whole(size_t at) {
+    std::vector<size_t> chunk;
+    std::vector<std::string> ids;
+    for (size_t i = at; i < candidates.size() && chunk.size() < kWholeChunk; ++i) {
+      if (!candidates[i].node || candidates[i].whole) continue;
+      chunk.push_back(i);
+      ids.push_back(candidates[i].node->id);
+    }
+    std::unordered_map<std::string, db::Node> full = qe::full_nodes(*build.engine().db, ids);
+    for (size_t i : chunk) {
+      if (auto found = full.find(candidates[i].node->id); found != full.end())
+        candidates[i].node = std::move(found->second);
+      candidates[i].whole = true;
+    }
+  }
+
+  // The candidate's skeleton, rendered from its whole node; false when its node could not be read.
+  bool render(size_t at) {
+    Candidate& candidate = candidates[at];
+    if (!candidate.node) return true;
+    try {
+      if (!candidate.whole) read_whole(at);
+    } catch (const Error& e) {
+      log::warn(kLogTarget, "A neighbour of the pivots not read: {}", e.message());
+      candidate.node.reset();
+      return false;
+    }
+    const db::Node& node = *candidate.node;
+    const auto view = parser::skeleton::node_skeleton(node, build.detail, candidate.item.relationship);
+    candidate.item.skeleton = is_documentation(node) ? build.prose_text(view.skeleton) : view.skeleton;
+    candidate.node.reset();
+    return true;
   }
 
   // The candidates by rank, each charged as the answer renders it, while the allowance lasts.
@@ -96,8 +141,10 @@ struct Items {
       return a.relevance > b.relevance;
     });
     std::vector<CapsuleSupporting> taken;
-    for (Candidate& candidate : candidates) {
+    for (size_t at = 0; at < candidates.size(); ++at) {
       if (allowance.left < kMinItemTokens) break;
+      if (!render(at)) continue;
+      Candidate& candidate = candidates[at];
       CapsuleSupporting& item = candidate.item;
       const uint64_t tokens =
           tokens_of(fmt::format(kRendered, item.fqn, item.relationship, item.file_path, item.skeleton));
@@ -110,29 +157,49 @@ struct Items {
   }
 };
 
+// The signatures and docstrings of these nodes, by id: what a neighbour's relevance reads besides its narrow
+// row. They lie before the body and the skeletons, so the read stays off the big rows' overflow pages.
+std::unordered_map<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>> summaries(
+    const db::GraphDb& db, const std::vector<std::string>& ids) {
+  std::unordered_map<std::string, std::pair<std::optional<std::string>, std::optional<std::string>>> found;
+  qe::for_each_row_in(
+      db, ids,
+      [](size_t n) {
+        return "SELECT id, signature, docstring FROM nodes WHERE id IN (" + qe::placeholders(n) + ")";
+      },
+      [&](const db::Statement& row) {
+        found.emplace(row.text(0), std::pair{row.optional_text(1), row.optional_text(2)});
+      });
+  return found;
+}
+
 // A pivot's walk. Its current ring is read narrow, and only as far as the turns reach it; the nodes the turns
-// take are read whole a chunk at a time. The budget cuts most rings off long before their end.
+// take get their signatures and docstrings a chunk at a time, for their relevance. The budget cuts most
+// rings off long before their end.
 struct PivotWalk {
   qe::NeighbourWalk walk;
-  size_t whole = 0;      // how many lead the current ring read whole
+  size_t summed = 0;     // how many lead the current ring with their signatures and docstrings
   bool in_ring = false;  // false once the walk failed or has no ring at this depth
 
   // The current ring's neighbour at `at`, read narrow; null past the ring's end.
   const qe::Neighbour* narrow(size_t at) { return in_ring ? walk.ring_at(at) : nullptr; }
 
-  // The same neighbour whole, with those that follow it as far as the ring is read, up to a chunk.
+  // The same neighbour with its signature and docstring, with those that follow it as far as the ring is
+  // read, up to a chunk.
   const db::Node& node(const db::GraphDb& db, size_t at) {
-    if (at >= whole) {
+    if (at >= summed) {
       const size_t end = std::min(walk.ring_read(), at + kWholeChunk);
       std::vector<std::string> ids;
-      for (size_t i = whole; i < end; ++i) ids.push_back(walk.ring_at(i)->node.id);
-      std::unordered_map<std::string, db::Node> full = qe::full_nodes(db, ids);
-      for (size_t i = whole; i < end; ++i) {
-        qe::Neighbour& neighbour = *walk.ring_at(i);
-        if (auto found = full.find(neighbour.node.id); found != full.end())
-          neighbour.node = std::move(found->second);
+      for (size_t i = summed; i < end; ++i) ids.push_back(walk.ring_at(i)->node.id);
+      auto read = summaries(db, ids);
+      for (size_t i = summed; i < end; ++i) {
+        db::Node& node = walk.ring_at(i)->node;
+        if (auto found = read.find(node.id); found != read.end()) {
+          node.signature = std::move(found->second.first);
+          node.docstring = std::move(found->second.second);
+        }
       }
-      whole = end;
+      summed = end;
     }
     return walk.ring_at(at)->node;
   }
@@ -157,7 +224,7 @@ void add_neighbours(Items& items, const std::vector<CapsulePivot>& pivots, uint3
   };
   for (uint32_t depth = 1; depth <= max_depth && !items.full(); ++depth) {
     for (size_t i = 0; i < walks.size(); ++i) {
-      walks[i].whole = 0;
+      walks[i].summed = 0;
       walks[i].in_ring = false;
       if (failed[i]) continue;
       try {
@@ -178,7 +245,7 @@ void add_neighbours(Items& items, const std::vector<CapsulePivot>& pivots, uint3
         if (!neighbour) continue;
         any = true;
         try {
-          items.add(walks[i].node(db, turn), neighbour->label, depth);
+          items.add(walks[i].node(db, turn), neighbour->label, depth, false);
         } catch (const Error& e) {
           log::warn(kLogTarget, "A neighbour of the pivots not read: {}", e.message());
         }
@@ -248,7 +315,7 @@ std::vector<CapsuleSupporting> make_supporting(Build& build, const std::vector<C
   }
   for (const qe::ScoredNode& hit : missed) {
     if (items.full()) break;
-    items.add(hit.node, std::string(kSearchHit), 0);
+    items.add(hit.node, std::string(kSearchHit), 0, true);
   }
   add_neighbours(items, pivots, build.request.pivot_depth.value_or(kDefaultPivotDepth));
   add_co_changes(items, pivots);
