@@ -43,7 +43,7 @@ std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(socket_server:
     wire_model(state);
   };
   auto health = std::make_shared<HealthCheck>(
-      HealthTargets{root, zarn_dir / "index.db", marker, state.repos, after_swap, std::move(stop)});
+      HealthTargets{root, zarn_dir / "index.db", marker, state.repos, after_swap, stop});
   tasks.push_back(std::make_unique<PeriodicTask>(
       "health-check", Schedule{.first_delay = kHealthCheckFirstDelay, .period = kHealthCheckPeriod},
       owned_pass(health, [](HealthCheck& check) { check.check(time::SteadyClock::now()); })));
@@ -51,7 +51,7 @@ std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(socket_server:
   const uint64_t reconcile_secs =
       reconcile_period_secs(platform::get_env(std::string(kReconcileIntervalVariable)));
   if (reconcile_secs > 0) {
-    auto reconcile = std::make_shared<ReconcilePass>(marker, state.repos, reconcile_secs);
+    auto reconcile = std::make_shared<ReconcilePass>(marker, state.repos, reconcile_secs, stop);
     tasks.push_back(std::make_unique<PeriodicTask>(
         "reconcile",
         Schedule{.first_delay = after_a_kill ? std::chrono::seconds(0) : kReconcileFirstDelay,
@@ -76,9 +76,9 @@ std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(socket_server:
 }
 
 std::unique_ptr<PeriodicTask> start_rule_poller(const socket_server::ServerState& state, const fs::path& root,
-                                                HotAdd hot_add) {
-  auto poller =
-      std::make_shared<RulePoller>(root, root / ".zarn" / "workspace.json", state.repos, std::move(hot_add));
+                                                HotAdd hot_add, std::stop_token stop) {
+  auto poller = std::make_shared<RulePoller>(root, root / ".zarn" / "workspace.json", state.repos,
+                                             std::move(hot_add), std::move(stop));
   return std::make_unique<PeriodicTask>(
       "rule-poll", Schedule{.first_delay = std::chrono::seconds(0), .period = kRulePollPeriod},
       owned_pass(poller, [](RulePoller& p) { p.tick(); }));

@@ -18,15 +18,16 @@ namespace zarn::daemon {
 // Starts the periodic passes over `state`'s served repositories, the first being the workspace at `root`,
 // but the rule poller. After a killed daemon (`after_a_kill`) the reconcile with the disk runs at once
 // rather than after its first delay, since the changes that daemon's watcher had not yet indexed reach no
-// one else. `stop` ends a recovery that waits for the index lock. `state` outlives the tasks.
+// one else. `stop` ends the wait of a recovery or a reconcile for the index lock. `state` outlives the tasks.
 std::vector<std::unique_ptr<PeriodicTask>> start_background_tasks(socket_server::ServerState& state,
                                                                   const std::filesystem::path& root,
                                                                   bool after_a_kill, std::stop_token stop);
 
 // Starts the poll of the workspace root's rule files and its workspace file, its first tick at once. An
 // edit of the workspace file runs `hot_add` (none: the file is not followed), which, with what it uses,
-// outlives the task.
+// outlives the task. `stop` ends a rule change's wait for the index lock.
 std::unique_ptr<PeriodicTask> start_rule_poller(const socket_server::ServerState& state,
-                                                const std::filesystem::path& root, HotAdd hot_add);
+                                                const std::filesystem::path& root, HotAdd hot_add,
+                                                std::stop_token stop);
 
 }  // namespace zarn::daemon

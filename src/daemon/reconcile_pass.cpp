@@ -18,12 +18,13 @@ constexpr std::string_view kThrottledSuffix = " — further identical warnings t
 
 }  // namespace
 
-ReconcilePass::ReconcilePass(fs::path marker, socket_server::SharedRepos repos, uint64_t period_secs)
+ReconcilePass::ReconcilePass(fs::path marker, socket_server::SharedRepos repos, uint64_t period_secs,
+                             std::stop_token stop)
     : marker_(std::move(marker)),
       repos_(std::move(repos)),
       warning_divisor_(period_secs > kSecondsPerHour ? 1
-                                                     : std::max<uint64_t>(1, kSecondsPerHour / period_secs)) {
-}
+                                                     : std::max<uint64_t>(1, kSecondsPerHour / period_secs)),
+      stop_(std::move(stop)) {}
 
 void ReconcilePass::run() {
   if (!utils::path_exists(marker_)) return;  // the health check distrusts the index: wait for it
@@ -49,7 +50,7 @@ void ReconcilePass::reconcile(const socket_server::ServedRepo& repo,
       }
     }
     indexer = indexer::incremental::with_excluded_paths(std::move(indexer), std::move(excluded));
-    const size_t brought_back = indexer::incremental::reconcile_with_disk(indexer);
+    const size_t brought_back = indexer::incremental::reconcile_with_disk(indexer, stop_);
     failures_.erase(repo.alias);
     if (brought_back > 0) {
       log::info(kLogTarget, "Reconciliation ({}): {} files brought back in sync", repo.alias, brought_back);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "socket_server/state.hpp"
@@ -22,8 +23,10 @@ inline constexpr uint64_t kDefaultReconcilePeriodSecs = 300;
 
 class ReconcilePass {
 public:
-  // `period_secs` is at least 1; it spaces the repeated warnings about an hour apart.
-  ReconcilePass(fs::path marker, socket_server::SharedRepos repos, uint64_t period_secs);
+  // `period_secs` is at least 1; it spaces the repeated warnings about an hour apart. `stop` ends a pass's
+  // wait for the index lock, and the pass leaves its sync to the next one.
+  ReconcilePass(fs::path marker, socket_server::SharedRepos repos, uint64_t period_secs,
+                std::stop_token stop = {});
 
   // One pass over every served repository, in served order; logs and never throws.
   void run();
@@ -37,6 +40,7 @@ private:
   socket_server::SharedRepos repos_;
   uint64_t warning_divisor_;
   std::map<std::string, uint64_t> failures_;
+  std::stop_token stop_;
 };
 
 }  // namespace zarn::daemon

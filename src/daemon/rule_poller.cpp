@@ -37,7 +37,7 @@ FileStamp stamp_of(const fs::path& path) {
 }
 
 RulePoller::RulePoller(fs::path root, fs::path workspace_file, socket_server::SharedRepos repos,
-                       HotAdd hot_add)
+                       HotAdd hot_add, std::stop_token stop)
     : root_(std::move(root)),
       workspace_file_(std::move(workspace_file)),
       repos_(std::move(repos)),
@@ -47,7 +47,8 @@ RulePoller::RulePoller(fs::path root, fs::path workspace_file, socket_server::Sh
       rule_stamps_(stamps_of(rule_files_)),
       workspace_stamp_(stamp_of(workspace_file_)),
       trust_file_(config::MemberTrust::user_file().value_or(fs::path())),
-      trust_stamp_(stamp_of(trust_file_)) {}
+      trust_stamp_(stamp_of(trust_file_)),
+      stop_(std::move(stop)) {}
 
 void RulePoller::tick() {
   ++ticks_;
@@ -76,7 +77,8 @@ void RulePoller::reconcile_served() const {
     try {
       // The indexer takes each repository's own configuration as it now reads, or the defaults.
       indexer::incremental::reconcile_with_disk(
-          indexer::incremental::IncrementalIndexer(repo.root, std::const_pointer_cast<db::GraphDb>(repo.db)));
+          indexer::incremental::IncrementalIndexer(repo.root, std::const_pointer_cast<db::GraphDb>(repo.db)),
+          stop_);
     } catch (const std::exception& e) {
       log::warn(kLogTarget, "Rule-change reconcile failed for {}: {}", repo.root.string(), e.what());
     }

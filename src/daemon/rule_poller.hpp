@@ -34,8 +34,10 @@ using HotAdd = std::function<void()>;
 
 class RulePoller {
 public:
-  // Takes the first stamps. Without a hot-add, the workspace file is not followed.
-  RulePoller(fs::path root, fs::path workspace_file, socket_server::SharedRepos repos, HotAdd hot_add);
+  // Takes the first stamps. Without a hot-add, the workspace file is not followed. `stop` ends the wait of
+  // a rule change's reconcile for the index lock.
+  RulePoller(fs::path root, fs::path workspace_file, socket_server::SharedRepos repos, HotAdd hot_add,
+             std::stop_token stop = {});
 
   // One tick: the rule check, then the workspace check; logs and never throws.
   void tick();
@@ -55,6 +57,7 @@ private:
   fs::path trust_file_;  // the user's accepted members; empty without a home folder
   FileStamp trust_stamp_;
   uint64_t ticks_ = 0;
+  std::stop_token stop_;
 };
 
 }  // namespace zarn::daemon

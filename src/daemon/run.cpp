@@ -198,7 +198,8 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
   std::vector<std::unique_ptr<PeriodicTask>> tasks =
       start_background_tasks(state, workspace.root, after_a_kill, stop.get_token());
   watch_served_repos(watchers, std::move(watcher), state.repos->read());
-  tasks.push_back(start_rule_poller(state, workspace.root, [&hot_add] { hot_add_workspace(hot_add); }));
+  tasks.push_back(start_rule_poller(
+      state, workspace.root, [&hot_add] { hot_add_workspace(hot_add); }, stop.get_token()));
   const WatchLoopContext context{.repos = state.repos,
                                  .watcher_for = [&](const fs::path& root) { return watchers.find(root); },
                                  .filter_secrets = workspace.config.filter_secrets,

@@ -107,7 +107,7 @@ void handle_watch_event(const WatchLoopContext& context, const RepoWatchEvent& m
   const WatchEvent& event = message.event;
   if (event.kind == WatchEvent::Kind::rescan) {
     try {
-      indexer::incremental::reconcile_with_disk(indexer);
+      indexer::incremental::reconcile_with_disk(indexer, stop);
     } catch (const std::exception& error) {
       log::error(kLogTarget, "Rescan reconcile error: {}", error.what());
     }

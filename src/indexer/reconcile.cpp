@@ -67,7 +67,7 @@ void prune(const IncrementalIndexer& indexer, const std::string& relative) {
             relative, removed);
 }
 
-size_t reconcile(const IncrementalIndexer& indexer, bool lock_held) {
+size_t reconcile(const IncrementalIndexer& indexer, bool lock_held, const std::stop_token& stop) {
   const fs::path& root = indexer.root();
   CacheSnapshot cache = read_cache(indexer.db());
   const WorkspaceWalk walk = walk_workspace(root);
@@ -110,19 +110,19 @@ size_t reconcile(const IncrementalIndexer& indexer, bool lock_held) {
   if (lock_held) {
     incremental_sync(indexer, out_of_sync);
   } else {
-    incremental_sync_locked(indexer, out_of_sync);
+    incremental_sync_locked(indexer, out_of_sync, stop);
   }
   return out_of_sync.size() + pruned;
 }
 
 }  // namespace
 
-size_t reconcile_with_disk(const IncrementalIndexer& indexer) {
-  return reconcile(indexer, false);
+size_t reconcile_with_disk(const IncrementalIndexer& indexer, std::stop_token stop) {
+  return reconcile(indexer, false, stop);
 }
 
 size_t reconcile_with_disk_under_lock(const IncrementalIndexer& indexer) {
-  return reconcile(indexer, true);
+  return reconcile(indexer, true, {});
 }
 
 }  // namespace zarn::indexer::incremental

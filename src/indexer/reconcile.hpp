@@ -6,15 +6,17 @@
 // calling thread; it keeps no state between runs.
 
 #include <cstddef>
+#include <stop_token>
 
 #include "indexer/indexer.hpp"
 
 namespace zarn::indexer::incremental {
 
 // The number of files brought back in line: those handed to the sync plus those pruned. The prunes take no
-// index lock; the sync takes it as "incremental sync", waiting as long as it takes. Throws when `file_cache`
-// cannot be read, the root cannot be walked, a prune fails, or the sync fails.
-size_t reconcile_with_disk(const IncrementalIndexer& indexer);
+// index lock; the sync takes it as "incremental sync", waiting until it is free or `stop` is requested, when
+// the sync is left out. Throws when `file_cache` cannot be read, the root cannot be walked, a prune fails, or
+// the sync fails.
+size_t reconcile_with_disk(const IncrementalIndexer& indexer, std::stop_token stop = {});
 // The same for a caller that already holds the index lock, under which the sync then runs.
 size_t reconcile_with_disk_under_lock(const IncrementalIndexer& indexer);
 

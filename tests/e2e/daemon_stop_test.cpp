@@ -12,6 +12,7 @@
 
 #include "base/json.hpp"
 #include "db/sqlite/connection.hpp"
+#include "platform/file_lock.hpp"
 #include "platform/fs.hpp"
 #include "platform/process.hpp"
 #include "protocol/client.hpp"
@@ -152,6 +153,32 @@ TEST(DaemonStop, SigtermEndsItAtItsDeadlineWhileARequestHoldsAConnection) {
   EXPECT_TRUE(fs::exists(root / ".zarn/daemon.pid"));
   EXPECT_FALSE(fs::exists(root / ".zarn/daemon.pipe"));
   EXPECT_FALSE(fs::exists(endpoint));
+}
+
+// Another indexer (a hook's checkout sync, say) holds the index lock while the main loop's sync of a new file
+// and the reconcile of a rule change wait for it: the stop ends both waits, and the daemon ends in order.
+TEST(DaemonStop, SigtermEndsItInOrderWhileItsSyncsWaitForAnotherIndexersLock) {
+  GitRepo repo;
+  fill(repo);
+  const fs::path root = fs::canonical(repo.path());
+  Daemon daemon(root, {});
+  ASSERT_TRUE(daemon.ready()) << daemon.log();
+  const std::optional<platform::FileLock> held = platform::FileLock::acquire(root / ".zarn/index.lock", 30s);
+  ASSERT_TRUE(held);
+
+  const auto logged = [&](std::string_view line) {
+    return testing::eventually([&] { return daemon.log().find(line) != std::string::npos; }, 30s);
+  };
+  repo.write("src/new.py", "def added_while_locked():\n    return 1\n");
+  ASSERT_TRUE(logged("already running on this workspace")) << daemon.log();
+  // The main loop runs, so the rule poller has taken its first stamps.
+  repo.write(".gitignore", "*.log\n");
+  ASSERT_TRUE(logged("files out of sync with the index")) << daemon.log();
+
+  const auto [took, status] = daemon.stop();
+  EXPECT_LT(took, kStopBound) << daemon.log();
+  EXPECT_EQ(status, 0) << daemon.log();
+  EXPECT_FALSE(fs::exists(root / ".zarn/daemon.pid"));
 }
 
 }  // namespace
