@@ -46,13 +46,17 @@ struct Registration {
   ~Registration() { unregister_daemon(root); }
 };
 
+fs::path claim_path(const fs::path& endpoint) {
+  fs::path path = endpoint;
+  path += ".daemon";
+  return path;
+}
+
 // Held for the daemon's whole life, beside its socket: a second daemon that passed the probe at the same
 // moment finds it taken and leaves, before it touches a file of ours. Deleted as the daemon ends.
 std::optional<platform::FileLock> claim_endpoint(const fs::path& endpoint) {
   platform::ensure_private_folder(endpoint.parent_path());
-  fs::path lock_path = endpoint;
-  lock_path += ".daemon";
-  std::optional<platform::FileLock> lock = platform::FileLock::try_acquire(lock_path);
+  std::optional<platform::FileLock> lock = platform::FileLock::try_acquire(claim_path(endpoint));
   if (!lock) return lock;
   lock->remove_when_released();
   lock->set_note(std::to_string(platform::current_pid()));
@@ -121,13 +125,14 @@ void watch_served_repos(RepoWatchers& watchers, std::unique_ptr<indexer::watcher
   for (size_t i = 1; i < served.size(); ++i) watchers.start(served[i].alias, served[i].root);
 }
 
-// What a stop that ran out of time still does. `daemon.pid`, first of the run-time files, stays as after a
-// kill, so that the next daemon reconciles at once the changes that this one's watcher saw and never
-// indexed.
-std::function<void()> last_words(const DaemonFileGuard& files, const fs::path& root) {
-  return [paths = files.paths(), root] {
+// What a stop that ran out of time still does: the run-time files and the endpoint's claim go, and the
+// registry forgets the daemon. `daemon.pid`, first of the run-time files, stays as after a kill, so that the
+// next daemon reconciles at once the changes that this one's watcher saw and never indexed.
+std::function<void()> last_words(const DaemonFileGuard& files, const DaemonWorkspace& workspace) {
+  return [paths = files.paths(), root = workspace.root, claim = claim_path(workspace.endpoint)] {
     remove_runtime_files(std::span(paths).subspan(1));
     unregister_daemon(root);
+    remove_runtime_files(std::span(&claim, 1));  // while held, as its release does
   };
 }
 
@@ -150,7 +155,7 @@ int serve(const DaemonOptions& options, const DaemonWorkspace& workspace, std::s
   DaemonFileGuard files =
       write_pid_file(workspace.root, {workspace.endpoint, workspace.zarn_dir / "mcp.port",
                                       workspace.zarn_dir / "healthy", workspace.zarn_dir / "daemon.pipe"});
-  deadline.set_last_words(last_words(files, workspace.root));
+  deadline.set_last_words(last_words(files, workspace));
   trim_log(workspace.root, "zarn.log");
   install_git_hooks(workspace.root);
   std::shared_ptr<db::GraphDb> db =

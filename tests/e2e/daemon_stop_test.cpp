@@ -116,6 +116,9 @@ TEST(DaemonStop, WithConnectionsAgingFastItAnswersEveryRequestAndStopsInOrder) {
   EXPECT_EQ(answered, asked) << daemon.log();
   EXPECT_THAT(daemon.log(), ::testing::Not(::testing::HasSubstr("waiting for a connection")));
 
+  // The sync of the last edit ends before the stop comes: on a loaded machine it could outlast the deadline.
+  const std::optional<platform::FileLock> held = platform::FileLock::acquire(root / ".zarn/index.lock", 30s);
+  ASSERT_TRUE(held);
   const auto [took, status] = daemon.stop();
   EXPECT_EQ(status, 0) << daemon.log();
   EXPECT_LT(took, kStopBound) << daemon.log();
@@ -153,6 +156,7 @@ TEST(DaemonStop, SigtermEndsItAtItsDeadlineWhileARequestHoldsAConnection) {
   EXPECT_TRUE(fs::exists(root / ".zarn/daemon.pid"));
   EXPECT_FALSE(fs::exists(root / ".zarn/daemon.pipe"));
   EXPECT_FALSE(fs::exists(endpoint));
+  EXPECT_FALSE(fs::exists(endpoint.string() + ".daemon"));
 }
 
 // Another indexer (a hook's checkout sync, say) holds the index lock while the main loop's sync of a new file
