@@ -68,8 +68,8 @@ private:
 // Takes the lock of `<root>/.zarn/index.lock` (the root made canonical when it can be), creating the folder
 // and the file. Empty when `wait` runs out first, measured from the call for both waits together; without
 // a limit it waits as long as it takes, logging the holder at most every 30 seconds. Empty, without a word,
-// as soon as `stop` is requested. Throws "Cannot create {folder}" or "Cannot acquire index lock at {file}"
-// with the system's cause.
+// as soon as `stop` is requested, and at once when it was before the call. Throws "Cannot create {folder}" or
+// "Cannot acquire index lock at {file}" with the system's cause.
 [[nodiscard]] std::optional<IndexLockGuard> acquire(const fs::path& root, std::string_view role,
                                                     std::optional<Duration> wait, std::stop_token stop = {});
 // Without a limit, so never empty.

@@ -118,6 +118,7 @@ size_t reconcile(const IncrementalIndexer& indexer, bool lock_held, const std::s
 }  // namespace
 
 size_t reconcile_with_disk(const IncrementalIndexer& indexer, std::stop_token stop) {
+  if (stop.stop_requested()) return 0;  // not even the walk
   return reconcile(indexer, false, stop);
 }
 

@@ -14,8 +14,8 @@ namespace zarn::indexer::incremental {
 
 // The number of files brought back in line: those handed to the sync plus those pruned. The prunes take no
 // index lock; the sync takes it as "incremental sync", waiting until it is free or `stop` is requested, when
-// the sync is left out. Throws when `file_cache` cannot be read, the root cannot be walked, a prune fails, or
-// the sync fails.
+// the sync is left out; nothing at all is done once it was. Throws when `file_cache` cannot be read, the root
+// cannot be walked, a prune fails, or the sync fails.
 size_t reconcile_with_disk(const IncrementalIndexer& indexer, std::stop_token stop = {});
 // The same for a caller that already holds the index lock, under which the sync then runs.
 size_t reconcile_with_disk_under_lock(const IncrementalIndexer& indexer);

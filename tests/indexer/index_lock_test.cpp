@@ -100,6 +100,10 @@ TEST(IndexLockTest, AStopEndsAWaitWithoutLimit) {
   }
   // The first wait for the other holder is logged; giving up is not.
   EXPECT_EQ(logs.messages(log::Level::warn).size(), 1u);
+  // A free lock is not taken once the stop was asked for: the work it would guard starts after the stop.
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_FALSE(acquire(dir.path(), role::kDerivedRefresh, std::nullopt, stopped.get_token()));
   EXPECT_TRUE(acquire(dir.path(), role::kFullIndex, 0ms).has_value());  // nothing left behind
 }
 

@@ -60,6 +60,7 @@ std::shared_ptr<InProcessMutex> in_process_lock_for(const fs::path& lock_file) {
 
 std::optional<IndexLockGuard> acquire(const fs::path& root, std::string_view role,
                                       std::optional<Duration> wait, std::stop_token stop) {
+  if (stop.stop_requested()) return std::nullopt;
   const platform::Folder folder = lock_folder(root);
   const fs::path lock_file = folder.path() / "index.lock";
   const time::Instant start = time::SteadyClock::now();
