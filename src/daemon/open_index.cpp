@@ -3,6 +3,8 @@
 #include <fmt/core.h>
 
 #include <array>
+#include <exception>
+#include <future>
 #include <new>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@
 #include "indexer/full_index.hpp"
 #include "indexer/incremental_sync.hpp"
 #include "indexer/index_lock.hpp"
+#include "platform/thread_name.hpp"
 #include "utils/path_components.hpp"
 
 namespace zarn::daemon {
@@ -128,16 +131,27 @@ indexer::incremental::IncrementalIndexer sync_or_rebuild(indexer::incremental::I
                                                          const fs::path& db_path, bool query_stemming) {
   const bool manifest_found = utils::path_exists(indexer.root() / ".zarn" / "manifest.json");
   // Every page of the tables the tools read, once: damage that no start-up step happens to read would
-  // otherwise be served until a tool meets it.
-  if (db::probe_health(*indexer.shared_db(), db::ProbeDepth::Pages) == db::DbHealth::Corrupt) {
+  // otherwise be served until a tool meets it. The probe reads the file while the sync walks the tree, and
+  // both end before the index is served; a damaged index is rebuilt whatever the sync did to it.
+  std::future<db::DbHealth> pages = std::async(std::launch::async, [db = indexer.shared_db()] {
+    platform::set_current_thread_name("page-probe");
+    return db::probe_health(*db, db::ProbeDepth::Pages);
+  });
+  std::exception_ptr failure;
+  try {
+    if (std::optional<std::string> reason = indexer::incremental::sync_on_startup(indexer, manifest_found)) {
+      log::debug(kLogTarget, "primary repo ran a full index for the pending rebuild ({})", *reason);
+    }
+  } catch (const std::exception&) {
+    failure = std::current_exception();
+  }
+  if (pages.get() == db::DbHealth::Corrupt) {
     log::warn(kLogTarget, "Index DB has damaged pages — rebuilding from scratch");
+  } else if (!failure) {
+    return indexer;
   } else {
     try {
-      if (std::optional<std::string> reason =
-              indexer::incremental::sync_on_startup(indexer, manifest_found)) {
-        log::debug(kLogTarget, "primary repo ran a full index for the pending rebuild ({})", *reason);
-      }
-      return indexer;
+      std::rethrow_exception(failure);
     } catch (const std::exception& error) {
       if (failure_spares_index(error)) {
         throw Error(error.what())

@@ -31,9 +31,9 @@ bool failure_spares_index(const std::exception& error);
 std::shared_ptr<db::GraphDb> open_primary_index(const fs::path& root, const fs::path& db_path,
                                                 bool query_stemming);
 
-// Checks every page of the tables the tools read, then brings the index up to date after start-up; damage,
-// or a failure that points at the database, rebuilds it on a fresh file, under the lock, and returns the
-// indexer over the new handle. Throws any other failure, and the rebuild's.
+// Checks every page of the tables the tools read while it brings the index up to date after start-up;
+// damage, or a failure that points at the database, rebuilds it on a fresh file, under the lock, and
+// returns the indexer over the new handle. Throws any other failure, and the rebuild's.
 indexer::incremental::IncrementalIndexer sync_or_rebuild(indexer::incremental::IncrementalIndexer indexer,
                                                          const fs::path& db_path, bool query_stemming);
 
