@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 
 #include "parser/parse_rows.hpp"
@@ -83,9 +82,9 @@ TEST(JavaRuby, ExportFollowsModifiersOrTheName) {
   EXPECT_TRUE(named(r, "pub").is_exported);
 }
 
-// Deep nests outside any type are walked with the cursor, and long flat runs of documented members stay
-// linear: each doc comment is found from the walk, not by asking the tree for siblings.
-TEST(JavaRuby, DeepAndFlatFilesStayFast) {
+// Deep nests outside any type are walked with the cursor, and in a long flat run of documented members each
+// doc comment is found from the walk, not by asking the tree for siblings; how fast is the benchmark's.
+TEST(JavaRuby, DeepAndFlatFilesParseWhole) {
   EXPECT_NO_THROW(parse_source(nested("[", "]\n", 50'000), "deep.rb", ""));
   EXPECT_NO_THROW(parse_source("class A { int x = " + nested("(", ")", 50'000) + "; }", "Deep.java", ""));
   std::string flat = "class A {\n";
@@ -93,9 +92,7 @@ TEST(JavaRuby, DeepAndFlatFilesStayFast) {
   for (int i = 0; i < kMethods; ++i)
     flat += "  /** Doc " + std::to_string(i) + ". */\n  void m" + std::to_string(i) + "() {}\n";
   flat += "}\n";
-  const auto start = std::chrono::steady_clock::now();
   const ParseResult r = parse_source(flat, "A.java", "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   ASSERT_EQ(r.nodes.size(), kMethods + 1u);
   EXPECT_EQ(r.nodes.back().docstring, "Doc " + std::to_string(kMethods - 1) + ".");
 }
