@@ -5,9 +5,13 @@
 #include <chrono>
 #include <string>
 
+#include "platform/file_lock.hpp"
+#include "platform/fs.hpp"
 #include "platform/line_reader.hpp"
 #include "platform/process.hpp"
+#include "support/eventually.hpp"
 #include "support/git_repo.hpp"
+#include "support/sandbox.hpp"
 #include "support/zarn_run.hpp"
 
 namespace zarn {
@@ -73,6 +77,32 @@ TEST(IndexWatch, KeepsTheIndexCurrentUntilTerminated) {
   }
   EXPECT_THAT(counts(repo.path()), ::testing::StartsWith("  2 files"));
 
+  ASSERT_EQ(kill(child.pid(), SIGTERM), 0);
+  EXPECT_TRUE(out.wait_for("Stopped watching")) << out.lines;
+  EXPECT_EQ(child.wait(10s).exit_code, 0);
+}
+
+// Another indexer holds the index lock while the sync of a saved file waits for it: Ctrl-C ends the wait.
+TEST(IndexWatch, AStopEndsAWaitForAnotherIndexersLock) {
+  GitRepo repo;
+  repo.write("lib.py", "def helper(x):\n    return x\n");
+  testing::TempDir logs;
+  const fs::path log = logs.path() / "watch.log";
+  platform::ChildProcess child = platform::ChildProcess::spawn(
+      platform::Command{{ZARN_CORE_BINARY, "index", "--watch"}, repo.path(), {}, {}}, log);
+  Output out(child);
+  ASSERT_TRUE(out.wait_for("Watching ")) << out.lines;
+  std::optional<platform::FileLock> held = platform::FileLock::acquire(repo.path() / ".zarn/index.lock", 10s);
+  ASSERT_TRUE(held);
+
+  repo.write("fresh.py", "def fresh():\n    return 1\n");
+  ASSERT_TRUE(testing::eventually(
+      [&] {
+        return platform::read_file(log).value_or("").find("already running on this workspace") !=
+               std::string::npos;
+      },
+      20s))
+      << platform::read_file(log).value_or("");
   ASSERT_EQ(kill(child.pid(), SIGTERM), 0);
   EXPECT_TRUE(out.wait_for("Stopped watching")) << out.lines;
   EXPECT_EQ(child.wait(10s).exit_code, 0);

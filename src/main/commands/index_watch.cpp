@@ -34,22 +34,24 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
-// An empty index is built; one that has files is compared with the disk.
-void bring_up_to_date(const incremental::IncrementalIndexer& indexer) {
+// An empty index is built; one that has files is compared with the disk. A stop ends the compare's wait for
+// the index lock.
+void bring_up_to_date(const incremental::IncrementalIndexer& indexer, const std::stop_token& stop) {
   if (incremental::reindex_required(indexer.db()) || db::get_stats(indexer.db()).file_count == 0) {
     const incremental::SyncStats stats = incremental::full_index_locked(indexer);
     say(fmt::format("Index complete: {} in {}ms", incremental::added_text(stats), stats.duration_ms));
-  } else if (size_t changed = incremental::reconcile_with_disk(indexer); changed > 0) {
+  } else if (size_t changed = incremental::reconcile_with_disk(indexer, stop); changed > 0) {
     say(fmt::format("Brought {} changed file(s) into the index", changed));
   }
 }
 
-// Folders go back to the watcher; the rest is synced as the daemon does it, one file or one batch.
+// Folders go back to the watcher; the rest is synced as the daemon does it, one file or one batch, and a stop
+// ends a wait for the index lock as it does the daemon's.
 void apply(const WatchEvent& event, const incremental::IncrementalIndexer& indexer,
-           indexer::watcher::WatcherHandle& watcher) {
+           indexer::watcher::WatcherHandle& watcher, const std::stop_token& stop) {
   if (event.kind == WatchEvent::Kind::rescan) {
     say(fmt::format("Events were lost: {} file(s) brought back in line",
-                    incremental::reconcile_with_disk(indexer)));
+                    incremental::reconcile_with_disk(indexer, stop)));
     return;
   }
   std::vector<fs::path> files;
@@ -65,8 +67,9 @@ void apply(const WatchEvent& event, const incremental::IncrementalIndexer& index
   if (files.empty()) return;
   const incremental::SyncStats stats =
       event.kind == WatchEvent::Kind::single_file
-          ? incremental::sync_files_locked(indexer, files.front(), std::nullopt)
-          : incremental::incremental_sync_locked(indexer, files);
+          ? incremental::sync_files_locked(indexer, files.front(), std::nullopt,
+                                           incremental::DerivedRefresh::deferred, stop)
+          : incremental::incremental_sync_locked(indexer, files, stop);
   if (stats.files_processed == 0 && stats.nodes_removed == 0) return;
   say(files.size() == 1 ? fmt::format("Synced {}", parser::relative_path(files.front(), indexer.root()))
                         : fmt::format("Synced {} changed file(s)", files.size()));
@@ -79,13 +82,13 @@ int watch_index(const fs::path& root) {
   platform::StopSignals signals([&](int) { stop.request_stop(); });
   incremental::IncrementalIndexer indexer(
       root, std::make_shared<db::GraphDb>(db::GraphDb::open(utils::index_db_path(root))));
-  bring_up_to_date(indexer);
+  bring_up_to_date(indexer, stop.get_token());
   std::unique_ptr<indexer::watcher::WatcherHandle> watcher =
       indexer::watcher::start_watcher(root, indexer::watcher::WatcherConfig{});
   say(fmt::format("Watching {} for changes (Ctrl-C to stop)", root.string()));
   while (std::optional<WatchEvent> event = watcher->events()->pop(stop.get_token())) {
     try {
-      apply(*event, indexer, *watcher);
+      apply(*event, indexer, *watcher, stop.get_token());
     } catch (const std::exception& e) {
       log::error(kLogTarget, "Sync error: {}", e.what());
     }
