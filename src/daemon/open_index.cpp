@@ -3,7 +3,6 @@
 #include <fmt/core.h>
 
 #include <array>
-#include <exception>
 #include <future>
 #include <new>
 #include <string>
@@ -137,30 +136,25 @@ indexer::incremental::IncrementalIndexer sync_or_rebuild(indexer::incremental::I
     platform::set_current_thread_name("page-probe");
     return db::probe_health(*db, db::ProbeDepth::Pages);
   });
-  std::exception_ptr failure;
+  std::optional<std::string> failure;
+  bool failure_spares = false;
   try {
     if (std::optional<std::string> reason = indexer::incremental::sync_on_startup(indexer, manifest_found)) {
       log::debug(kLogTarget, "primary repo ran a full index for the pending rebuild ({})", *reason);
     }
-  } catch (const std::exception&) {
-    failure = std::current_exception();
+  } catch (const std::exception& error) {
+    failure = error.what();
+    failure_spares = failure_spares_index(error);
   }
   if (pages.get() == db::DbHealth::Corrupt) {
     log::warn(kLogTarget, "Index DB has damaged pages — rebuilding from scratch");
   } else if (!failure) {
     return indexer;
+  } else if (failure_spares) {
+    throw Error(*failure).context("Initial index failed for a reason outside the index DB — not rebuilding");
   } else {
-    try {
-      std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-      if (failure_spares_index(error)) {
-        throw Error(error.what())
-            .context("Initial index failed for a reason outside the index DB — not rebuilding");
-      }
-      log::warn(kLogTarget,
-                "Initial index failed ({}); assuming a corrupted index DB — rebuilding from scratch",
-                error.what());
-    }
+    log::warn(kLogTarget,
+              "Initial index failed ({}); assuming a corrupted index DB — rebuilding from scratch", *failure);
   }
   indexer::index_lock::IndexLockGuard lock =
       indexer::index_lock::acquire_unbounded(indexer.root(), indexer::index_lock::role::kCorruptionRecovery);

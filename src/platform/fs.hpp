@@ -47,6 +47,7 @@ struct FileInfo {
   uint64_t device = 0;   // with `inode`, which file this is: a file renamed over the path differs
   uint64_t inode = 0;
   bool is_regular() const { return type == FileType::regular; }
+  bool operator==(const FileInfo&) const = default;  // the same file, as it was last written
 };
 
 enum class Links : unsigned char { follow, no_follow };

@@ -111,15 +111,6 @@ std::shared_ptr<const ManifestNotes> read_notes(const fs::path& root) {
   return notes;
 }
 
-// Which file a path names, and as it was last written.
-struct FileIdentity {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  uint64_t size = 0;
-  int64_t mtime_ns = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
 // A large tree's manifest is half a megabyte of file hashes, and every pipeline run asks for its notes: they
 // are kept for each root with the identity of the file they were read from. The indexer writes the manifest
 // by renaming a new file over it, which always gives the path another inode.
@@ -134,10 +125,9 @@ public:
     }
     // Absent, or no regular file: nothing worth keeping, and the reader says what it is.
     if (!info || !info->is_regular()) return read_notes(root);
-    const FileIdentity identity{info->device, info->inode, info->size, info->mtime_ns};
     {
       std::lock_guard lock(mutex_);
-      if (auto found = entries_.find(file); found != entries_.end() && found->second.identity == identity)
+      if (auto found = entries_.find(file); found != entries_.end() && found->second.identity == *info)
         return found->second.notes;
     }
     // Read after the identity was taken: a file replaced in between is kept under the old identity, so the
@@ -145,7 +135,7 @@ public:
     std::shared_ptr<const ManifestNotes> notes = read_notes(root);
     std::lock_guard lock(mutex_);
     if (entries_.size() >= kMaxRoots && !entries_.contains(file)) entries_.clear();
-    entries_.insert_or_assign(file, Entry{identity, notes});
+    entries_.insert_or_assign(file, Entry{*info, notes});
     return notes;
   }
 
@@ -153,7 +143,7 @@ private:
   // A process serves a few repositories; one that reads many (a test run) starts over past this.
   static constexpr size_t kMaxRoots = 64;
   struct Entry {
-    FileIdentity identity;
+    platform::FileInfo identity;  // of the file the notes were read from
     std::shared_ptr<const ManifestNotes> notes;
   };
   std::mutex mutex_;
