@@ -23,7 +23,7 @@ constexpr std::string_view kAllEntries =
     "index.db\nindex.db-wal\nindex.db-shm\nindex.lock\nzarn.log*\ndaemon.log*\ndaemon.sock\ndaemon.pid\n"
     "daemon.pipe\nmcp.port\nhealthy\nstart-blocked\nstop-gate-*.done\nidle-gate-*.done\ntask-*.txt\n"
     "coverage.json\nedit-hints/\nsearch-hints/\nread-hints/\nparent_workspace.json\n"
-    "token-savings-report.md\nzarn-report.md\ndaemon-job-warning\nmcp.token\nbackups/\n";
+    "token-savings-report.md\nzarn-report.md\ndaemon-job-warning\nmcp.token\nbackups/\n*.tmp-*\n";
 
 class ZarnGitignoreTest : public ::testing::Test {
 protected:
@@ -47,13 +47,13 @@ TEST_F(ZarnGitignoreTest, AnExistingFileKeepsItsLinesAndGainsWhatItLacks) {
   // Without "index.db" at all: appended to, not overwritten.
   auto [text, logs] = install_over("secrets.txt\n");
   EXPECT_EQ(text, "secrets.txt\n" + std::string(kAllEntries));
-  EXPECT_THAT(logs, ElementsAre("Updated .zarn/.gitignore (25 entr(ies) added)"));
+  EXPECT_THAT(logs, ElementsAre("Updated .zarn/.gitignore (26 entr(ies) added)"));
 }
 
 TEST_F(ZarnGitignoreTest, OldLogEntriesAreMigrated) {
   auto [text, logs] = install_over("index.db\ndaemon.log");
   EXPECT_THAT(text, ::testing::StartsWith("index.db\ndaemon.log*\nindex.db-wal\n"));
-  EXPECT_THAT(logs, ElementsAre("Updated .zarn/.gitignore (23 entr(ies) added)"));
+  EXPECT_THAT(logs, ElementsAre("Updated .zarn/.gitignore (24 entr(ies) added)"));
 }
 
 TEST_F(ZarnGitignoreTest, ACompleteFileIsLeftAsItIsUnlessAnEntryIsMissing) {

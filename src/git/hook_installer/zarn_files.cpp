@@ -34,8 +34,10 @@ constexpr std::string_view kGitignoreHeader =
     "# zarn - internal files (auto-generated, not user-managed)\n"
     "# index.db is rebuilt from manifest.json on checkout\n";
 
-// The `.zarn` files that git must not track: the index, logs and the daemon's run-time files.
-constexpr std::array<std::string_view, 25> kIgnoredEntries = {"index.db",
+// The `.zarn` files that git must not track: the index, logs and the daemon's run-time files, and the
+// temporary file of each write that replaces a file whole, which a `git add --all` running beside the write
+// would otherwise see and then fail to read once it is renamed.
+constexpr std::array<std::string_view, 26> kIgnoredEntries = {"index.db",
                                                               "index.db-wal",
                                                               "index.db-shm",
                                                               "index.lock",
@@ -59,7 +61,8 @@ constexpr std::array<std::string_view, 25> kIgnoredEntries = {"index.db",
                                                               "zarn-report.md",
                                                               "daemon-job-warning",
                                                               "mcp.token",
-                                                              "backups/"};
+                                                              "backups/",
+                                                              "*.tmp-*"};
 
 // Entries of earlier versions and what they became: rotated logs have suffixes.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kMigrations = {{
