@@ -72,10 +72,10 @@ TEST_F(HookInstallerTest, AFreshRepositoryGetsFourExecutableHooksAndTheZarnFiles
             "manifest.json merge=union\n");
   const std::string gitignore = utils::read_file(repo_.path() / ".zarn/.gitignore");
   const std::vector<std::string_view> ignore = text::split(gitignore, '\n');
-  ASSERT_EQ(ignore.size(), 2u + 26u + 1u);
+  ASSERT_EQ(ignore.size(), 2u + 28u + 1u);
   EXPECT_EQ(ignore[2], "index.db");
-  EXPECT_EQ(ignore[27], "*.tmp-*");
-  EXPECT_EQ(ignore[28], "");
+  EXPECT_EQ(ignore[29], "*.tmp-*");
+  EXPECT_EQ(ignore[30], "");
   EXPECT_THAT(hook_status(hook_paths(repo_.path()).hooks_dir),
               ElementsAre(HookState{"pre-commit", true}, HookState{"post-merge", true},
                           HookState{"post-checkout", true}, HookState{"post-rewrite", true}));

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/text.hpp"
+#include "db/graph_db/graph_swap.hpp"
 #include "git/hook_installer.hpp"
 #include "support/git_repo.hpp"
 #include "support/log_capture.hpp"
@@ -20,10 +22,11 @@ using ::testing::HasSubstr;
 using testing::LogCapture;
 
 constexpr std::string_view kAllEntries =
-    "index.db\nindex.db-wal\nindex.db-shm\nindex.lock\nzarn.log*\ndaemon.log*\ndaemon.sock\ndaemon.pid\n"
-    "daemon.pipe\nmcp.port\nhealthy\nstart-blocked\nstop-gate-*.done\nidle-gate-*.done\ntask-*.txt\n"
-    "coverage.json\nedit-hints/\nsearch-hints/\nread-hints/\nparent_workspace.json\n"
-    "token-savings-report.md\nzarn-report.md\ndaemon-job-warning\nmcp.token\nbackups/\n*.tmp-*\n";
+    "index.db\nindex.db-wal\nindex.db-shm\nindex.db-journal\nindex.db.*\nindex.lock\nzarn.log*\n"
+    "daemon.log*\ndaemon.sock\ndaemon.pid\ndaemon.pipe\nmcp.port\nhealthy\nstart-blocked\n"
+    "stop-gate-*.done\nidle-gate-*.done\ntask-*.txt\ncoverage.json\nedit-hints/\nsearch-hints/\nread-hints/\n"
+    "parent_workspace.json\ntoken-savings-report.md\nzarn-report.md\ndaemon-job-warning\nmcp.token\n"
+    "backups/\n*.tmp-*\n";
 
 class ZarnGitignoreTest : public ::testing::Test {
 protected:
@@ -47,13 +50,13 @@ TEST_F(ZarnGitignoreTest, AnExistingFileKeepsItsLinesAndGainsWhatItLacks) {
   // Without "index.db" at all: appended to, not overwritten.
   auto [text, logs] = install_over("secrets.txt\n");
   EXPECT_EQ(text, "secrets.txt\n" + std::string(kAllEntries));
-  EXPECT_THAT(logs, ElementsAre("Updated .zarn/.gitignore (26 entr(ies) added)"));
+  EXPECT_THAT(logs, ElementsAre("Updated .zarn/.gitignore (28 entr(ies) added)"));
 }
 
 TEST_F(ZarnGitignoreTest, OldLogEntriesAreMigrated) {
   auto [text, logs] = install_over("index.db\ndaemon.log");
   EXPECT_THAT(text, ::testing::StartsWith("index.db\ndaemon.log*\nindex.db-wal\n"));
-  EXPECT_THAT(logs, ElementsAre("Updated .zarn/.gitignore (24 entr(ies) added)"));
+  EXPECT_THAT(logs, ElementsAre("Updated .zarn/.gitignore (26 entr(ies) added)"));
 }
 
 TEST_F(ZarnGitignoreTest, ACompleteFileIsLeftAsItIsUnlessAnEntryIsMissing) {
@@ -80,6 +83,25 @@ TEST_F(ZarnGitignoreTest, SkippedOnlyWhenGitIgnoresTheZarnFolderItself) {
   repo_.write(".gitignore", "");
   repo_.write(".git/info/exclude", "/.zarn\n");
   EXPECT_EQ(install_over(std::nullopt).first, "(none)");
+}
+
+// What `git add --all` would take from `.zarn` while zarn works there: only the files to commit. The
+// index being built beside the live one and a damaged one moved aside hold the memory as the index does,
+// and a file being written whole exists for a moment under its temporary name.
+TEST_F(ZarnGitignoreTest, GitSeesOnlyTheFilesToCommit) {
+  install_over(std::nullopt);
+  const fs::path index = repo_.path() / ".zarn/index.db";
+  for (std::string_view name : {"index.db", "index.db-wal"}) repo_.write(".zarn/" + std::string(name), "x");
+  db::move_damaged_aside(index, "20261230T010203Z");
+  const std::string building = db::building_path(index).filename().native();
+  for (const std::string& name : std::vector<std::string>{
+           "index.db", "index.db-wal", "index.db-shm", "index.db-journal", building, building + "-wal",
+           "coverage.json", "coverage.json.tmp-0123456789ab", "manifest.json.tmp-0123456789ab", "daemon.log",
+           "manifest.json", "zarn.toml"}) {
+    repo_.write(".zarn/" + name, "x");
+  }
+  EXPECT_EQ(repo_.git({"status", "--porcelain", "--untracked-files=all"}),
+            "?? .zarn/.gitattributes\n?? .zarn/.gitignore\n?? .zarn/manifest.json\n?? .zarn/zarn.toml\n");
 }
 
 TEST(CustomHooksPath, NamesOnlyAFolderOtherThanTheDefault) {

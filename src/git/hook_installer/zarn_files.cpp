@@ -34,12 +34,16 @@ constexpr std::string_view kGitignoreHeader =
     "# zarn - internal files (auto-generated, not user-managed)\n"
     "# index.db is rebuilt from manifest.json on checkout\n";
 
-// The `.zarn` files that git must not track: the index, logs and the daemon's run-time files, and the
-// temporary file of each write that replaces a file whole, which a `git add --all` running beside the write
-// would otherwise see and then fail to read once it is renamed.
-constexpr std::array<std::string_view, 26> kIgnoredEntries = {"index.db",
+// The `.zarn` files that git must not track: the index with its logs, the index being built beside it and
+// the damaged ones moved aside (`index.db.building`, `index.db.corrupt-<time>`, which hold the memory as
+// the index does), logs and the daemon's run-time files, and the temporary file of each write that replaces
+// a file whole, which a `git add --all` running beside the write would otherwise see and then fail to read
+// once it is renamed.
+constexpr std::array<std::string_view, 28> kIgnoredEntries = {"index.db",
                                                               "index.db-wal",
                                                               "index.db-shm",
+                                                              "index.db-journal",
+                                                              "index.db.*",
                                                               "index.lock",
                                                               "zarn.log*",
                                                               "daemon.log*",
